@@ -1,0 +1,89 @@
+#pragma once
+
+#include "uDatabase.h"
+#include "uFilesAndPaths.h"
+#include "uSettingsRecords.h"
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <atomic>
+
+// The data module: paths, settings records, the database connection of the
+// user-interface thread and the run-state that windows and worker threads
+// share. It is created first and lives until the program ends.
+class TData : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TData(const TFilesAndPaths &paths, QObject *parent = nullptr);
+    ~TData() override;
+
+    // Steps of the module's creation, in the order start-up runs them.
+    void CreateDataFolder();
+    void WriteSettingsDefaults();
+    void MoveLegacyDatabase();
+    Database::OpenResult OpenDatabase(const Database::AfterStep400 &afterStep400 = {});
+    void ReadEMailSettings();
+    void ReadGeneralSettings();
+    void ReadHotKeys();
+
+    // Closes the database after writing its log back; the orderly exit.
+    void CloseDatabase();
+
+    QSqlDatabase database() const;
+    bool isDatabaseOpen() const;
+
+    // Settings records (copies; refreshed from the settings file).
+    TFilesAndPaths FilesAndPaths;
+    TGeneralSettings GeneralSettings;
+    TEMailSettings EMailSettings;
+    THotKeys HotKeys{};
+
+    // Run-state shared with the worker threads.
+    std::atomic<bool> Closing{false};
+    std::atomic<bool> CanClose{true};
+    std::atomic<bool> ShowingNotes{false};
+    std::atomic<bool> HidingNotes{false};
+    std::atomic<bool> StopShowing{false};
+    std::atomic<bool> RemindersOnHold{false};
+    std::atomic<bool> TasksChanged{true};
+    std::atomic<bool> TaskFiring{false};
+    std::atomic<bool> NoteCreationDone{true};
+    std::atomic<bool> CreatingNewNote{true};
+
+    // Native ids of the open note last activated and of the open dialogs of
+    // each kind; 0 when there is none.
+    std::atomic<quintptr> ActiveNoteWindow{0};
+    std::atomic<quintptr> LockDialogWindow{0};
+    std::atomic<quintptr> SendMailDialogWindow{0};
+    std::atomic<quintptr> RecycleBinWindow{0};
+    std::atomic<quintptr> ReminderDialogWindow{0};
+    std::atomic<quintptr> TranslateEditorWindow{0};
+
+    std::atomic<int> TaskNoteCount{0};
+    std::atomic<int> LockedNoteCount{0};
+    qint16 StartupGroupCount = 0;
+
+    // Serialises the passes over the notes (show, hide, a firing reminder).
+    // Every wait is bounded: a waiter gives up after NotesPassWait and goes on.
+    QRecursiveMutex NotesPassLock;
+    static constexpr int NotesPassWaitMs = 5000;
+    bool tryLockNotesPass() { return NotesPassLock.tryLock(NotesPassWaitMs); }
+
+    QMutex MailLock;             // one e-mail at a time
+    QSemaphore TaskThreadDone;   // released by the reminder thread as it ends
+
+    // The last note identity made in this run ("0" before the first).
+    QString LastUniqueID = QStringLiteral("0");
+
+    static constexpr int TargetSchemaVersion = Database::TargetVersion;
+
+private:
+    QString m_connectionName;
+};

@@ -1,0 +1,266 @@
+#include "uDatabase.h"
+
+#include "uCopyDataFile.h"
+#include "uFilesAndPaths.h"
+#include "uIniFile.h"
+#include "uSettings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+namespace {
+constexpr char Signature[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+
+// The tables as they stand after the last upgrade step, minus the columns the
+// upgrade steps add, so that an old file and a new one end up the same.
+const QStringList CreateStatements = {
+    QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS Notes (UniqueID VARCHAR(16) COLLATE NOCASE, RVFData BLOB, TextData BLOB,"
+        " Created DATETIME, SkinID INTEGER, WHandle INTEGER, LockData VARCHAR(32), HasTask LOGICAL,"
+        " Sleeping LOGICAL, Minimized LOGICAL, SearchResult LOGICAL, DontHide LOGICAL, StayOnTop LOGICAL,"
+        " ReLoadTags LOGICAL, WP_T INTEGER, WP_B INTEGER, WP_R INTEGER, WP_L INTEGER, WPM_H INTEGER,"
+        " WPM_W INTEGER, Tags BLOB, CONSTRAINT idxUniqueID PRIMARY KEY (UniqueID DESC))"),
+    QStringLiteral("CREATE TABLE IF NOT EXISTS Tasks (UniqueID VARCHAR(16), DoSendEMail LOGICAL, DoRemind LOGICAL,"
+                   " EMailTo VARCHAR(256), EMailSubject VARCHAR(256), TaskDateTime VARCHAR(12), Executed LOGICAL)"),
+    QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS Groups (AutoID INTEGER PRIMARY KEY AUTOINCREMENT, ID INTEGER DEFAULT 0 NOT NULL,"
+        " Name VARCHAR(32), CustomName VARCHAR(64), Height INTEGER, Width INTEGER, FontName VARCHAR(64),"
+        " FontColor INTEGER, FontSize INTEGER, Transparency SMALLINT, ShowOnStartup LOGICAL, StayOnTop LOGICAL,"
+        " OrderNumber INTEGER DEFAULT 0, ImgIdx1 INTEGER, ImgIdx2 INTEGER, ImgIdx3 INTEGER,"
+        " GroupMembersCount INTEGER DEFAULT 0, IsActive LOGICAL, SkinFolder VARCHAR(32), Param1 INTEGER,"
+        " Param2 INTEGER, Param3 INTEGER, Param4 INTEGER)"),
+    QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idxID ON Groups (ID)"),
+    QStringLiteral("CREATE TABLE IF NOT EXISTS Addressbook (Name VARCHAR(256), Address VARCHAR(256))"),
+    QStringLiteral("CREATE TABLE IF NOT EXISTS Settings (string1 VARCHAR(32), string2 VARCHAR(32),"
+                   " string3 VARCHAR(32), string4 VARCHAR(32), date1 DATE, date2 DATE, date3 DATE, date4 DATE,"
+                   " int1 INTEGER, int2 INTEGER, int3 INTEGER, int4 INTEGER, datetime1 DATETIME,"
+                   " datetime2 DATETIME, logical1 LOGICAL, logical2 LOGICAL, logical3 LOGICAL, logical4 LOGICAL,"
+                   " smallint1 SMALLINT, smallint2 SMALLINT, smallint3 SMALLINT, smallint4 SMALLINT, blob1 BLOB,"
+                   " blob2 BLOB)"),
+};
+
+bool hasColumn(QSqlDatabase &db, const QString &table, const QString &column)
+{
+    return db.record(table).indexOf(column) >= 0;
+}
+
+// The address book gained an engine-filled ID. SQLite cannot add such a
+// column in place, so the table is rebuilt with its rows kept in order.
+bool addAddressBookId(QSqlDatabase &db)
+{
+    if (hasColumn(db, QStringLiteral("Addressbook"), QStringLiteral("ID")))
+        return true;
+    return Database::ExecAll(db, {
+        QStringLiteral("DROP TABLE IF EXISTS Addressbook_upgrade"),
+        QStringLiteral("CREATE TABLE Addressbook_upgrade (Name VARCHAR(256), Address VARCHAR(256),"
+                       " ID INTEGER PRIMARY KEY AUTOINCREMENT)"),
+        QStringLiteral("INSERT INTO Addressbook_upgrade (Name, Address) SELECT Name, Address FROM Addressbook"
+                       " ORDER BY rowid"),
+        QStringLiteral("DROP TABLE Addressbook"),
+        QStringLiteral("ALTER TABLE Addressbook_upgrade RENAME TO Addressbook"),
+    });
+}
+
+bool addTaskColumns(QSqlDatabase &db)
+{
+    const std::pair<const char *, const char *> columns[] = {
+        {"DoExecProgram", "LOGICAL"}, {"BeepSpeaker", "LOGICAL"}, {"PlaySound", "LOGICAL"}, {"ExecProgram", "VARCHAR(256)"}};
+    for (const auto &[name, type] : columns) {
+        if (hasColumn(db, QStringLiteral("Tasks"), QLatin1String(name)))
+            continue;
+        if (!Database::Exec(db, QStringLiteral("ALTER TABLE Tasks ADD COLUMN %1 %2").arg(QLatin1String(name), QLatin1String(type))))
+            return false;
+    }
+    return true;
+}
+
+bool runStepStatements(QSqlDatabase &db, int version)
+{
+    switch (version) {
+    case 301:
+        return addAddressBookId(db) && addTaskColumns(db);
+    case 302:
+        return Database::Exec(db, QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS Recycled (ID INTEGER PRIMARY KEY AUTOINCREMENT, UniqueID VARCHAR(16),"
+            " RVFData BLOB, TextData BLOB, Created DATETIME, Deleted DATETIME, SkinID INTEGER, WP_T INTEGER,"
+            " WP_B INTEGER, WP_R INTEGER, WP_L INTEGER, WPM_H INTEGER, WPM_W INTEGER, Tags BLOB, Int1 INTEGER,"
+            " Logical1 LOGICAL)"));
+    case 303:
+        return Database::Exec(db, QStringLiteral("UPDATE Notes SET Sleeping = FALSE"));
+    case 400:
+        return Database::ExecAll(db, {
+            QStringLiteral("DROP TABLE IF EXISTS Skins"),
+            QStringLiteral("DROP TABLE IF EXISTS Tags"),
+            QStringLiteral("UPDATE Notes SET Tags = NULL, SkinID = 1"),
+            QStringLiteral("UPDATE Recycled SET Tags = NULL, SkinID = 1"),
+        });
+    default:
+        return false;
+    }
+}
+} // namespace
+
+namespace Database {
+
+bool Exec(QSqlDatabase &db, const QString &statement, QString *error)
+{
+    QSqlQuery q(db);
+    if (q.exec(statement))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+bool ExecAll(QSqlDatabase &db, const QStringList &statements, QString *error)
+{
+    for (const QString &s : statements) {
+        if (!Exec(db, s, error))
+            return false;
+    }
+    return true;
+}
+
+int CheckDatabaseFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return 1;
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray head = file.read(16);
+    file.close();
+    if (head.size() != 16)
+        return 2;
+    return head == QByteArray(Signature, 16) ? 0 : 3;
+}
+
+void MoveLegacyDatabase(const TFilesAndPaths &paths)
+{
+    if (QFile::exists(paths.DatabaseFile) || !QFileInfo(paths.DataFolder).isDir())
+        return;
+    const QString legacyPath = paths.DocumentsFolder + QLatin1String(Paths::LegacyDatabaseFileName);
+    if (!QFile::exists(paths.SettingsFile))
+        return;
+
+    TIniFile ini(paths.SettingsFile);
+    ini.load();
+    QString source = ini.readString(QLatin1String(Settings::Section), QLatin1String(Settings::KeyDataFileLocation), legacyPath).trimmed();
+    if (source.toUpper() == QLatin1String("DEFAULT"))
+        source = legacyPath;
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return;
+    if (CopyDataFile(source, paths.DatabaseFile))
+        QFile::remove(source);
+    QThread::msleep(500);
+}
+
+int ReadSchemaVersion(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT int1 FROM Settings LIMIT 1")))
+        return 0;
+    if (q.next())
+        return q.value(0).isNull() ? 0 : q.value(0).toInt();
+    q.finish();
+    if (!Exec(db, QStringLiteral("INSERT INTO Settings (int1) VALUES (300)")))
+        return 0;
+    return 300;
+}
+
+bool UpgradeStep(QSqlDatabase &db, int version, const AfterStep400 &afterStep400)
+{
+    if (version != 301 && version != 302 && version != 303 && version != 400)
+        return false;
+    // A step is all or nothing: a failure leaves its version unrecorded and
+    // undoes what the step had changed so far.
+    if (!db.transaction())
+        return false;
+    const bool ok = runStepStatements(db, version)
+                    && Exec(db, QStringLiteral("UPDATE Settings SET int1 = %1").arg(version));
+    if (!ok || !db.commit()) {
+        db.rollback();
+        return false;
+    }
+    if (version == 400 && afterStep400)
+        afterStep400();
+    return true;
+}
+
+OpenResult OpenDatabase(const QString &connectionName, const QString &rawPath, const AfterStep400 &afterStep400)
+{
+    OpenResult result;
+    const QString path = rawPath.trimmed();
+
+    if (!QFile::exists(path)) {
+        QFile create(path);
+        if (!create.open(QIODevice::WriteOnly)) {
+            result.status = OpenStatus::CannotCreate;
+            result.error = create.errorString();
+            return result;
+        }
+    } else if (QFileInfo(path).size() > 0 && CheckDatabaseFile(path) != 0) {
+        // Someone else's file, or a damaged one: never open it for writing,
+        // the user may still be able to rescue it.
+        result.status = OpenStatus::NotADatabase;
+        result.error = QStringLiteral("the file does not start with a database header");
+        return result;
+    }
+
+    QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
+                                                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        result.status = OpenStatus::NotADatabase;
+        result.error = db.lastError().text();
+        return result;
+    }
+    {
+        // Reading the schema catalogue is the first access that fails on a
+        // damaged file; nothing has been written yet at this point.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            result.status = OpenStatus::NotADatabase;
+            result.error = probe.lastError().text();
+            probe.finish();
+            db.close();
+            return result;
+        }
+    }
+    Exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    Exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+
+    for (const QString &statement : CreateStatements)
+        Exec(db, statement);
+
+    result.versionBefore = ReadSchemaVersion(db);
+    if (result.versionBefore > 0 && result.versionBefore <= TargetVersion) {
+        for (int v = result.versionBefore + 1; v <= TargetVersion; ++v)
+            UpgradeStep(db, v, afterStep400);
+    }
+    result.versionAfter = ReadSchemaVersion(db);
+    return result;
+}
+
+void Flush(QSqlDatabase &db)
+{
+    if (db.isOpen())
+        Exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+QSqlDatabase OpenWorkerConnection(const QString &path, const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (db.open())
+        Exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    return db;
+}
+
+} // namespace Database
