@@ -10,7 +10,7 @@
 #include <list>
 
 struct TIniFile::Private {
-    CSimpleIniCaseA ini{true /*UTF-8*/, false /*multi-key*/, false /*multi-line*/};
+    CSimpleIniA ini{true /*UTF-8*/, false /*multi-key*/, false /*multi-line*/};
 };
 
 namespace {
@@ -85,9 +85,9 @@ void TIniFile::writeBool(const QString &section, const QString &key, bool value)
 
 QStringList TIniFile::sections() const
 {
-    CSimpleIniCaseA::TNamesDepend names;
+    CSimpleIniA::TNamesDepend names;
     d->ini.GetAllSections(names);
-    names.sort(CSimpleIniCaseA::Entry::LoadOrder());
+    names.sort(CSimpleIniA::Entry::LoadOrder());
     QStringList out;
     for (const auto &n : names)
         out << fromStore(n.pItem);
@@ -96,9 +96,9 @@ QStringList TIniFile::sections() const
 
 QStringList TIniFile::keys(const QString &section) const
 {
-    CSimpleIniCaseA::TNamesDepend names;
+    CSimpleIniA::TNamesDepend names;
     d->ini.GetAllKeys(section.toUtf8().constData(), names);
-    names.sort(CSimpleIniCaseA::Entry::LoadOrder());
+    names.sort(CSimpleIniA::Entry::LoadOrder());
     QStringList out;
     for (const auto &n : names)
         out << fromStore(n.pItem);

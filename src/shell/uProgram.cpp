@@ -1,0 +1,156 @@
+#include "uProgram.h"
+
+#include "fMain.h"
+#include "uClock.h"
+#include "uData.h"
+#include "uNoteRecords.h"
+#include "uSingleInstance.h"
+#include "uTerminationSignals.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+constexpr auto ApplicationTitle = "QZ7 DudodiRedur";
+// How long the exit waits for an e-mail being sent before it ends anyway.
+constexpr int MailWaitLimitMs = 30000;
+constexpr int MailWaitStepMs = 250;
+} // namespace
+
+TProgram::TProgram(TSingleInstance &instance, TClock &clock, QObject *parent)
+    : QObject(parent)
+    , m_instance(instance)
+    , m_clock(clock)
+{
+}
+
+TProgram::~TProgram() = default;
+
+void TProgram::showStartupError(const QString &text)
+{
+    // Also on stderr: whoever started the program from a terminal or a
+    // session script sees why it ended.
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox box(QMessageBox::Critical, QLatin1String(ApplicationTitle), text, QMessageBox::Ok);
+    box.exec();
+}
+
+bool TProgram::createDataModule()
+{
+    m_data = std::make_unique<TData>(ComputePaths());
+    TData &d = *m_data;
+    d.CreateDataFolder();
+    d.WriteSettingsDefaults();
+    d.MoveLegacyDatabase();
+
+    const Database::OpenResult opened = d.OpenDatabase();
+    switch (opened.status) {
+    case Database::OpenStatus::Opened:
+        break;
+    case Database::OpenStatus::CannotCreate:
+        showStartupError(QStringLiteral("Error: cannot create data file to folder: ") + d.FilesAndPaths.DataFolder);
+        return false;
+    case Database::OpenStatus::NotADatabase:
+        showStartupError(QStringLiteral("The notes database \"%1\" cannot be opened: it is damaged or it is not a "
+                                        "QZ7 DudodiRedur database (%2).\n\nThe file has been left exactly as it "
+                                        "was. Move it to another folder or restore a backup, then start "
+                                        "QZ7 DudodiRedur again.")
+                             .arg(QDir::toNativeSeparators(d.FilesAndPaths.DatabaseFile), opened.error));
+        return false;
+    }
+
+    d.ReadEMailSettings();
+    d.ReadGeneralSettings();
+    d.ReadHotKeys();
+    return true;
+}
+
+bool TProgram::createMainForm()
+{
+    m_records = std::make_unique<TNoteRecords>(*m_data, m_clock);
+    m_mainForm = std::make_unique<TDudodiRedurMainForm>(*m_data);
+    m_mainForm->onClosed = [this] { finishExit(); };
+
+    // Clean-up of the tables before any note opens.
+    if (!m_records->OpenGroupsTable())
+        return false;
+    m_records->DeleteExecutedTasks();
+    if (!m_records->ResetNoteFlags()) {
+        std::fprintf(stderr, "QZ7 DudodiRedur: the notes table could not be prepared; ending.\n");
+        ExitProgram();
+        return false;
+    }
+    m_records->OpenRecycledTable();
+
+    connect(&m_instance, &TSingleInstance::handOverReceived, m_mainForm.get(), &TDudodiRedurMainForm::OnHandOver);
+    m_instance.startListening();
+    return true;
+}
+
+TProgram::StartResult TProgram::start()
+{
+    QApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QApplication::setApplicationDisplayName(QLatin1String(ApplicationTitle));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    m_signals = new TTerminationSignals(this);
+    connect(m_signals, &TTerminationSignals::terminationRequested, this, [this] { ExitProgram(); });
+
+    if (!createDataModule()) {
+        m_exitCode = 1;
+        return StartResult::Failed;
+    }
+    if (!createMainForm()) {
+        m_exitCode = 1;
+        return StartResult::Failed;
+    }
+    return StartResult::Running;
+}
+
+void TProgram::ExitProgram()
+{
+    if (m_exiting)
+        return;
+    if (m_mainForm) {
+        m_mainForm->ExitProgram();
+    } else {
+        m_exiting = true;
+        closeDataModule();
+    }
+}
+
+void TProgram::finishExit()
+{
+    m_exiting = true;
+    if (m_data && m_data->isDatabaseOpen()) {
+        QSqlDatabase db = m_data->database();
+        Database::Flush(db);
+    }
+    closeDataModule();
+}
+
+void TProgram::closeDataModule()
+{
+    // An e-mail being sent holds the exit back until the sender has stopped;
+    // it sees Closing and ends at its next check. The wait is bounded.
+    auto waited = std::make_shared<int>(0);
+    auto tryClose = std::make_shared<std::function<void()>>();
+    *tryClose = [this, waited, tryClose] {
+        if (m_data && !m_data->CanClose && *waited < MailWaitLimitMs) {
+            *waited += MailWaitStepMs;
+            QTimer::singleShot(MailWaitStepMs, this, *tryClose);
+            return;
+        }
+        if (m_data) {
+            m_data->Closing = true;
+            m_data->CloseDatabase();
+        }
+        m_instance.release();
+        QCoreApplication::exit(0);
+    };
+    (*tryClose)();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class TData;
+class TNoteRecords;
+class TDudodiRedurMainForm;
+class TSingleInstance;
+class TTerminationSignals;
+class TClock;
+
+// The running program: creates the long-lived objects in their fixed order,
+// and tears them down in order at the end.
+class TProgram : public QObject
+{
+    Q_OBJECT
+public:
+    TProgram(TSingleInstance &instance, TClock &clock, QObject *parent = nullptr);
+    ~TProgram() override;
+
+    enum class StartResult { Running, Failed };
+    // Runs the start-up up to the point where the message loop takes over.
+    // On failure the user has been told why and exitCode() says how to end.
+    StartResult start();
+    int exitCode() const { return m_exitCode; }
+
+    TData &data() const { return *m_data; }
+    TDudodiRedurMainForm &mainForm() const { return *m_mainForm; }
+
+    // Orderly exit, as from the Control Panel's exit command.
+    void ExitProgram();
+
+private:
+    bool createDataModule();
+    bool createMainForm();
+    void finishExit();
+    void closeDataModule();
+    void showStartupError(const QString &text);
+
+    TSingleInstance &m_instance;
+    TClock &m_clock;
+    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TNoteRecords> m_records;
+    std::unique_ptr<TDudodiRedurMainForm> m_mainForm;
+    TTerminationSignals *m_signals = nullptr;
+    int m_exitCode = 0;
+    bool m_exiting = false;
+};
