@@ -34,7 +34,7 @@ QColor NoteSkinPalette::glyphInk() const
 {
     const QColor hsl = border.toHsl();
     const float saturation = std::min(hsl.hslSaturationF() * 0.75f, 0.55f);
-    return QColor::fromHslF(std::max(hsl.hslHueF(), 0.0f), saturation, 0.27f);
+    return QColor::fromHslF(std::max(hsl.hslHueF(), 0.0f), saturation, 0.25f);
 }
 
 QColor NoteSkinPalette::accent() const
