@@ -1,0 +1,313 @@
+#include "uGroupsStore.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+const QString SelectAll = QStringLiteral(
+    "SELECT AutoID, ID, Name, CustomName, Height, Width, FontName, FontColor, FontSize, Transparency,"
+    " ShowOnStartup, StayOnTop, OrderNumber, ImgIdx1, ImgIdx2, ImgIdx3, GroupMembersCount, IsActive,"
+    " SkinFolder, Param1, Param2, Param3, Param4 FROM Groups");
+
+int intOr(const QVariant &v, int fallback)
+{
+    return v.isNull() ? fallback : v.toInt();
+}
+
+TGroupRecord recordFrom(const QSqlQuery &q)
+{
+    TGroupRecord g;
+    g.AutoID = intOr(q.value(0), 0);
+    g.ID = intOr(q.value(1), 0);
+    g.Name = q.value(2).toString();
+    g.CustomName = q.value(3).toString();
+    g.Height = intOr(q.value(4), 0);
+    g.Width = intOr(q.value(5), 0);
+    g.FontName = q.value(6).toString();
+    g.FontColor = intOr(q.value(7), 0);
+    g.FontSize = intOr(q.value(8), 0);
+    g.Transparency = intOr(q.value(9), 0);
+    g.ShowOnStartup = intOr(q.value(10), 0) != 0;
+    g.StayOnTop = intOr(q.value(11), 0) != 0;
+    g.OrderNumber = intOr(q.value(12), 0);
+    g.ImgIdx1 = intOr(q.value(13), -1);
+    g.ImgIdx2 = intOr(q.value(14), -1);
+    g.ImgIdx3 = intOr(q.value(15), -1);
+    g.GroupMembersCount = intOr(q.value(16), 0);
+    g.IsActive = intOr(q.value(17), 0) != 0;
+    g.SkinFolder = q.value(18).toString();
+    g.Param1 = intOr(q.value(19), 0);
+    g.Param2 = intOr(q.value(20), 0);
+    g.Param3 = intOr(q.value(21), 0);
+    g.Param4 = intOr(q.value(22), 0);
+    return g;
+}
+} // namespace
+
+TGroupsStore::TGroupsStore(const QSqlDatabase &db)
+    : m_db(db)
+{
+}
+
+bool TGroupsStore::exec(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(sql)) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QList<TGroupRecord> TGroupsStore::records(const QString &sql, const QVariantList &values) const
+{
+    QList<TGroupRecord> result;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        m_lastError = q.lastError().text();
+        return result;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return result;
+    }
+    while (q.next())
+        result.append(recordFrom(q));
+    return result;
+}
+
+bool TGroupsStore::clearScanMarks()
+{
+    return exec(QStringLiteral("UPDATE Groups SET Param1 = 0"));
+}
+
+bool TGroupsStore::groupExists(int id) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT 1 FROM Groups WHERE ID = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    return q.next();
+}
+
+bool TGroupsStore::markSeen(int id, const QString &folder)
+{
+    return exec(QStringLiteral("UPDATE Groups SET Param1 = CASE WHEN Param1 = 2 THEN 2 ELSE 1 END,"
+                               " SkinFolder = ?, IsActive = 1 WHERE ID = ?"),
+                {folder, id});
+}
+
+bool TGroupsStore::appendGroup(const TGroupRecord &g)
+{
+    return exec(QStringLiteral(
+                    "INSERT INTO Groups (ID, Name, CustomName, Height, Width, FontName, FontColor, FontSize,"
+                    " Transparency, ShowOnStartup, StayOnTop, OrderNumber, ImgIdx1, ImgIdx2, ImgIdx3,"
+                    " GroupMembersCount, IsActive, SkinFolder, Param1, Param2, Param3, Param4)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {g.ID, g.Name, g.CustomName.left(MaxCustomNameLength), g.Height, g.Width, g.FontName, g.FontColor,
+                 g.FontSize, g.Transparency, int(g.ShowOnStartup), int(g.StayOnTop), g.OrderNumber, g.ImgIdx1,
+                 g.ImgIdx2, g.ImgIdx3, g.GroupMembersCount, int(g.IsActive), g.SkinFolder, g.Param1, g.Param2,
+                 g.Param3, g.Param4});
+}
+
+bool TGroupsStore::deleteUnseenGroups()
+{
+    return exec(QStringLiteral("DELETE FROM Groups WHERE COALESCE(Param1, 0) = 0"));
+}
+
+QList<TGroupRecord> TGroupsStore::newNamedGroups() const
+{
+    return records(SelectAll + QStringLiteral(" WHERE Param1 = ? AND Name <> '0' ORDER BY ID"), {int(SeenNew)});
+}
+
+QList<TGroupRecord> TGroupsStore::groupsInIdOrder() const
+{
+    return records(SelectAll + QStringLiteral(" ORDER BY ID"));
+}
+
+bool TGroupsStore::setImageIndices(int id, int smallIconIndex, int hideIconIndex)
+{
+    return exec(QStringLiteral("UPDATE Groups SET ImgIdx1 = ?, ImgIdx2 = ? WHERE ID = ?"),
+                {smallIconIndex, hideIconIndex, id});
+}
+
+bool TGroupsStore::ensureSkinIdIndex()
+{
+    // SkinID sits behind the two text columns in a note row, so without an
+    // index SQLite would have to page through every note's text to reach it.
+    return exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idxNotesSkinID ON Notes (SkinID)"));
+}
+
+bool TGroupsStore::recountMembers()
+{
+    return ensureSkinIdIndex()
+        && exec(QStringLiteral("UPDATE Groups SET GroupMembersCount ="
+                               " (SELECT COUNT(SkinID) FROM Notes WHERE Notes.SkinID = Groups.ID)"));
+}
+
+int TGroupsStore::countNotesOfGroup(int id) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT COUNT(SkinID) AS ACount FROM Notes WHERE SkinID = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next()) {
+        m_lastError = q.lastError().text();
+        return 0;
+    }
+    return q.value(0).toInt();
+}
+
+int TGroupsStore::countStartupGroups() const
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE ShowOnStartup = 1")) || !q.next()) {
+        m_lastError = q.lastError().text();
+        return 0;
+    }
+    return q.value(0).toInt();
+}
+
+std::optional<TGroupRecord> TGroupsStore::groupById(int id) const
+{
+    const QList<TGroupRecord> found = records(SelectAll + QStringLiteral(" WHERE ID = ?"), {id});
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+std::optional<QString> TGroupsStore::skinFolderOf(int id) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT SkinFolder FROM Groups WHERE ID = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+std::optional<TGroupInfo> TGroupsStore::groupInfo(int id) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM Groups WHERE IsActive = 1 AND ID = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return TGroupInfo{q.value(0).toInt(), intOr(q.value(1), 0), q.value(2).toString()};
+}
+
+bool TGroupsStore::setCustomName(int id, const QString &name)
+{
+    return exec(QStringLiteral("UPDATE Groups SET CustomName = ? WHERE ID = ?"),
+                {name.left(MaxCustomNameLength), id});
+}
+
+bool TGroupsStore::updateGroupDefaults(const TGroupRecord &g)
+{
+    return exec(QStringLiteral("UPDATE Groups SET Height = ?, Width = ?, FontName = ?, FontColor = ?, FontSize = ?,"
+                               " Transparency = ?, ShowOnStartup = ?, StayOnTop = ? WHERE ID = ?"),
+                {g.Height, g.Width, g.FontName, g.FontColor, g.FontSize, g.Transparency, int(g.ShowOnStartup),
+                 int(g.StayOnTop), g.ID});
+}
+
+QList<TActiveGroup> TGroupsStore::activeGroupsInOrder()
+{
+    const auto query = [this](bool &ok) {
+        QList<TActiveGroup> groups;
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        ok = q.exec(QStringLiteral(
+            "SELECT ID, CustomName, SkinFolder, ImgIdx1 FROM Groups WHERE IsActive = 1 ORDER BY OrderNumber, ID"));
+        if (!ok) {
+            m_lastError = q.lastError().text();
+            return groups;
+        }
+        while (q.next())
+            groups.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), intOr(q.value(3), -1)});
+        return groups;
+    };
+    bool ok = false;
+    QList<TActiveGroup> groups = query(ok);
+    if (ok && groups.isEmpty() && makeAllGroupsActive())
+        groups = query(ok);
+    return groups;
+}
+
+bool TGroupsStore::makeAllGroupsActive()
+{
+    return exec(QStringLiteral("UPDATE Groups SET IsActive = 1"));
+}
+
+QList<TGroupInfo> TGroupsStore::activeGroupInfos() const
+{
+    QList<TGroupInfo> infos;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM Groups WHERE IsActive = 1"))) {
+        m_lastError = q.lastError().text();
+        return infos;
+    }
+    while (q.next())
+        infos.append({q.value(0).toInt(), intOr(q.value(1), 0), q.value(2).toString()});
+    return infos;
+}
+
+QList<TGroupRecord> TGroupsStore::allGroupsInOrder() const
+{
+    return records(SelectAll + QStringLiteral(" ORDER BY OrderNumber, ID"));
+}
+
+QList<TSearchGroup> TGroupsStore::groupsForSearch() const
+{
+    QList<TSearchGroup> groups;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ID, GroupMembersCount, CustomName, ImgIdx1 FROM Groups"
+                               " WHERE IsActive = 1 AND GroupMembersCount > 0 ORDER BY OrderNumber, ID"))) {
+        m_lastError = q.lastError().text();
+        return groups;
+    }
+    while (q.next())
+        groups.append({q.value(0).toInt(), intOr(q.value(1), 0), q.value(2).toString(), intOr(q.value(3), -1)});
+    return groups;
+}
+
+bool TGroupsStore::setOrderNumbers(const QList<int> &idsInOrder)
+{
+    if (!m_db.transaction()) {
+        m_lastError = m_db.lastError().text();
+        return false;
+    }
+    for (int position = 0; position < idsInOrder.size(); ++position) {
+        if (!exec(QStringLiteral("UPDATE Groups SET OrderNumber = ? WHERE ID = ?"), {position, idsInOrder[position]})) {
+            m_db.rollback();
+            return false;
+        }
+    }
+    if (!m_db.commit()) {
+        m_lastError = m_db.lastError().text();
+        m_db.rollback();
+        return false;
+    }
+    return true;
+}
