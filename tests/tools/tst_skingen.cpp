@@ -238,7 +238,7 @@ void TestSkinGenerator::everyFileAtItsSize()
             QCOMPARE(image.width(), file.width);
         if (file.height > 0)
             QCOMPARE(image.height(), file.height);
-        if (QByteArray(file.name).endsWith(".png") && QByteArray(file.name) != "body.bmp")
+        if (QByteArray(file.name).endsWith(".png"))
             QVERIFY2(image.hasAlphaChannel(), file.name);
     }
 }
