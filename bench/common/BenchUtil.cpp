@@ -1,0 +1,79 @@
+#include "BenchUtil.h"
+
+#include "uDatabase.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+namespace {
+qint64 statusField(qint64 pid, const QByteArray &field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+} // namespace
+
+qint64 Bench::peakResidentKiB(qint64 pid)
+{
+    return statusField(pid, "VmHWM:");
+}
+
+qint64 Bench::residentKiB(qint64 pid)
+{
+    return statusField(pid, "VmRSS:");
+}
+
+QString Bench::dataFolder(const QString &home)
+{
+    return home + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/");
+}
+
+bool Bench::makeNotesDatabase(const QString &home, int notes, int groupId)
+{
+    const QString folder = dataFolder(home);
+    QDir().mkpath(folder);
+    const QString conn = QStringLiteral("bench-maker");
+    bool ok = false;
+    {
+        if (Database::OpenDatabase(conn, folder + QStringLiteral("QZ7DudodiRedur.data")).status != Database::OpenStatus::Opened)
+            return false;
+        QSqlDatabase db = QSqlDatabase::database(conn);
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral(
+            "INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, WHandle, LockData, HasTask, Sleeping,"
+            " Minimized, SearchResult, DontHide, StayOnTop, ReLoadTags, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W)"
+            " VALUES (?, ?, X'', ?, ?, 0, '0', 0, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, 0, 0)"));
+        const QDateTime base(QDate(2025, 1, 1), QTime(8, 0));
+        ok = true;
+        for (int i = 0; i < notes && ok; ++i) {
+            const QDateTime created = base.addSecs(i);
+            const QString text = QStringLiteral("<html><body><p>Note %1: buy milk, call Anna about the "
+                                                "trip, finish the report before Friday.</p></body></html>")
+                                     .arg(i);
+            const int x = 40 + (i * 23) % 1200, y = 40 + (i * 17) % 600;
+            q.addBindValue(created.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("00"));
+            q.addBindValue(text.toUtf8());
+            q.addBindValue(created);
+            q.addBindValue(groupId);
+            q.addBindValue(x);
+            q.addBindValue(y);
+            q.addBindValue(x + 250);
+            q.addBindValue(y + 250);
+            ok = q.exec();
+        }
+        ok = db.commit() && ok;
+        Database::Flush(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return ok;
+}
