@@ -115,7 +115,9 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
     }
 
     QSqlDatabase db = m_data.database();
-    if (!db.isOpen() || !db.transaction())
+    if (!db.isOpen())
+        return fail(QStringLiteral("The colour groups cannot be updated: the database is not open."));
+    if (!db.transaction())
         return fail(QStringLiteral("The colour groups cannot be updated: %1").arg(db.lastError().text()));
     TGroupsStore store(db);
     const auto failInDatabase = [&] {
