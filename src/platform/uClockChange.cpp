@@ -45,20 +45,20 @@ bool TClockChange::arm()
     timespec now = {};
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
         return false;
-    itimerspec spec = {};
-    spec.it_value.tv_sec = now.tv_sec + time_t(m_armAhead.count());
-    spec.it_value.tv_nsec = now.tv_nsec;
-    return ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+    itimerspec timer = {};
+    timer.it_value.tv_sec = now.tv_sec + time_t(m_armAhead.count());
+    timer.it_value.tv_nsec = now.tv_nsec;
+    return ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &timer, nullptr) == 0;
 }
 
 qint64 TClockChange::secondsUntilExpiry() const
 {
     if (m_fd < 0)
         return -1;
-    itimerspec spec = {};
-    if (::timerfd_gettime(m_fd, &spec) != 0 || (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0))
+    itimerspec timer = {};
+    if (::timerfd_gettime(m_fd, &timer) != 0 || (timer.it_value.tv_sec == 0 && timer.it_value.tv_nsec == 0))
         return -1;
-    return spec.it_value.tv_sec;
+    return timer.it_value.tv_sec;
 }
 
 void TClockChange::onReadable()
