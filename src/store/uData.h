@@ -81,6 +81,11 @@ public:
 
     // The last note identity made in this run ("0" before the first).
     QString LastUniqueID = QStringLiteral("0");
+    // Group of the note last created, opened or activated; note dialogs take
+    // its colours.
+    int CurrentNoteGroup = 1;
+    // Cascade of new notes: 0, 20, ... 100, then 0 again; reset by a hide pass.
+    quint16 NewNoteOffset = 0;
 
     static constexpr int TargetSchemaVersion = Database::TargetVersion;
 

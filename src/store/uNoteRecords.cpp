@@ -157,14 +157,21 @@ void TNoteRecords::AdjustGroupMemberCount(int groupId, int delta)
         emit groupCountsChanged();
 }
 
-bool TNoteRecords::CopyNoteToRecycleBin(const QString &uniqueId)
+bool TNoteRecords::AddToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect, const QByteArray &text)
 {
     QSqlQuery q = prepared(m_data.database(), QStringLiteral(
         "INSERT INTO Recycled (UniqueID, RVFData, Created, Deleted, SkinID, WP_T, WP_B, WP_R, WP_L)"
-        " SELECT UniqueID, RVFData, Created, ?, SkinID, WP_T, WP_B, WP_R, WP_L FROM Notes WHERE UniqueID = ?"));
-    q.addBindValue(m_clock.now());
+        " VALUES (?, ?, (SELECT Created FROM Notes WHERE UniqueID = ?), ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(uniqueId);
-    return q.exec() && q.numRowsAffected() == 1;
+    q.addBindValue(text);
+    q.addBindValue(uniqueId);
+    q.addBindValue(m_clock.now());
+    q.addBindValue(groupId);
+    q.addBindValue(rect.top());
+    q.addBindValue(rect.top() + rect.height());
+    q.addBindValue(rect.left() + rect.width());
+    q.addBindValue(rect.left());
+    return q.exec();
 }
 
 void TNoteRecords::TrimRecycleBin()
@@ -191,4 +198,106 @@ int TNoteRecords::NoteCount() const
     if (q.exec(QStringLiteral("SELECT count(*) FROM Notes")) && q.next())
         return q.value(0).toInt();
     return 0;
+}
+
+std::optional<TNoteRow> TNoteRecords::ReadNoteRow(const QString &uniqueId) const
+{
+    QSqlQuery q = prepared(m_data.database(), QStringLiteral(
+        "SELECT UniqueID, RVFData, Created, SkinID, WHandle, LockData, HasTask, Minimized, DontHide, StayOnTop,"
+        " WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W FROM Notes WHERE UniqueID = ?"));
+    q.addBindValue(uniqueId);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    TNoteRow r;
+    r.UniqueID = q.value(0).toString().left(16);
+    r.RVFData = q.value(1).toByteArray();
+    r.Created = q.value(2).toDateTime();
+    r.SkinID = q.value(3).toInt();
+    r.WHandle = quintptr(q.value(4).toLongLong());
+    r.LockData = q.value(5).isNull() ? QStringLiteral("0") : q.value(5).toString().left(32);
+    r.HasTask = q.value(6).toBool();
+    r.Minimized = q.value(7).toBool();
+    r.DontHide = q.value(8).toBool();
+    r.StayOnTop = q.value(9).toBool();
+    r.WP_L = q.value(10).toInt();
+    r.WP_T = q.value(11).toInt();
+    r.WP_R = q.value(12).toInt();
+    r.WP_B = q.value(13).toInt();
+    r.WPM_H = q.value(14).toInt();
+    r.WPM_W = q.value(15).toInt();
+    return r;
+}
+
+bool TNoteRecords::NoteRowExists(const QString &uniqueId) const
+{
+    QSqlQuery q = prepared(m_data.database(), QStringLiteral("SELECT 1 FROM Notes WHERE UniqueID = ?"));
+    q.addBindValue(uniqueId);
+    return q.exec() && q.next();
+}
+
+bool TNoteRecords::SetWindowHandle(const QString &uniqueId, quintptr handle)
+{
+    QSqlQuery q = prepared(m_data.database(), QStringLiteral("UPDATE Notes SET WHandle = ? WHERE UniqueID = ?"));
+    q.addBindValue(qint64(handle));
+    q.addBindValue(uniqueId);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop)
+{
+    QSqlQuery q = prepared(m_data.database(), QStringLiteral(
+        "UPDATE Notes SET RVFData = ?, SkinID = ?, StayOnTop = ? WHERE UniqueID = ?"));
+    q.addBindValue(text);
+    q.addBindValue(groupId);
+    q.addBindValue(stayOnTop ? 1 : 0);
+    q.addBindValue(uniqueId);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text)
+{
+    QSqlQuery q = prepared(m_data.database(), QStringLiteral("UPDATE Notes SET RVFData = ? WHERE UniqueID = ?"));
+    q.addBindValue(text);
+    q.addBindValue(uniqueId);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+bool TNoteRecords::WriteNoteOnClose(const QString &uniqueId, const TNoteCloseState &s)
+{
+    QString sql = QStringLiteral(
+        "UPDATE Notes SET WHandle = 0, Minimized = ?, SkinID = ?, WP_B = ?, WP_L = ?, WP_T = ?, WP_R = ?,"
+        " Sleeping = 0, StayOnTop = ?, DontHide = 0, ReLoadTags = 0, WPM_H = ?, WPM_W = ?");
+    if (s.text)
+        sql += QStringLiteral(", RVFData = ?");
+    sql += QStringLiteral(" WHERE UniqueID = ?");
+    QSqlQuery q = prepared(m_data.database(), sql);
+    q.addBindValue(s.minimized ? 1 : 0);
+    q.addBindValue(s.groupId);
+    q.addBindValue(s.rect.top() + s.rect.height());
+    q.addBindValue(s.rect.left());
+    q.addBindValue(s.rect.top());
+    q.addBindValue(s.rect.left() + s.rect.width());
+    q.addBindValue(s.stayOnTop ? 1 : 0);
+    q.addBindValue(s.minimized && s.fullHeight > 0 ? s.fullHeight : 0);
+    q.addBindValue(s.minimized && s.fullWidth > 0 ? s.fullWidth : 0);
+    if (s.text)
+        q.addBindValue(*s.text);
+    q.addBindValue(uniqueId);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+bool TNoteRecords::SetDontHide(const QString &uniqueId, bool dontHide)
+{
+    QSqlQuery q = prepared(m_data.database(), QStringLiteral("UPDATE Notes SET DontHide = ? WHERE UniqueID = ?"));
+    q.addBindValue(dontHide ? 1 : 0);
+    q.addBindValue(uniqueId);
+    return q.exec();
+}
+
+bool TNoteRecords::SetNoteGroup(const QString &uniqueId, int groupId)
+{
+    QSqlQuery q = prepared(m_data.database(), QStringLiteral("UPDATE Notes SET SkinID = ? WHERE UniqueID = ?"));
+    q.addBindValue(groupId);
+    q.addBindValue(uniqueId);
+    return q.exec();
 }

@@ -7,10 +7,36 @@
 class TData;
 class TClock;
 
-// The geometry and flags a note window writes back into its row.
-struct TNotePlacement {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int fullHeight = 0, fullWidth = 0; // WPM_H / WPM_W, 0 when not minimized
+#include <QByteArray>
+#include <QRect>
+
+#include <optional>
+
+// A note row as a window opens it.
+struct TNoteRow {
+    QString UniqueID;
+    QByteArray RVFData;
+    QDateTime Created;
+    int SkinID = 0;
+    quintptr WHandle = 0;
+    QString LockData = QStringLiteral("0");
+    bool HasTask = false;
+    bool Minimized = false;
+    bool DontHide = false;
+    bool StayOnTop = false;
+    int WP_L = 0, WP_T = 0, WP_R = 0, WP_B = 0;
+    int WPM_H = 0, WPM_W = 0;
+};
+
+// What a closing note writes back into its row.
+struct TNoteCloseState {
+    QRect rect;            // normal position; right and bottom stored exclusive
+    bool minimized = false;
+    int groupId = 0;
+    bool stayOnTop = false;
+    int fullHeight = 0;    // WPM_H / WPM_W: the full size while minimized, else 0
+    int fullWidth = 0;
+    std::optional<QByteArray> text; // written when the note was modified
 };
 
 // Rules that keep note rows, reminder rows, recycle-bin rows and the data
@@ -43,8 +69,10 @@ public:
 
     void AdjustGroupMemberCount(int groupId, int delta);
 
-    // Copies a note row into the recycle bin with the deletion time.
-    bool CopyNoteToRecycleBin(const QString &uniqueId);
+    // Puts a deleted note into the recycle bin: its text as the window held
+    // it, its group and rectangle, the row's creation time and now as the
+    // deletion time.
+    bool AddToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect, const QByteArray &text);
     // Keeps only the newest NotesToKeepInRecycleBin recycled notes.
     void TrimRecycleBin();
 
@@ -52,6 +80,18 @@ public:
     bool OpenRecycledTable();
 
     int NoteCount() const;
+
+    // --- The row of one note window ---
+    std::optional<TNoteRow> ReadNoteRow(const QString &uniqueId) const;
+    bool NoteRowExists(const QString &uniqueId) const;
+    bool SetWindowHandle(const QString &uniqueId, quintptr handle);
+    // The periodic save: text, group and pinned state; not the position.
+    bool SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop);
+    // Ctrl+S: the text only.
+    bool SaveNoteText(const QString &uniqueId, const QByteArray &text);
+    bool WriteNoteOnClose(const QString &uniqueId, const TNoteCloseState &state);
+    bool SetDontHide(const QString &uniqueId, bool dontHide);
+    bool SetNoteGroup(const QString &uniqueId, int groupId);
 
 signals:
     // A group's member count changed: the Control Panel reads fresh counts

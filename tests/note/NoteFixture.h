@@ -1,0 +1,103 @@
+#pragma once
+
+#include "TestEnvironment.h"
+#include "fNote.h"
+#include "uClock.h"
+#include "uData.h"
+#include "uNoteHost.h"
+#include "uNoteRecords.h"
+#include "uSkinsAndGroupsData.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+// A host that records what notes ask of the program.
+class RecordingHost : public INoteHost
+{
+public:
+    QStringList hideCalls;
+    int textChanges = 0;
+    std::function<void(const QString &)> onHide;
+    void HideNotes(const QString &what, QObject *) override
+    {
+        hideCalls << what;
+        if (onHide)
+            onHide(what);
+    }
+    void NoteTextChanged() override { ++textChanges; }
+    QRect ControlPanelScreen() const override { return {}; }
+};
+
+// A real database in a temporary HOME with the shipped skins scanned in.
+class NoteFixture
+{
+public:
+    explicit NoteFixture(bool compositing = false)
+    {
+        static int run = 0;
+        TFilesAndPaths paths;
+        paths.DataFolder = m_env.root() + QStringLiteral("/data%1/").arg(++run);
+        QDir().mkpath(paths.DataFolder);
+        paths.DatabaseFile = paths.DataFolder + QStringLiteral("notes.data");
+        paths.SkinsFolder = QStringLiteral(DD_BIN_DIR "/skins/");
+        paths.ProgramFolder = QStringLiteral(DD_BIN_DIR "/");
+        data = std::make_unique<TData>(paths);
+        data->OpenDatabase();
+        data->GeneralSettings.ConfirmDelete = false;
+        records = std::make_unique<TNoteRecords>(*data, clock);
+        skins = std::make_unique<TSkinsAndGroupsData>(*data);
+        skins->ScanSkinFolders();
+        context = std::make_unique<TNoteContext>(TNoteContext{*data, *records, *skins, clock, &host, compositing});
+    }
+
+    int scalar(const QString &sql) const
+    {
+        QSqlQuery q(data->database());
+        if (!q.exec(sql) || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    }
+
+    void exec(const QString &sql) const
+    {
+        QSqlQuery q(data->database());
+        if (!q.exec(sql))
+            qWarning() << "failed:" << sql;
+    }
+
+    // Inserts a closed note row and returns its ID.
+    QString addRow(const QString &id, int group, const QRect &rect, const QString &html = QStringLiteral("<p>hello</p>"),
+                   bool minimized = false, int fullHeight = 0, int fullWidth = 0, bool hasTask = false,
+                   const QString &lock = QStringLiteral("0"))
+    {
+        QSqlQuery q(data->database());
+        q.prepare("INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask, Minimized, DontHide,"
+                  " StayOnTop, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W, Created) VALUES (?, ?, ?, 0, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?)");
+        q.addBindValue(id);
+        q.addBindValue(html.toUtf8());
+        q.addBindValue(group);
+        q.addBindValue(lock);
+        q.addBindValue(hasTask ? 1 : 0);
+        q.addBindValue(minimized ? 1 : 0);
+        q.addBindValue(rect.left());
+        q.addBindValue(rect.top());
+        q.addBindValue(rect.left() + rect.width());
+        q.addBindValue(rect.top() + rect.height());
+        q.addBindValue(fullHeight);
+        q.addBindValue(fullWidth);
+        q.addBindValue(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        if (!q.exec())
+            qWarning() << "insert failed";
+        return id;
+    }
+
+    TestEnvironment m_env;
+    TManualClock clock{QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 500))};
+    RecordingHost host;
+    std::unique_ptr<TData> data;
+    std::unique_ptr<TNoteRecords> records;
+    std::unique_ptr<TSkinsAndGroupsData> skins;
+    std::unique_ptr<TNoteContext> context;
+};
