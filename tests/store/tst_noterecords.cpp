@@ -210,7 +210,7 @@ private slots:
         for (int i = 0; i < 16; ++i) {
             const QString id = QString::number(1000 + i);
             addNote(id, 1);
-            QVERIFY(m_records->CopyNoteToRecycleBin(id));
+            QVERIFY(m_records->AddToRecycleBin(id, 1, QRect(0, 0, 250, 250), "text"));
         }
         m_records->TrimRecycleBin();
         QSqlQuery q(m_data->database());
@@ -226,17 +226,21 @@ private slots:
 
     void recycledCopyKeepsTheNote()
     {
-        exec("INSERT INTO Notes (UniqueID, SkinID, RVFData, WP_L, WP_T, WP_R, WP_B, Created)"
-             " VALUES ('x', 5, X'3c703e', 10, 20, 260, 270, '2026-01-01T10:00:00.000')");
-        QVERIFY(m_records->CopyNoteToRecycleBin("x"));
+        exec("INSERT INTO Notes (UniqueID, SkinID, RVFData, Created)"
+             " VALUES ('x', 5, X'3c703e', '2026-01-01T10:00:00.000')");
+        QVERIFY(m_records->AddToRecycleBin("x", 5, QRect(10, 20, 250, 250), "<p>edited</p>"));
         QSqlQuery q(m_data->database());
-        QVERIFY(q.exec("SELECT UniqueID, SkinID, RVFData, WP_L, WP_B, Created, Deleted FROM Recycled"));
+        QVERIFY(q.exec("SELECT UniqueID, SkinID, RVFData, WP_L, WP_T, WP_R, WP_B, Created, Deleted FROM Recycled"));
         QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("x"));
         QCOMPARE(q.value(1).toInt(), 5);
-        QCOMPARE(q.value(2).toByteArray(), QByteArray("<p>"));
+        QCOMPARE(q.value(2).toByteArray(), QByteArray("<p>edited</p>"));
         QCOMPARE(q.value(3).toInt(), 10);
-        QCOMPARE(q.value(4).toInt(), 270);
-        QCOMPARE(q.value(6).toDateTime(), m_clock->now());
+        QCOMPARE(q.value(4).toInt(), 20);
+        QCOMPARE(q.value(5).toInt(), 260);
+        QCOMPARE(q.value(6).toInt(), 270);
+        QCOMPARE(q.value(7).toDateTime(), QDateTime(QDate(2026, 1, 1), QTime(10, 0)));
+        QCOMPARE(q.value(8).toDateTime(), m_clock->now());
     }
 };
 
