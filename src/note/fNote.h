@@ -147,7 +147,7 @@ private:
     QString m_lockData = QStringLiteral("0");
 
     TNoteEditor *m_editor = nullptr;
-    QPointer<TfrmShadow> m_shadow;
+    TfrmShadow *m_shadow = nullptr; // owned; a top-level window of its own
     QLabel *m_header = nullptr;
     TSkinPicture *m_imgTop = nullptr, *m_imgTopLeft = nullptr, *m_imgTopRight = nullptr;
     TSkinPicture *m_imgLeft = nullptr, *m_imgRight = nullptr, *m_imgBottom = nullptr, *m_imgCorner = nullptr;

@@ -1,0 +1,97 @@
+// Opening existing notes: the time per note window (from its row to shown)
+// and the resident memory each open note adds, for 10, 100 and 300 notes;
+// then the time of one shadow recomposition of a 400x400 note.
+//
+// Run under an X server with a compositor for the real figures (shadows
+// exist only there); without DISPLAY it falls back to the offscreen platform.
+
+#include "BenchUtil.h"
+#include "fNote.h"
+#include "uClock.h"
+#include "uCompositor.h"
+#include "uData.h"
+#include "uNoteRecords.h"
+#include "uNoteRegistry.h"
+#include "uShadowComposer.h"
+#include "uSkinsAndGroupsData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+void openNotes(int count, bool compositing)
+{
+    QTemporaryDir home;
+    Bench::makeNotesDatabase(home.path(), count);
+    TFilesAndPaths paths;
+    paths.DataFolder = Bench::dataFolder(home.path());
+    paths.DatabaseFile = paths.DataFolder + QStringLiteral("QZ7DudodiRedur.data");
+    paths.SkinsFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/skins/");
+    TData data(paths);
+    data.OpenDatabase();
+    TNoteRecords records(data, TClock::system());
+    TSkinsAndGroupsData skins(data);
+    skins.ScanSkinFolders();
+    TNoteContext context{data, records, skins, TClock::system(), nullptr, compositing};
+
+    QStringList ids;
+    QSqlQuery q(data.database());
+    q.exec(QStringLiteral("SELECT UniqueID FROM Notes ORDER BY UniqueID DESC"));
+    while (q.next())
+        ids << q.value(0).toString();
+    q.finish();
+
+    QCoreApplication::processEvents();
+    const qint64 rssBefore = Bench::residentKiB(getpid());
+    QElapsedTimer t;
+    t.start();
+    for (const QString &id : ids)
+        TfrmNote::CreateRestoredNote(context, id);
+    QCoreApplication::processEvents();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const qint64 rssAfter = Bench::residentKiB(getpid());
+    std::printf("%4d notes: %7.1f ms in all, %5.2f ms per note, %6.0f KiB resident per open note%s\n", count, ms,
+                ms / count, double(rssAfter - rssBefore) / count, compositing ? " (with shadow)" : " (no shadow)");
+    for (TfrmNote *n : NoteRegistry::all())
+        delete n;
+    QCoreApplication::processEvents();
+}
+
+void shadowRecomposition()
+{
+    std::array<QImage, 12> pieces;
+    QString error;
+    const auto read = ReadShadowPieces(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/skins/yellow/"), &error);
+    if (read) {
+        for (int i = 0; i < 12; ++i)
+            pieces[size_t(i)] = (*read)[size_t(i)];
+    }
+    QList<double> times;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QImage img = ShadowGeometry::Compose(pieces, 426, 426);
+        times << double(t.nsecsElapsed()) / 1e6;
+        Q_UNUSED(img);
+    }
+    std::printf("shadow of a 400x400 note recomposed: median %.3f ms (one frame is 16.7 ms)\n", Bench::median(times));
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool compositing = Compositor::IsCompositingActive();
+    for (int n : {10, 100, 300})
+        openNotes(n, compositing);
+    shadowRecomposition();
+    return 0;
+}
