@@ -1,0 +1,126 @@
+#pragma once
+
+#include "uGroupsStore.h"
+#include "uNoteGroupData.h"
+#include "uPanelPages.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class IPanelHost;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+class TData;
+class TNoteRecords;
+class TPanelLabel;
+class TSelectionMark;
+class TSkinsAndGroupsData;
+
+// The Control Panel: the small window that pops up beside the tray icon with
+// the colour groups (one of them current), the buttons that create, show and
+// hide notes, and the Options menu. It is made once and only shown and
+// hidden afterwards.
+//
+// It is a frameless tool window, not a Qt::Popup: a popup would swallow the
+// tray click that closes it. It closes itself instead when it loses
+// activation, on Esc and by its close button.
+class TfrmTrayMenu : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int PanelWidth = 267;
+    static constexpr int PanelHeight = 174;
+    static constexpr auto WindowName = "frmTrayMenu";
+
+    TfrmTrayMenu(TData &data, TSkinsAndGroupsData &skins, TNoteRecords &records, IPanelHost &host,
+                 QWidget *parent = nullptr);
+    ~TfrmTrayMenu() override;
+
+    // Shows the panel with its upper left corner at topLeft (the main form
+    // computes it from the tray click), on top of other windows and active,
+    // so that clicking anywhere else closes it.
+    void popUpAt(const QPoint &topLeft);
+
+    // Rebuilds the group icons from the active groups; the current group is
+    // the one the settings name (the first when that group is gone).
+    void RebuildGroupIcons();
+    // Sets every text from the active language.
+    void ApplyTexts();
+
+    // The current group: its ID (0 when there are no groups), its position
+    // in groups() (-1 when none) and its small icon for the tray.
+    int currentGroup() const { return m_newNoteGroup; }
+    int selectedIndex() const { return m_selected; }
+    int CurrentGroupImageIndex() const;
+    // The active groups in display order, as the panel shows them.
+    const QList<TNoteGroupData> &groups() const { return m_groups; }
+
+    int pageCount() const { return m_pages.pageCount(); }
+    int shownPage() const { return m_pages.shownPage(); }
+    void showPage(int page);
+
+    // The program colour theme last applied to the window, or
+    // ColourThemes::NoneApplied before the first showing.
+    int appliedTheme() const { return m_appliedTheme; }
+
+signals:
+    // The user chose Search Notes in the Options menu.
+    void searchRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createControls();
+    void createMenu();
+    void selectGroup(int index);
+    void loadButtonGlyphs();
+    void showGroupInfo(int index);
+    std::optional<TGroupInfo> groupInfo(int groupId);
+    void groupCountsChanged();
+    void confirmExit();
+    void openSupportPage();
+    void placeSelectionMark();
+    void showIconPicture(int index);
+
+    TData &m_data;
+    TSkinsAndGroupsData &m_skins;
+    IPanelHost &m_host;
+
+    QList<TNoteGroupData> m_groups;
+    QList<TPanelLabel *> m_icons;
+    int m_selected = -1;
+    int m_newNoteGroup = 0;
+    TPanelPages m_pages;
+    int m_appliedTheme;
+    // Name and member count of the active groups; read when first needed
+    // and dropped whenever a member count changes.
+    std::optional<QHash<int, TGroupInfo>> m_groupInfos;
+
+    QFrame *BackPanel = nullptr;
+    QLabel *imgControlPanel = nullptr;
+    QLabel *lblGroupInfo = nullptr;
+    TSelectionMark *m_selectionMark = nullptr;
+    TPanelLabel *lblOptions = nullptr;
+    TPanelLabel *imgClose = nullptr;
+    TPanelLabel *lblScrollPage = nullptr;
+    QToolButton *btnNewNote = nullptr;
+    QToolButton *btnShowNotes = nullptr;
+    QToolButton *btnHideNotes = nullptr;
+    QToolButton *btnShowAll = nullptr;
+    QToolButton *btnHideAll = nullptr;
+    QMenu *popMenu = nullptr;
+    QAction *mnuExit = nullptr;
+    QAction *mnuHelp = nullptr;
+    QAction *mnuSearchNotes = nullptr;
+};

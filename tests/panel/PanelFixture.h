@@ -1,0 +1,103 @@
+#pragma once
+
+#include "TestEnvironment.h"
+#include "fTrayMenu.h"
+#include "uClock.h"
+#include "uData.h"
+#include "uGroupsStore.h"
+#include "uNoteRecords.h"
+#include "uPanelHost.h"
+#include "uSkinsAndGroupsData.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+#include <QtTest>
+
+#include <memory>
+
+// A main form that writes down what the Control Panel asks of it.
+class RecordingPanelHost : public IPanelHost
+{
+public:
+    QStringList calls;
+    QList<QObject *> hideCallers;
+    int noteCount = 0;
+    int shown = 0;
+    int closed = 0;
+
+    void NewNote(int groupId) override { calls << QStringLiteral("NewNote %1").arg(groupId); }
+    void ShowNotes(const QString &which) override { calls << QStringLiteral("ShowNotes ") + which; }
+    void HideNotes(const QString &which, QObject *caller) override
+    {
+        calls << QStringLiteral("HideNotes ") + which;
+        hideCallers << caller;
+    }
+    void ExitProgram() override { calls << QStringLiteral("ExitProgram"); }
+    void TrayDoubleClickAction() override { calls << QStringLiteral("TrayDoubleClickAction"); }
+    void CurrentGroupChanged(int groupId) override { calls << QStringLiteral("CurrentGroupChanged %1").arg(groupId); }
+    void PanelShown() override { ++shown; }
+    void PanelClosed() override { ++closed; }
+    int NoteCount() const override { return noteCount; }
+};
+
+// A real profile in a temporary HOME: settings file, database, and the
+// skins the build ships scanned into the Groups table (eight groups).
+class PanelFixture
+{
+public:
+    PanelFixture()
+    {
+        data = std::make_unique<TData>(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
+        data->CreateDataFolder();
+        data->WriteSettingsDefaults();
+        data->OpenDatabase();
+        data->ReadGeneralSettings();
+        records = std::make_unique<TNoteRecords>(*data, clock);
+        skins = std::make_unique<TSkinsAndGroupsData>(*data);
+        skins->ScanSkinFolders();
+    }
+
+    // Makes the panel; call after arranging groups and settings.
+    TfrmTrayMenu &panel()
+    {
+        if (!m_panel)
+            m_panel = std::make_unique<TfrmTrayMenu>(*data, *skins, *records, host);
+        return *m_panel;
+    }
+
+    // Adds active groups after the shipped ones until there are `count`,
+    // each drawn with a shipped skin.
+    void setActiveGroupCount(int count)
+    {
+        TGroupsStore store = skins->groups();
+        const QList<TGroupRecord> all = store.allGroupsInOrder();
+        for (int id = 100; all.size() + (id - 100) < count; ++id) {
+            TGroupRecord group = all.first();
+            group.ID = id;
+            group.CustomName = QStringLiteral("Extra %1").arg(id);
+            group.OrderNumber = id;
+            group.GroupMembersCount = 0;
+            QVERIFY2(store.appendGroup(group), qPrintable(store.lastError()));
+        }
+        int n = 0;
+        for (const TGroupRecord &group : store.allGroupsInOrder())
+            n += group.IsActive ? 1 : 0;
+        QCOMPARE(n, count);
+    }
+
+    QString setting(const QString &key) const
+    {
+        QSettings ini(data->FilesAndPaths.SettingsFile, QSettings::IniFormat);
+        return ini.value(QStringLiteral("frmSettings/") + key).toString();
+    }
+
+    TestEnvironment env;
+    TManualClock clock;
+    RecordingPanelHost host;
+    std::unique_ptr<TData> data;
+    std::unique_ptr<TNoteRecords> records;
+    std::unique_ptr<TSkinsAndGroupsData> skins;
+
+private:
+    std::unique_ptr<TfrmTrayMenu> m_panel;
+};
