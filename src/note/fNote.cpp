@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPlatformSurfaceEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
@@ -74,18 +75,20 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
         m_shadow = new TfrmShadow(this);
         m_shadow->winId();
     }
-    m_handle = quintptr(winId());
+    winId();
+    m_handle = quintptr(windowHandle()->winId());
+    windowHandle()->installEventFilter(this);
     // The note is a transient of its shadow, so the window manager keeps it
     // directly above its own shadow.
     if (m_shadow && windowHandle() && m_shadow->windowHandle())
         windowHandle()->setTransientParent(m_shadow->windowHandle());
-    NoteRegistry::add(m_handle, this);
+    NoteRegistry::add(this);
     m_ctx.data.ActiveNoteWindow = m_handle;
 }
 
 TfrmNote::~TfrmNote()
 {
-    NoteRegistry::remove(m_handle);
+    NoteRegistry::remove(this);
     if (m_ctx.data.ActiveNoteWindow == m_handle)
         m_ctx.data.ActiveNoteWindow = 0;
     if (!m_creationFinished)
@@ -190,10 +193,9 @@ void TfrmNote::connectChrome()
     for (TSkinPicture *title : {m_imgTop, m_imgTopLeft}) {
         connect(title, &TSkinPicture::pressed, this, &TfrmNote::startMove);
         connect(title, &TSkinPicture::moved, this, &TfrmNote::dragMove);
-        connect(title, &TSkinPicture::released, this, [this] { m_pressInTitle = m_manualDrag = false; });
+        connect(title, &TSkinPicture::released, this, [this] { m_titlePressed = m_manualDrag = false; });
     }
     connect(m_imgTop, &TSkinPicture::doubleClicked, this, [this] {
-        m_pressInTitle = false;
         // A locked note asks for its password instead; that dialog belongs
         // to the lock feature.
         if (!isLocked())
@@ -219,9 +221,15 @@ void TfrmNote::connectChrome()
         m_this.DragOnClick = m_activatedAtMs >= 0 && now - m_activatedAtMs < ActivationClickMs;
         m_activatedAtMs = -1;
         m_pressInTextToDrag = m_this.DragOnClick && e->button() == Qt::LeftButton;
+        m_manualDrag = false;
         m_pressGlobal = e->globalPosition().toPoint();
     });
     connect(m_editor, &TNoteEditor::movedInText, this, [this](QMouseEvent *e, bool *handled) {
+        if (m_manualDrag && (e->buttons() & Qt::LeftButton)) {
+            move(e->globalPosition().toPoint() - m_dragOffset);
+            *handled = true;
+            return;
+        }
         if (!m_pressInTextToDrag || !(e->buttons() & Qt::LeftButton))
             return;
         if ((e->globalPosition().toPoint() - m_pressGlobal).manhattanLength() < QApplication::startDragDistance())
@@ -229,10 +237,10 @@ void TfrmNote::connectChrome()
         m_pressInTextToDrag = false;
         m_this.DragOnClick = false;
         *handled = true;
-        if (!windowHandle() || !windowHandle()->startSystemMove()) {
+        m_dragOffset = m_pressGlobal - pos();
+        move(e->globalPosition().toPoint() - m_dragOffset);
+        if (!windowHandle() || !windowHandle()->startSystemMove())
             m_manualDrag = true;
-            m_dragOffset = m_pressGlobal - pos();
-        }
     });
 }
 
@@ -242,8 +250,8 @@ void TfrmNote::startMove(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     // The move starts once the pointer travels, so a double-click on the
-    // title still reaches the note.
-    m_pressInTitle = true;
+    // title still reaches the note instead of the window system's move.
+    m_titlePressed = true;
     m_manualDrag = false;
     m_pressGlobal = event->globalPosition().toPoint();
     m_dragOffset = m_pressGlobal - pos();
@@ -258,13 +266,13 @@ void TfrmNote::dragMove(QMouseEvent *event)
         move(global - m_dragOffset);
         return;
     }
-    if (!m_pressInTitle || (global - m_pressGlobal).manhattanLength() < QApplication::startDragDistance())
+    if (!m_titlePressed || (global - m_pressGlobal).manhattanLength() < QApplication::startDragDistance())
         return;
-    m_pressInTitle = false;
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_manualDrag = true;
+    m_titlePressed = false;
+    // Catch up with the pointer first, so the note stays where it was
+    // grabbed when the window system takes the move over.
     move(global - m_dragOffset);
+    m_manualDrag = !(windowHandle() && windowHandle()->startSystemMove());
 }
 
 void TfrmNote::startResize(Qt::Edges edges)
@@ -398,6 +406,7 @@ void TfrmNote::finishCreation()
     if (m_creationFinished)
         return;
     m_creationFinished = true;
+    syncWindowHandle();
     if (m_isNew) {
         const int offset = m_ctx.data.NewNoteOffset;
         move(pos() + QPoint(offset, offset));
@@ -408,6 +417,8 @@ void TfrmNote::finishCreation()
         if (m_shadow)
             m_shadow->followNote(geometry(), true);
     }
+    // Qt may still swap the native window right after the first showing.
+    QTimer::singleShot(250, this, &TfrmNote::syncWindowHandle);
     m_ctx.data.NoteCreationDone = true;
 }
 
@@ -509,13 +520,17 @@ void TfrmNote::setAlpha(int alpha)
 
 bool TfrmNote::SetStayOnTop(bool onTop)
 {
-    Qt::WindowFlags flags = windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
-    // Changing the flags of a shown QWidget would hide it; the window system
-    // window takes the new state in place.
-    overrideWindowFlags(flags);
-    if (windowHandle())
-        windowHandle()->setFlags(flags);
+    if (!isVisible()) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    } else {
+        Qt::WindowFlags flags = windowFlags();
+        flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+        // Changing the flags of a shown QWidget would hide it; the window
+        // system window takes the new state in place.
+        overrideWindowFlags(flags);
+        if (windowHandle())
+            windowHandle()->setFlags(flags);
+    }
     if (m_shadow)
         m_shadow->setStayOnTop(onTop);
     return onTop;
@@ -768,6 +783,33 @@ void TfrmNote::HideThisGroup()
 
 // --- Window events ----------------------------------------------------------
 
+bool TfrmNote::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt may give the note a new native window (it does when a window's
+    // format or flags change before it is first shown); the row and the
+    // registry must keep pointing at the window that is really there.
+    if (watched == windowHandle() && event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+        QMetaObject::invokeMethod(this, &TfrmNote::syncWindowHandle, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmNote::syncWindowHandle()
+{
+    if (!windowHandle())
+        return;
+    const quintptr current = quintptr(windowHandle()->winId());
+    if (!current || current == m_handle)
+        return;
+    const quintptr old = m_handle;
+    m_handle = current;
+    if (m_ctx.data.ActiveNoteWindow == old)
+        m_ctx.data.ActiveNoteWindow = m_handle;
+    if (!m_this.NoteID.isEmpty() && !m_this.Deleted && !m_closing)
+        m_ctx.records.SetWindowHandle(m_this.NoteID, m_handle);
+}
+
 void TfrmNote::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -781,6 +823,7 @@ void TfrmNote::changeEvent(QEvent *event)
 
 void TfrmNote::onActivated()
 {
+    syncWindowHandle();
     const quintptr previous = m_ctx.data.ActiveNoteWindow;
     if (previous != m_handle) {
         if (TfrmNote *other = NoteRegistry::find(previous))
@@ -824,6 +867,8 @@ void TfrmNote::resizeEvent(QResizeEvent *event)
 void TfrmNote::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    syncWindowHandle();
+
     if (m_shadow) {
         m_shadow->followNote(geometry(), true);
         m_shadow->show();

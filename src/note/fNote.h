@@ -96,6 +96,7 @@ signals:
     void closedAndSaved();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -124,7 +125,7 @@ private:
     void startMove(QMouseEvent *event);
     void dragMove(QMouseEvent *event);
     void startResize(Qt::Edges edges);
-    void recycleIfWanted();
+    void syncWindowHandle();
     void moveToRecycleBin();
     TSkinPicture *makePicture(const char *name, Qt::CursorShape cursor = Qt::ArrowCursor);
 
@@ -141,7 +142,7 @@ private:
     qint64 m_activatedAtMs = -1;
     QPoint m_dragOffset;           // manual move where the window system refuses
     bool m_manualDrag = false;
-    bool m_pressInTitle = false;
+    bool m_titlePressed = false;
     QPoint m_pressGlobal;
     bool m_pressInTextToDrag = false;
     QString m_lockData = QStringLiteral("0");

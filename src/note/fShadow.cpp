@@ -3,6 +3,7 @@
 #include "uShadowComposer.h"
 
 #include <QPainter>
+#include <QWindow>
 
 TfrmShadow::TfrmShadow(QWidget *owner)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
@@ -43,10 +44,13 @@ void TfrmShadow::UpdateLayeredForm()
 
 void TfrmShadow::setStayOnTop(bool onTop)
 {
-    const bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (wasVisible)
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    // The window takes the new state in place; recreating it would cut the
+    // note loose from the shadow it is stacked on.
+    overrideWindowFlags(flags);
+    if (windowHandle())
+        windowHandle()->setFlags(flags);
 }
 
 void TfrmShadow::paintEvent(QPaintEvent *)

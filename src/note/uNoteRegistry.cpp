@@ -1,31 +1,49 @@
 #include "uNoteRegistry.h"
 
+#include "fNote.h"
+
 namespace {
-QHash<quintptr, TfrmNote *> &registry()
+QList<TfrmNote *> &registry()
 {
-    static QHash<quintptr, TfrmNote *> notes;
+    static QList<TfrmNote *> notes;
     return notes;
 }
 } // namespace
 
-void NoteRegistry::add(quintptr handle, TfrmNote *note)
+void NoteRegistry::add(TfrmNote *note)
 {
-    registry().insert(handle, note);
+    if (!registry().contains(note))
+        registry().append(note);
 }
 
-void NoteRegistry::remove(quintptr handle)
+void NoteRegistry::remove(TfrmNote *note)
 {
-    registry().remove(handle);
+    registry().removeAll(note);
 }
 
 TfrmNote *NoteRegistry::find(quintptr handle)
 {
-    return handle ? registry().value(handle, nullptr) : nullptr;
+    if (!handle)
+        return nullptr;
+    for (TfrmNote *note : registry()) {
+        if (note->handle() == handle)
+            return note;
+    }
+    return nullptr;
+}
+
+TfrmNote *NoteRegistry::findNote(const QString &uniqueId)
+{
+    for (TfrmNote *note : registry()) {
+        if (note->thisNote().NoteID == uniqueId)
+            return note;
+    }
+    return nullptr;
 }
 
 QList<TfrmNote *> NoteRegistry::all()
 {
-    return registry().values();
+    return registry();
 }
 
 int NoteRegistry::count()

@@ -1,16 +1,19 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
+#include <QString>
 
 class TfrmNote;
 
-// From a note row's WHandle to its open window. Notes add themselves when
-// their window opens and remove themselves when it closes.
+// The open note windows. A row's WHandle names its window; windows are
+// found by that handle, or by the note's identity, which never changes
+// while the window is open (the native handle may, when Qt recreates the
+// window).
 namespace NoteRegistry {
-void add(quintptr handle, TfrmNote *note);
-void remove(quintptr handle);
+void add(TfrmNote *note);
+void remove(TfrmNote *note);
 TfrmNote *find(quintptr handle);
+TfrmNote *findNote(const QString &uniqueId);
 QList<TfrmNote *> all();
 int count();
 } // namespace NoteRegistry

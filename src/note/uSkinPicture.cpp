@@ -1,6 +1,8 @@
 #include "uSkinPicture.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QPainter>
 
 TSkinPicture::TSkinPicture(QWidget *parent, const QString &name)
@@ -44,6 +46,23 @@ void TSkinPicture::leaveEvent(QEvent *)
 void TSkinPicture::mousePressEvent(QMouseEvent *event)
 {
     m_pressedInside = event->button() == Qt::LeftButton;
+    // A press may hand the pointer to the window system (a move started on
+    // the press), which then keeps Qt from pairing it with the next press.
+    // Double-clicks are therefore recognised here from the presses alone.
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = event->globalPosition().toPoint();
+        const bool second = m_lastPressMs >= 0
+                            && qint64(event->timestamp()) - m_lastPressMs <= QGuiApplication::styleHints()->mouseDoubleClickInterval()
+                            && (at - m_lastPressAt).manhattanLength() <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        if (second) {
+            m_lastPressMs = -1;
+            m_doubleClickSent = true;
+            emit doubleClicked();
+            return;
+        }
+        m_lastPressMs = qint64(event->timestamp());
+        m_lastPressAt = at;
+    }
     emit pressed(event);
 }
 
@@ -63,6 +82,14 @@ void TSkinPicture::mouseReleaseEvent(QMouseEvent *event)
 
 void TSkinPicture::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Qt pairs the presses itself when nothing came between them; the press
+    // handler may have told the note already.
+    if (m_doubleClickSent) {
+        m_doubleClickSent = false;
+        return;
+    }
+    m_lastPressMs = -1;
+    emit doubleClicked();
 }

@@ -38,4 +38,7 @@ private:
     QImage m_hover;
     bool m_hovered = false;
     bool m_pressedInside = false;
+    qint64 m_lastPressMs = -1;
+    QPoint m_lastPressAt;
+    bool m_doubleClickSent = false;
 };

@@ -1,30 +1,375 @@
 #include "fMain.h"
 
+#include "fTrayMenu.h"
+#include "uClock.h"
+#include "uClockChange.h"
 #include "uData.h"
+#include "uGlobalHotKeys.h"
+#include "uIdleTime.h"
+#include "uLanguage.h"
+#include "uNoteRecords.h"
+#include "uNoteRegistry.h"
+#include "uPositionPopup.h"
+#include "uPowerEvents.h"
+#include "uSkinsAndGroupsData.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSqlQuery>
 
-TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, QWidget *parent)
+TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
+                                           TClock &clock, bool compositing, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_data(data)
+    , m_records(records)
+    , m_skins(skins)
+    , m_clock(clock)
+    , m_noteContext{data, records, skins, clock, this, compositing}
+    , m_passes(data, records, m_noteContext)
 {
     setObjectName(QLatin1String(WindowClassName));
     setWindowTitle(QLatin1String(Caption));
     // Kept tiny and never shown: the program lives in the tray.
     resize(1, 1);
     setAttribute(Qt::WA_DontShowOnScreen);
+
+    m_trayPopTimer.setSingleShot(true);
+    m_trayPopTimer.setInterval(TrayPopIntervalMs);
+    connect(&m_trayPopTimer, &QTimer::timeout, this, [this] { m_menuMayPop = true; });
+    m_idleTimer.setInterval(IdleTimerIntervalMs);
+    connect(&m_idleTimer, &QTimer::timeout, this, &TDudodiRedurMainForm::IdleTimerTimer);
+
+    m_passes.setBeforeHide([this] {
+        m_idleTimer.stop();
+        if (m_panel)
+            m_panel->close();
+    });
+
+    m_idleTime = new TIdleTime(clock, this);
+    m_idleMs = [this] { return m_idleTime->msSinceLastInput(); };
+
+    m_tray = new QSystemTrayIcon(this);
+    updateTrayIcon();
+    connect(&m_records, &TNoteRecords::groupCountsChanged, this, &TDudodiRedurMainForm::updateTrayHint);
+}
+
+TDudodiRedurMainForm::~TDudodiRedurMainForm() = default;
+
+void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
+{
+    m_panel = panel;
+    updateTrayIcon();
+}
+
+void TDudodiRedurMainForm::FinishCreation()
+{
+    if (m_data.StartupGroupCount != 0)
+        ShowNotes(QStringLiteral("ONSTARTUP"));
+
+    // Failures are remembered; they are reported only when the user changes
+    // the hotkeys in the settings.
+    m_hotKeys = new TGlobalHotKeys(this);
+    connect(m_hotKeys, &TGlobalHotKeys::activated, this, &TDudodiRedurMainForm::OnHotKey);
+    RegisterGlobalHotKeys();
+
+    m_power = new TPowerEvents(this);
+    // Direct connections: the notes must be saved before the sleep delay ends.
+    connect(m_power, &TPowerEvents::suspending, this, [this] { OnWMPower(true); }, Qt::DirectConnection);
+    connect(m_power, &TPowerEvents::resumed, this, [this] { OnWMPower(false); }, Qt::DirectConnection);
+    m_clockChange = new TClockChange(this);
+    connect(m_clockChange, &TClockChange::clockChanged, this, &TDudodiRedurMainForm::OnWMTimeChange);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { OnWMQueryEndSession(); }, Qt::DirectConnection);
+
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            TrayIconClicked(QCursor::pos());
+            break;
+        case QSystemTrayIcon::Context:
+            TrayIconRightPressed(QCursor::pos());
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            TrayIconDoubleClicked();
+            break;
+        default:
+            break;
+        }
+    });
+    m_tray->setToolTip(LangText(QStringLiteral("messages"), QStringLiteral("MSG_CLICKTOOPENNOTESMENU"),
+                                QStringLiteral("Click to open QZ7 DudodiRedur menu")));
+    m_tray->show();
+}
+
+int TDudodiRedurMainForm::currentGroup() const
+{
+    return m_panel ? m_panel->currentGroup() : m_data.GeneralSettings.NewNoteGroup;
+}
+
+void TDudodiRedurMainForm::updateTrayIcon()
+{
+    QImage icon;
+    if (m_panel)
+        icon = m_skins.smallImage(m_panel->CurrentGroupImageIndex());
+    if (icon.isNull() && !m_skins.smallImages().isEmpty())
+        icon = m_skins.smallImages().first();
+    if (icon.isNull()) {
+        icon = QImage(16, 16, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(QColor(0xF5, 0xE0, 0x6A));
+    }
+    m_tray->setIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
+void TDudodiRedurMainForm::updateTrayHint()
+{
+    if (!m_panelShownOnce)
+        return;
+    const int count = m_records.NoteCount();
+    const QString word = count == 1 ? LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTE"), QStringLiteral("note"))
+                                     : LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTES"), QStringLiteral("notes"));
+    m_tray->setToolTip(QString::number(count) + u' ' + word);
+}
+
+// --- Control Panel ----------------------------------------------------------
+
+void TDudodiRedurMainForm::PopUpControlPanel(const QPoint &at)
+{
+    if (!m_panel)
+        return;
+    m_menuMayPop = false;
+    m_panel->popUpAt(PositionPopup(at, m_panel->width(), m_panel->height()));
+}
+
+void TDudodiRedurMainForm::TrayIconClicked(const QPoint &at)
+{
+    // A tray often takes no focus, so a click on the icon need not take the
+    // activation from the open panel: the click closes it itself then.
+    if (m_panel && m_panel->isVisible()) {
+        m_panel->close();
+        return;
+    }
+    if (m_menuMayPop)
+        PopUpControlPanel(at);
+}
+
+void TDudodiRedurMainForm::TrayIconRightPressed(const QPoint &at)
+{
+    TrayIconClicked(at);
+}
+
+void TDudodiRedurMainForm::TrayIconDoubleClicked()
+{
+    TrayDoubleClickAction();
+}
+
+void TDudodiRedurMainForm::TrayDoubleClickAction()
+{
+    if (m_data.ShowingNotes || m_data.Closing || m_data.HidingNotes)
+        return;
+    switch (m_data.GeneralSettings.TrayIconDblClickAction) {
+    case 0:
+        // A note window still being created: the double click is not doubled.
+        if (!m_data.NoteCreationDone)
+            return;
+        m_data.NoteCreationDone = false;
+        m_data.CreatingNewNote = true;
+        NewNote(currentGroup());
+        break;
+    case 1:
+        ShowNotes(QString::number(currentGroup()));
+        break;
+    default:
+        break;
+    }
+}
+
+void TDudodiRedurMainForm::CurrentGroupChanged(int)
+{
+    updateTrayIcon();
+}
+
+void TDudodiRedurMainForm::PanelShown()
+{
+    m_panelShownOnce = true;
+    updateTrayHint();
+    // The panel's opening hides the formatting toolbar of the active note.
+    if (TfrmNote *note = NoteRegistry::find(m_data.ActiveNoteWindow))
+        note->NoteNotify(1);
+}
+
+void TDudodiRedurMainForm::PanelClosed()
+{
+    m_trayPopTimer.start();
+}
+
+int TDudodiRedurMainForm::NoteCount() const
+{
+    return m_records.NoteCount();
+}
+
+QRect TDudodiRedurMainForm::ControlPanelScreen() const
+{
+    if (!m_panel)
+        return {};
+    QScreen *screen = QGuiApplication::screenAt(m_panel->geometry().center());
+    return screen ? screen->geometry() : QRect();
 }
 
 void TDudodiRedurMainForm::OnHandOver()
 {
     ++m_handOvers;
+    m_tray->show();
+    if (m_menuMayPop)
+        PopUpControlPanel(QCursor::pos());
     emit handOverReceived();
 }
+
+// --- Commands on all notes -------------------------------------------------
+
+void TDudodiRedurMainForm::NewNote(int groupId)
+{
+    if (m_panel)
+        m_panel->close();
+    m_data.CreatingNewNote = true;
+    TfrmNote::CreateNewNote(m_noteContext, groupId);
+}
+
+void TDudodiRedurMainForm::ShowNotes(const QString &which)
+{
+    m_passes.ShowNotes(which);
+}
+
+void TDudodiRedurMainForm::HideNotes(const QString &which, QObject *caller)
+{
+    m_passes.HideNotes(which, caller);
+}
+
+void TDudodiRedurMainForm::SaveNotes()
+{
+    if (m_panel)
+        m_panel->close();
+    m_passes.SaveNotes();
+}
+
+void TDudodiRedurMainForm::NoteTextChanged()
+{
+    if (!m_idleTimer.isActive())
+        m_idleTimer.start();
+}
+
+bool TDudodiRedurMainForm::dialogOpen() const
+{
+    return m_data.SendMailDialogWindow || m_data.ReminderDialogWindow || m_data.LockDialogWindow || m_data.RecycleBinWindow;
+}
+
+void TDudodiRedurMainForm::IdleTimerTimer()
+{
+    if (m_data.TaskFiring)
+        return;
+    if (m_data.Closing) {
+        m_idleTimer.stop();
+        return;
+    }
+    if (dialogOpen())
+        return;
+    const qint64 idleSeconds = m_idleMs() / 1000;
+    if (idleSeconds <= IdleSaveAfterSeconds)
+        return;
+    m_data.RemindersOnHold = true;
+    m_idleTimer.stop();
+    m_passes.SaveNotes();
+    m_data.RemindersOnHold = false;
+}
+
+void TDudodiRedurMainForm::OnWMTimeChange()
+{
+    QSqlQuery q(m_data.database());
+    if (q.exec(QStringLiteral("SELECT 1 FROM Tasks LIMIT 1")) && q.next())
+        m_data.TasksChanged = true;
+}
+
+void TDudodiRedurMainForm::OnWMPower(bool suspending)
+{
+    m_idleTimer.stop();
+    if (suspending) {
+        SaveNotes();
+        m_data.RemindersOnHold = true;
+    } else {
+        m_data.RemindersOnHold = false;
+        m_data.TasksChanged = true;
+    }
+}
+
+// --- Hotkeys ----------------------------------------------------------------
+
+void TDudodiRedurMainForm::RegisterGlobalHotKeys()
+{
+    if (!m_hotKeys)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        THotKeyHolder &h = m_data.HotKeys[size_t(i)];
+        h.ErrorText.clear();
+        if (h.ShortCut == 0)
+            continue;
+        if (!m_hotKeys->registerHotKey(i + 1, h.Key, h.Modifiers)) {
+            h.ShortCut = 0;
+            h.ErrorText = LangText(QStringLiteral("messages"), QStringLiteral("MSG_UNABLETOASSIGNHOTKEY"),
+                                   QStringLiteral("Unable to assgn hotkey:"))
+                          + QStringLiteral(" (") + h.ShortCutText + u')';
+        }
+    }
+}
+
+void TDudodiRedurMainForm::UnRegisterGlobalHotKeys()
+{
+    if (m_hotKeys)
+        m_hotKeys->unregisterAll();
+}
+
+void TDudodiRedurMainForm::ShowRegisterGlobalHotKeysResults(QWidget *owner)
+{
+    const QString caption = QStringLiteral("QZ7 DudodiRedur ")
+                            + LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"), QStringLiteral("Information"));
+    for (const THotKeyHolder &h : m_data.HotKeys) {
+        if (!h.ErrorText.isEmpty())
+            QMessageBox::information(owner, caption, h.ErrorText);
+    }
+}
+
+void TDudodiRedurMainForm::OnHotKey(int id)
+{
+    switch (id) {
+    case 1: {
+        if (m_data.ShowingNotes)
+            return;
+        m_data.CreatingNewNote = true;
+        NewNote(currentGroup());
+        break;
+    }
+    case 2:
+        // The search window answers this hotkey once it exists.
+        break;
+    case 3:
+        ShowNotes(QStringLiteral("ALL"));
+        break;
+    case 4:
+        HideNotes(QStringLiteral("ALL"), nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Ending -----------------------------------------------------------------
 
 void TDudodiRedurMainForm::ExitProgram()
 {
     m_data.StopShowing = true;
     m_data.Closing = true;
+    if (m_panel)
+        m_panel->close();
     FormClose();
 }
 
@@ -36,8 +381,32 @@ void TDudodiRedurMainForm::FormClose()
     m_data.Closing = true;
     m_data.RemindersOnHold = true;
     m_data.TasksChanged = false;
+    m_idleTimer.stop();
+    UnRegisterGlobalHotKeys();
+    // Closing is set: every note closes and saves, those marked to stay too.
+    HideNotes(QStringLiteral("ALL"), nullptr);
+    m_tray->hide();
     if (onClosed)
         onClosed();
+}
+
+void TDudodiRedurMainForm::OnWMQueryEndSession()
+{
+    if (m_closeHandled)
+        return;
+    m_idleTimer.stop();
+    m_data.Closing = true;
+    m_data.RemindersOnHold = true;
+    m_data.StopShowing = true;
+    m_data.TasksChanged = false;
+    if (m_panel)
+        m_panel->close();
+    m_closeHandled = true;
+    UnRegisterGlobalHotKeys();
+    HideNotes(QStringLiteral("ALL"), nullptr);
+    m_tray->hide();
+    if (onSessionEnd)
+        onSessionEnd();
 }
 
 void TDudodiRedurMainForm::closeEvent(QCloseEvent *event)

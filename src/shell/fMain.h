@@ -1,34 +1,102 @@
 #pragma once
 
+#include "fNote.h"
+#include "uNoteHost.h"
+#include "uNotePasses.h"
+#include "uPanelHost.h"
+
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class TData;
+class TNoteRecords;
+class TSkinsAndGroupsData;
+class TClock;
+class TfrmTrayMenu;
+class TGlobalHotKeys;
+class TIdleTime;
+class TPowerEvents;
+class TClockChange;
 
 // The hidden main form: the principal window of the running program. It is
-// never shown; it owns the commands that act on all notes and reacts to the
-// hand-over of a second start.
-class TDudodiRedurMainForm : public QWidget
+// never shown; it owns the tray icon and the commands that act on all notes,
+// saves the notes when the user is idle, and reacts to hotkeys, sleep and a
+// second start.
+class TDudodiRedurMainForm : public QWidget, public INoteHost, public IPanelHost
 {
     Q_OBJECT
 public:
     static constexpr auto WindowClassName = "TDudodiRedurMainForm";
     static constexpr auto Caption = "QZ7 QuilpyNotes";
+    static constexpr int IdleSaveAfterSeconds = 30;
+    static constexpr int IdleTimerIntervalMs = 5000;
+    static constexpr int TrayPopIntervalMs = 1000;
 
-    explicit TDudodiRedurMainForm(TData &data, QWidget *parent = nullptr);
+    TDudodiRedurMainForm(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins, TClock &clock,
+                         bool compositing, QWidget *parent = nullptr);
+    ~TDudodiRedurMainForm() override;
+
+    void setControlPanel(TfrmTrayMenu *panel);
+    // Milliseconds since the user's last keyboard or mouse input; the
+    // system-wide reading unless a test gives its own.
+    void setIdleSource(std::function<qint64()> source) { m_idleMs = std::move(source); }
+
+    // The steps of the form's creation that need the other windows.
+    void FinishCreation();
+
+    // Commands on all notes.
+    void NewNote(int groupId) override;
+    void ShowNotes(const QString &which) override;
+    void HideNotes(const QString &which, QObject *caller) override;
+    void SaveNotes();
+    void ExitProgram() override;
+
+    // INoteHost
+    void NoteTextChanged() override;
+    QRect ControlPanelScreen() const override;
+
+    // IPanelHost
+    void TrayDoubleClickAction() override;
+    void CurrentGroupChanged(int groupId) override;
+    void PanelShown() override;
+    void PanelClosed() override;
+    int NoteCount() const override;
+
+    // The tray icon's handlers.
+    void TrayIconClicked(const QPoint &at);
+    void TrayIconRightPressed(const QPoint &at);
+    void TrayIconDoubleClicked();
+    void PopUpControlPanel(const QPoint &at);
 
     // A second start asked this instance to come forward.
     void OnHandOver();
 
-    // Starts the orderly exit without asking.
-    void ExitProgram();
+    void IdleTimerTimer();
+    void OnWMTimeChange();
+    void OnWMPower(bool suspending);
+    void OnWMQueryEndSession();
+
+    void RegisterGlobalHotKeys();
+    void UnRegisterGlobalHotKeys();
+    void ShowRegisterGlobalHotKeysResults(QWidget *owner);
+    void OnHotKey(int id);
 
     // The close handler: hotkeys off, every note closed and saved. The
     // program object finishes the exit from onClosed.
     void FormClose();
     std::function<void()> onClosed;
+    // The end of the session: the program object ends the process at once.
+    std::function<void()> onSessionEnd;
 
+    bool menuMayPop() const { return m_menuMayPop; }
+    bool idleTimerActive() const { return m_idleTimer.isActive(); }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    TNoteContext &noteContext() { return m_noteContext; }
+    TGlobalHotKeys *hotKeys() const { return m_hotKeys; }
     int handOverCount() const { return m_handOvers; }
 
 signals:
@@ -38,7 +106,28 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void updateTrayIcon();
+    void updateTrayHint();
+    int currentGroup() const;
+    bool dialogOpen() const;
+
     TData &m_data;
-    int m_handOvers = 0;
+    TNoteRecords &m_records;
+    TSkinsAndGroupsData &m_skins;
+    TClock &m_clock;
+    TNoteContext m_noteContext;
+    TNotePasses m_passes;
+    TfrmTrayMenu *m_panel = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QTimer m_trayPopTimer;
+    QTimer m_idleTimer;
+    bool m_menuMayPop = true;
+    bool m_panelShownOnce = false;
     bool m_closeHandled = false;
+    int m_handOvers = 0;
+    std::function<qint64()> m_idleMs;
+    TIdleTime *m_idleTime = nullptr;
+    TGlobalHotKeys *m_hotKeys = nullptr;
+    TPowerEvents *m_power = nullptr;
+    TClockChange *m_clockChange = nullptr;
 };

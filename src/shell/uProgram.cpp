@@ -1,10 +1,14 @@
 #include "uProgram.h"
 
 #include "fMain.h"
+#include "fTrayMenu.h"
 #include "uClock.h"
+#include "uCompositor.h"
 #include "uData.h"
+#include "uLanguage.h"
 #include "uNoteRecords.h"
 #include "uSingleInstance.h"
+#include "uSkinsAndGroupsData.h"
 #include "uTerminationSignals.h"
 
 #include <QApplication>
@@ -47,7 +51,8 @@ bool TProgram::createDataModule()
     d.WriteSettingsDefaults();
     d.MoveLegacyDatabase();
 
-    const Database::OpenResult opened = d.OpenDatabase();
+    const TFilesAndPaths paths = d.FilesAndPaths;
+    const Database::OpenResult opened = d.OpenDatabase([paths] { DeleteLanguageFiles(paths); });
     switch (opened.status) {
     case Database::OpenStatus::Opened:
         break;
@@ -65,15 +70,38 @@ bool TProgram::createDataModule()
 
     d.ReadEMailSettings();
     d.ReadGeneralSettings();
+    LoadLanguages(d.database(), d.FilesAndPaths, d.GeneralSettings.LanguageID);
     d.ReadHotKeys();
     return true;
+}
+
+void TProgram::createSkinsModule()
+{
+    m_skins = std::make_unique<TSkinsAndGroupsData>(*m_data);
+    const TSkinScanResult scan = m_skins->ScanSkinFolders();
+    if (scan.ok)
+        return;
+    // The program goes on with the groups it had; the user learns why the
+    // skins did not change, without a dialog holding the start-up up.
+    const QString text = QStringLiteral("The skins of QZ7 DudodiRedur are not installed correctly: %1\n\n"
+                                        "Your notes keep the colour groups they had.")
+                             .arg(scan.error);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("QZ7 DudodiRedur"), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 bool TProgram::createMainForm()
 {
     m_records = std::make_unique<TNoteRecords>(*m_data, m_clock);
-    m_mainForm = std::make_unique<TDudodiRedurMainForm>(*m_data);
+    m_mainForm = std::make_unique<TDudodiRedurMainForm>(*m_data, *m_records, *m_skins, m_clock,
+                                                        Compositor::IsCompositingActive());
+    m_trayMenu = std::make_unique<TfrmTrayMenu>(*m_data, *m_skins, *m_records, *m_mainForm);
+    m_mainForm->setControlPanel(m_trayMenu.get());
     m_mainForm->onClosed = [this] { finishExit(); };
+    m_mainForm->onSessionEnd = [this] { endSessionNow(); };
 
     // Clean-up of the tables before any note opens.
     if (!m_records->OpenGroupsTable())
@@ -85,6 +113,8 @@ bool TProgram::createMainForm()
         return false;
     }
     m_records->OpenRecycledTable();
+
+    m_mainForm->FinishCreation();
 
     connect(&m_instance, &TSingleInstance::handOverReceived, m_mainForm.get(), &TDudodiRedurMainForm::OnHandOver);
     m_instance.startListening();
@@ -104,6 +134,7 @@ TProgram::StartResult TProgram::start()
         m_exitCode = 1;
         return StartResult::Failed;
     }
+    createSkinsModule();
     if (!createMainForm()) {
         m_exitCode = 1;
         return StartResult::Failed;
@@ -126,11 +157,25 @@ void TProgram::ExitProgram()
 void TProgram::finishExit()
 {
     m_exiting = true;
+    if (m_trayMenu)
+        m_trayMenu->close();
     if (m_data && m_data->isDatabaseOpen()) {
         QSqlDatabase db = m_data->database();
         Database::Flush(db);
     }
     closeDataModule();
+}
+
+void TProgram::endSessionNow()
+{
+    // The session is ending: everything is saved, nothing waits for an
+    // e-mail still being sent.
+    m_exiting = true;
+    if (m_data)
+        m_data->CloseDatabase();
+    ReleaseActiveLanguage();
+    m_instance.release();
+    QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
 }
 
 void TProgram::closeDataModule()
@@ -149,6 +194,7 @@ void TProgram::closeDataModule()
             m_data->Closing = true;
             m_data->CloseDatabase();
         }
+        ReleaseActiveLanguage();
         m_instance.release();
         QCoreApplication::exit(0);
     };

@@ -7,13 +7,16 @@
 
 class TData;
 class TNoteRecords;
+class TSkinsAndGroupsData;
+class TfrmTrayMenu;
 class TDudodiRedurMainForm;
 class TSingleInstance;
 class TTerminationSignals;
 class TClock;
 
-// The running program: creates the long-lived objects in their fixed order,
-// and tears them down in order at the end.
+// The running program: creates the long-lived objects in their fixed order
+// (data module, skins, Control Panel, main form) and tears them down in
+// order at the end.
 class TProgram : public QObject
 {
     Q_OBJECT
@@ -35,8 +38,10 @@ public:
 
 private:
     bool createDataModule();
+    void createSkinsModule();
     bool createMainForm();
     void finishExit();
+    void endSessionNow();
     void closeDataModule();
     void showStartupError(const QString &text);
 
@@ -44,7 +49,9 @@ private:
     TClock &m_clock;
     std::unique_ptr<TData> m_data;
     std::unique_ptr<TNoteRecords> m_records;
+    std::unique_ptr<TSkinsAndGroupsData> m_skins;
     std::unique_ptr<TDudodiRedurMainForm> m_mainForm;
+    std::unique_ptr<TfrmTrayMenu> m_trayMenu;
     TTerminationSignals *m_signals = nullptr;
     int m_exitCode = 0;
     bool m_exiting = false;

@@ -46,9 +46,20 @@ public:
         return m_process.waitForStarted(5000);
     }
 
-    void terminate() { ::kill(pid_t(m_process.processId()), SIGTERM); }
+    void terminate()
+    {
+        // A process that has ended has no id: kill(0) would hit our own group.
+        const qint64 pid = m_process.processId();
+        if (pid > 0 && m_process.state() != QProcess::NotRunning)
+            ::kill(pid_t(pid), SIGTERM);
+    }
 
-    bool waitForEnd(int ms) { return m_process.waitForFinished(ms); }
+    // True once the process has ended (also when it ended before the call,
+    // where QProcess::waitForFinished says false).
+    bool waitForEnd(int ms)
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms);
+    }
 
     // Waits until stderr holds the text (or the process ended).
     bool waitForStderr(const QString &text, int ms)
