@@ -3,10 +3,12 @@
 #include "uGroupsStore.h"
 #include "uSkinImages.h"
 
-quint16 ControlPanelPageOf(int index)
+quint16 ControlPanelPageOf(int index, int groupCount)
 {
     using namespace ControlPanelLayout;
-    if (index < IconsOnFirstPage)
+    // Up to eight groups fit on one page; with more, the first page leaves
+    // the last slot to the page switch.
+    if (groupCount <= IconsOnLaterPages || index < IconsOnFirstPage)
         return 1;
     return quint16(2 + (index - IconsOnFirstPage) / IconsOnLaterPages);
 }
@@ -37,7 +39,7 @@ QList<TNoteGroupData> LoadActiveGroups(TGroupsStore &store, const QString &skins
         data.Caption = group.CustomName;
         data.ImageIndex = group.ImgIdx1;
         data.SkinFolder = group.SkinFolder;
-        data.Page = ControlPanelPageOf(int(groups.size()));
+        data.Page = ControlPanelPageOf(int(groups.size()), int(active.size()));
         groups.append(data);
     }
     return groups;

@@ -26,8 +26,8 @@ inline constexpr int IconsOnLaterPages = 8;
 } // namespace ControlPanelLayout
 
 // The page (1-based) that shows the group icon at index (0-based) of the
-// ordered list.
-quint16 ControlPanelPageOf(int index);
+// ordered list of groupCount groups.
+quint16 ControlPanelPageOf(int index, int groupCount);
 
 // The active groups in display order with their Control Panel pictures read
 // from skinsFolder (ending with '/') and their pages set. A group whose

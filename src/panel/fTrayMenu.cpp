@@ -230,12 +230,6 @@ void TfrmTrayMenu::RebuildGroupIcons()
     qDeleteAll(m_icons);
     m_icons.clear();
     m_groups = m_skins.LoadActiveGroups();
-    // The first page keeps a slot free for the page switch only when there
-    // is a second page; up to eight groups all fit on one.
-    if (m_groups.size() <= ControlPanelLayout::IconsOnLaterPages) {
-        for (TNoteGroupData &group : m_groups)
-            group.Page = 1;
-    }
 
     for (int i = 0; i < m_groups.size(); ++i) {
         auto *icon = new TPanelLabel(BackPanel);

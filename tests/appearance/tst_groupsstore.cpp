@@ -180,28 +180,31 @@ private slots:
     void pageOfIndex_data()
     {
         QTest::addColumn<int>("index");
+        QTest::addColumn<int>("count");
         QTest::addColumn<int>("page");
-        QTest::newRow("first") << 0 << 1;
-        QTest::newRow("7th") << 6 << 1;
-        QTest::newRow("8th") << 7 << 2;
-        QTest::newRow("15th") << 14 << 2;
-        QTest::newRow("16th") << 15 << 3;
-        QTest::newRow("23rd") << 22 << 3;
-        QTest::newRow("24th") << 23 << 4;
+        QTest::newRow("first of 9") << 0 << 9 << 1;
+        QTest::newRow("7th of 9") << 6 << 9 << 1;
+        QTest::newRow("8th of 8 fits on one page") << 7 << 8 << 1;
+        QTest::newRow("8th of 9") << 7 << 9 << 2;
+        QTest::newRow("15th of 15") << 14 << 15 << 2;
+        QTest::newRow("16th of 16") << 15 << 16 << 3;
+        QTest::newRow("23rd of 24") << 22 << 24 << 3;
+        QTest::newRow("24th of 24") << 23 << 24 << 4;
     }
 
     void pageOfIndex()
     {
         QFETCH(int, index);
+        QFETCH(int, count);
         QFETCH(int, page);
-        QCOMPARE(int(ControlPanelPageOf(index)), page);
+        QCOMPARE(int(ControlPanelPageOf(index, count)), page);
     }
 
     void activeGroupsGetPagesAndPictures_data()
     {
         QTest::addColumn<int>("groups");
         QTest::addColumn<QList<int>>("pages");
-        QTest::newRow("8 groups") << 8 << QList<int>{1, 1, 1, 1, 1, 1, 1, 2};
+        QTest::newRow("8 groups") << 8 << QList<int>{1, 1, 1, 1, 1, 1, 1, 1};
         QTest::newRow("9 groups") << 9 << QList<int>{1, 1, 1, 1, 1, 1, 1, 2, 2};
         QTest::newRow("15 groups") << 15 << QList<int>{1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2};
         QTest::newRow("16 groups") << 16 << QList<int>{1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3};

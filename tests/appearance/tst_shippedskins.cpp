@@ -150,7 +150,8 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         QCOMPARE(groups.size(), 8);
         QCOMPARE(groups.first().GroupID, 1);
-        QCOMPARE(groups.last().Page, quint16(2));
+        // The eight shipped groups fit on the panel's first page.
+        QCOMPARE(groups.last().Page, quint16(1));
     }
 };
 
