@@ -144,17 +144,11 @@ bool TGroupsStore::setImageIndices(int id, int smallIconIndex, int hideIconIndex
                 {smallIconIndex, hideIconIndex, id});
 }
 
-bool TGroupsStore::ensureSkinIdIndex()
-{
-    // SkinID sits behind the two text columns in a note row, so without an
-    // index SQLite would have to page through every note's text to reach it.
-    return exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idxNotesSkinID ON Notes (SkinID)"));
-}
-
 bool TGroupsStore::recountMembers()
 {
-    return ensureSkinIdIndex()
-        && exec(QStringLiteral("UPDATE Groups SET GroupMembersCount ="
+    // Answered from the Notes index on SkinID (made with the table), never
+    // from the note rows with their texts.
+    return exec(QStringLiteral("UPDATE Groups SET GroupMembersCount ="
                                " (SELECT COUNT(SkinID) FROM Notes WHERE Notes.SkinID = Groups.ID)"));
 }
 

@@ -122,7 +122,6 @@ public:
 private:
     bool exec(const QString &sql, const QVariantList &values = {}) const;
     QList<TGroupRecord> records(const QString &sql, const QVariantList &values = {}) const;
-    bool ensureSkinIdIndex();
 
     QSqlDatabase m_db;
     mutable QString m_lastError;

@@ -24,6 +24,9 @@ const QStringList CreateStatements = {
         " Sleeping LOGICAL, Minimized LOGICAL, SearchResult LOGICAL, DontHide LOGICAL, StayOnTop LOGICAL,"
         " ReLoadTags LOGICAL, WP_T INTEGER, WP_B INTEGER, WP_R INTEGER, WP_L INTEGER, WPM_H INTEGER,"
         " WPM_W INTEGER, Tags BLOB, CONSTRAINT idxUniqueID PRIMARY KEY (UniqueID DESC))"),
+    // SkinID sits behind the two text columns of a note row: counting the
+    // notes of a group must not page through every note's text.
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxNotesSkinID ON Notes (SkinID)"),
     QStringLiteral("CREATE TABLE IF NOT EXISTS Tasks (UniqueID VARCHAR(16), DoSendEMail LOGICAL, DoRemind LOGICAL,"
                    " EMailTo VARCHAR(256), EMailSubject VARCHAR(256), TaskDateTime VARCHAR(12), Executed LOGICAL)"),
     QStringLiteral(
