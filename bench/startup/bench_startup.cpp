@@ -3,12 +3,19 @@
 // second start. Prints the median of several runs and the peak memory.
 
 #include "BenchUtil.h"
+#include "uClock.h"
+#include "uData.h"
+#include "uLanguage.h"
+#include "uNoteRecords.h"
+#include "uSkinsAndGroupsData.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -33,6 +40,8 @@ RunResult startOnce(const QString &home)
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    // The program under test runs on the display when there is one.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (!env.contains(QStringLiteral("DISPLAY")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
@@ -82,11 +91,74 @@ void measure(const char *label, const std::function<void(const QString &)> &prep
 }
 } // namespace
 
+// The start-up steps that touch every note or every skin, timed one by one
+// in this process on a database of 10,000 notes and the 8 shipped skins.
+void timeStartupSteps()
+{
+    QList<double> open, languages, scan, tasks, reset;
+    for (int run = 0; run < Runs; ++run) {
+        QTemporaryDir home;
+        Bench::makeNotesDatabase(home.path(), 10000);
+        TFilesAndPaths paths;
+        paths.ProgramFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
+        paths.DataFolder = Bench::dataFolder(home.path());
+        paths.DatabaseFile = paths.DataFolder + QStringLiteral("QZ7DudodiRedur.data");
+        paths.SkinsFolder = paths.ProgramFolder + QStringLiteral("skins/");
+        paths.LanguagesFolder = paths.DataFolder + QStringLiteral("Languages/");
+        TData data(paths);
+        QElapsedTimer t;
+        auto lap = [&t](QList<double> &into) {
+            into << double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+        };
+        t.start();
+        data.OpenDatabase();
+        lap(open);
+        LoadLanguages(data.database(), paths, 1);
+        lap(languages);
+        TSkinsAndGroupsData skins(data);
+        skins.ScanSkinFolders();
+        lap(scan);
+        TNoteRecords records(data, TClock::system());
+        records.DeleteExecutedTasks();
+        lap(tasks);
+        records.ResetNoteFlags();
+        lap(reset);
+        ReleaseActiveLanguage();
+    }
+    std::printf("\nStart-up steps, 10,000 notes and 8 skins (median of %d runs)\n", Runs);
+    std::printf("  open database             %7.2f ms\n", Bench::median(open));
+    std::printf("  load languages            %7.2f ms (first start: copies the shipped files)\n", Bench::median(languages));
+    std::printf("  scan skin folders         %7.2f ms\n", Bench::median(scan));
+    std::printf("  delete executed tasks     %7.2f ms\n", Bench::median(tasks));
+    std::printf("  reset note flags          %7.2f ms\n", Bench::median(reset));
+}
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The skin scan reads pictures: a GUI application, on no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     std::printf("Cold start to ready (database open, message loop next)\n");
     measure("empty data folder", [](const QString &) {});
-    measure("database with 10,000 notes", [](const QString &home) { Bench::makeNotesDatabase(home, 10000); });
+    measure("database with 10,000 notes", [](const QString &home) {
+        Bench::makeNotesDatabase(home, 10000);
+        // The groups are known and none opens its notes at start-up: this
+        // measures the start-up itself, not the opening of 10,000 windows.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("groups"));
+        db.setDatabaseName(Bench::dataFolder(home) + QStringLiteral("QZ7DudodiRedur.data"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            for (const auto &[id, folder] : QList<std::pair<int, QString>>{{1, "yellow"}, {2, "orange"}, {3, "red"}, {4, "pink"},
+                                                                           {5, "blue"}, {6, "green"}, {7, "white"}, {11, "purple"}}) {
+                q.exec(QStringLiteral("INSERT INTO Groups (ID, Name, CustomName, SkinFolder, ShowOnStartup, IsActive,"
+                                      " Height, Width) VALUES (%1, '%2', '%2', '%2', 0, 1, 250, 250)").arg(id).arg(folder));
+            }
+            db.close();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("groups"));
+    });
+    timeStartupSteps();
     return 0;
 }
