@@ -4,6 +4,8 @@
 //
 // Run under an X server with a compositor for the real figures (shadows
 // exist only there); without DISPLAY it falls back to the offscreen platform.
+// DD_BENCH_NO_SHADOW=1 leaves the shadows out; DD_BENCH_ONLY=N opens only N
+// notes (for profiling one size).
 
 #include "BenchUtil.h"
 #include "fNote.h"
@@ -89,8 +91,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool compositing = Compositor::IsCompositingActive();
-    for (int n : {10, 100, 300})
+    const bool compositing = Compositor::IsCompositingActive() && qEnvironmentVariableIsEmpty("DD_BENCH_NO_SHADOW");
+    for (int n : qEnvironmentVariableIsSet("DD_BENCH_ONLY") ? QList<int>{qEnvironmentVariableIntValue("DD_BENCH_ONLY")} : QList<int>{10, 100, 300})
         openNotes(n, compositing);
     shadowRecomposition();
     return 0;
