@@ -182,21 +182,16 @@ void TProgram::closeDataModule()
 {
     // An e-mail being sent holds the exit back until the sender has stopped;
     // it sees Closing and ends at its next check. The wait is bounded.
-    auto waited = std::make_shared<int>(0);
-    auto tryClose = std::make_shared<std::function<void()>>();
-    *tryClose = [this, waited, tryClose] {
-        if (m_data && !m_data->CanClose && *waited < MailWaitLimitMs) {
-            *waited += MailWaitStepMs;
-            QTimer::singleShot(MailWaitStepMs, this, *tryClose);
-            return;
-        }
-        if (m_data) {
-            m_data->Closing = true;
-            m_data->CloseDatabase();
-        }
-        ReleaseActiveLanguage();
-        m_instance.release();
-        QCoreApplication::exit(0);
-    };
-    (*tryClose)();
+    if (m_data && !m_data->CanClose && m_mailWaitMs < MailWaitLimitMs) {
+        m_mailWaitMs += MailWaitStepMs;
+        QTimer::singleShot(MailWaitStepMs, this, &TProgram::closeDataModule);
+        return;
+    }
+    if (m_data) {
+        m_data->Closing = true;
+        m_data->CloseDatabase();
+    }
+    ReleaseActiveLanguage();
+    m_instance.release();
+    QCoreApplication::exit(0);
 }

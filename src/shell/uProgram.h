@@ -55,4 +55,5 @@ private:
     TTerminationSignals *m_signals = nullptr;
     int m_exitCode = 0;
     bool m_exiting = false;
+    int m_mailWaitMs = 0;
 };
