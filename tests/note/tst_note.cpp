@@ -335,6 +335,39 @@ private slots:
         QCOMPARE(f->host.hideCalls, (QStringList{"ALL", "ALL", "5"}));
     }
 
+    void firstPressInTheTextOfAnInactiveNoteDragsIt()
+    {
+        f->addRow("a", 1, QRect(100, 100, 250, 250));
+        f->addRow("b", 2, QRect(400, 100, 250, 250));
+        TfrmNote *a = TfrmNote::CreateRestoredNote(*f->context, "a");
+        TfrmNote *b = TfrmNote::CreateRestoredNote(*f->context, "b");
+        QApplication::setActiveWindow(b);
+        QTRY_VERIFY(b->isActiveWindow());
+
+        // The press that activates the note, then a drag: the note moves.
+        QApplication::setActiveWindow(a);
+        QTRY_VERIFY(a->isActiveWindow());
+        QWidget *text = a->editor()->viewport();
+        const QPoint start(60, 60);
+        QTest::mousePress(text, Qt::LeftButton, {}, start);
+        QVERIFY(a->thisNote().DragOnClick);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 30)), text->mapToGlobal(QPointF(start + QPoint(40, 30))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text, &move);
+        QTest::mouseRelease(text, Qt::LeftButton, {}, start + QPoint(40, 30));
+        QCOMPARE(a->pos(), QPoint(140, 130));
+
+        // Later presses select text as usual.
+        f->clock.advanceMs(2000);
+        QTest::mousePress(text, Qt::LeftButton, {}, start);
+        QVERIFY(!a->thisNote().DragOnClick);
+        QMouseEvent move2(QEvent::MouseMove, QPointF(start + QPoint(40, 0)), text->mapToGlobal(QPointF(start + QPoint(40, 0))),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text, &move2);
+        QTest::mouseRelease(text, Qt::LeftButton, {}, start + QPoint(40, 0));
+        QCOMPARE(a->pos(), QPoint(140, 130));
+    }
+
     void unknownRowOpensNothing()
     {
         QVERIFY(!TfrmNote::CreateRestoredNote(*f->context, "missing"));
