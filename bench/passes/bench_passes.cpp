@@ -88,9 +88,17 @@ public:
 
     // The X server hands a new client the window ids of one that has gone:
     // what was learnt about earlier processes is dropped before each start.
-    void forgetProcesses() { m_pidOf.clear(); }
+    void forgetProcesses()
+    {
+        m_pidOf.clear();
+        m_isNote.clear();
+    }
 
     // Viewable managed windows of the process whose size passes the filter.
+    // A window is asked about until it is viewable; from then on its answer
+    // is kept (windows do not change size or go away during a start), so a
+    // poll costs the X server little even with hundreds of windows, and the
+    // measurement does not slow down what it measures.
     int count(qint64 pid, const std::function<bool(int, int)> &sizeFits)
     {
         const QList<xcb_window_t> windows = clients();
@@ -101,25 +109,34 @@ public:
         }
         lookUpPids(unknownPid);
 
-        // Every request goes out before the first reply is read: one round
-        // trip per poll, whatever the number of windows.
-        QList<xcb_window_t> ours;
+        QList<xcb_window_t> pending;
+        int visible = 0;
         for (xcb_window_t w : windows) {
-            if (m_pidOf.value(w) == pid)
-                ours << w;
+            if (m_pidOf.value(w) != pid)
+                continue;
+            const auto known = m_isNote.constFind(w);
+            if (known == m_isNote.cend())
+                pending << w;
+            else if (*known)
+                ++visible;
         }
+        // Every request goes out before the first reply is read: one round
+        // trip per poll.
         QList<xcb_get_window_attributes_cookie_t> attributes;
         QList<xcb_get_geometry_cookie_t> geometries;
-        for (xcb_window_t w : ours) {
+        for (xcb_window_t w : pending) {
             attributes << xcb_get_window_attributes(m_conn, w);
             geometries << xcb_get_geometry(m_conn, w);
         }
-        int visible = 0;
-        for (qsizetype i = 0; i < ours.size(); ++i) {
+        for (qsizetype i = 0; i < pending.size(); ++i) {
             xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(m_conn, attributes[i], nullptr);
             xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(m_conn, geometries[i], nullptr);
-            if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && sizeFits(g->width, g->height))
-                ++visible;
+            if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE) {
+                const bool fits = sizeFits(g->width, g->height);
+                m_isNote.insert(pending[i], fits);
+                if (fits)
+                    ++visible;
+            }
             free(a);
             free(g);
         }
@@ -181,6 +198,8 @@ private:
     xcb_atom_t m_wmPid = XCB_ATOM_NONE;
     // A window keeps its process; only new windows are asked for theirs.
     QHash<xcb_window_t, qint64> m_pidOf;
+    // Viewable windows of the process: true for a note window.
+    QHash<xcb_window_t, bool> m_isNote;
 };
 
 // --- Starting a program in a profile of its own ----------------------------
