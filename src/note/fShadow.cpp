@@ -2,6 +2,7 @@
 
 #include "uShadowComposer.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QWindow>
 
@@ -27,17 +28,25 @@ void TfrmShadow::setPieces(const std::array<QImage, 12> &pieces)
 void TfrmShadow::followNote(const QRect &noteRect, bool resized)
 {
     const QRect r = ShadowGeometry::ShadowRect(noteRect);
-    if (resized || r.size() != size()) {
-        setGeometry(r);
+    const bool sizeChanged = r.size() != size() || m_picture.size() != r.size();
+    setGeometry(r);
+    if ((resized && sizeChanged) || m_picture.isNull())
         UpdateLayeredForm();
-    } else {
-        move(r.topLeft());
-    }
 }
 
 void TfrmShadow::UpdateLayeredForm()
 {
-    m_picture = ShadowGeometry::Compose(m_pieces, width(), height());
+    // Notes of one size share one picture: most notes keep their group's
+    // size, so a desktop full of notes holds only a few shadow pictures.
+    static QHash<QString, QImage> shared;
+    const QString key = QStringLiteral("%1x%2:%3").arg(width()).arg(height()).arg(m_pieces[0].cacheKey());
+    auto it = shared.constFind(key);
+    if (it == shared.constEnd() || it->isNull()) {
+        if (shared.size() > 64)
+            shared.clear();
+        it = shared.insert(key, ShadowGeometry::Compose(m_pieces, width(), height()));
+    }
+    m_picture = *it;
     ++m_compositions;
     update();
 }

@@ -5,6 +5,7 @@
 #include "uNoteRecords.h"
 #include "uNoteRegistry.h"
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -28,6 +29,28 @@ public:
 private:
     TData &m_data;
     bool m_taken;
+};
+
+// The writes of a pass (a window handle per opened note, the state of each
+// closed one) go to disk together: one commit instead of one per note. A pass
+// inside another one joins the outer transaction.
+class PassTransaction
+{
+public:
+    explicit PassTransaction(TData &data)
+        : m_db(data.database())
+        , m_own(m_db.isOpen() && m_db.transaction())
+    {
+    }
+    ~PassTransaction()
+    {
+        if (m_own && !m_db.commit())
+            m_db.rollback();
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_own;
 };
 
 int groupOf(const QString &which)
@@ -80,6 +103,7 @@ void TNotePasses::ShowNotes(const QString &which)
     bool stopped = false;
     {
         PassLock lock(m_data);
+        PassTransaction transaction(m_data);
         for (const Row &row : rows()) {
             if (m_data.StopShowing) {
                 stopped = true;
@@ -87,9 +111,6 @@ void TNotePasses::ShowNotes(const QString &which)
             }
             const bool shown = all || (onStartup ? row.showOnStartup : row.group == group);
             if (!shown)
-                continue;
-            // A window opened on the way may have deleted its row.
-            if (!m_records.NoteRowExists(row.id))
                 continue;
             if (TfrmNote *open = NoteRegistry::findNote(row.id)) {
                 open->show();
@@ -128,6 +149,7 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
     const int group = mode == Mode::All ? 0 : groupOf(which);
     {
         PassLock lock(m_data);
+        PassTransaction transaction(m_data);
         for (const Row &row : rows()) {
             TfrmNote *note = NoteRegistry::findNote(row.id);
             if (!note)
@@ -155,6 +177,7 @@ void TNotePasses::SaveNotes()
 {
     if (!hasNotes() || m_data.HidingNotes)
         return;
+    PassTransaction transaction(m_data);
     for (const Row &row : rows()) {
         if (TfrmNote *note = NoteRegistry::findNote(row.id))
             note->NoteSave();
