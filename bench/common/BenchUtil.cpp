@@ -2,6 +2,7 @@
 
 #include "uDatabase.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,31 @@ qint64 Bench::peakResidentKiB(qint64 pid)
 qint64 Bench::residentKiB(qint64 pid)
 {
     return statusField(pid, "VmRSS:");
+}
+
+QProcessEnvironment Bench::profileEnvironment(const QString &home)
+{
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
+TFilesAndPaths Bench::benchPaths(const QString &home)
+{
+    TFilesAndPaths paths;
+    paths.ProgramFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
+    paths.DataFolder = dataFolder(home);
+    paths.DatabaseFile = paths.DataFolder + QStringLiteral("QZ7DudodiRedur.data");
+    paths.SkinsFolder = paths.ProgramFolder + QStringLiteral("skins/");
+    paths.LanguagesFolder = paths.DataFolder + QStringLiteral("Languages/");
+    return paths;
 }
 
 QString Bench::dataFolder(const QString &home)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "uFilesAndPaths.h"
+
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <algorithm>
@@ -25,4 +28,12 @@ qint64 residentKiB(qint64 pid);
 bool makeNotesDatabase(const QString &home, int notes, int groupId = 1);
 
 QString dataFolder(const QString &home);
+
+// The environment of a program run with its own HOME and XDG folders under
+// home (the runtime folder is made, private to the user).
+QProcessEnvironment profileEnvironment(const QString &home);
+
+// The program's paths for a profile under home, with the skins and language
+// files of this build.
+TFilesAndPaths benchPaths(const QString &home);
 } // namespace Bench

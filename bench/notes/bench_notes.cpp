@@ -31,11 +31,7 @@ void openNotes(int count, bool compositing)
 {
     QTemporaryDir home;
     Bench::makeNotesDatabase(home.path(), count);
-    TFilesAndPaths paths;
-    paths.DataFolder = Bench::dataFolder(home.path());
-    paths.DatabaseFile = paths.DataFolder + QStringLiteral("QZ7DudodiRedur.data");
-    paths.SkinsFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/skins/");
-    TData data(paths);
+    TData data(Bench::benchPaths(home.path()));
     data.OpenDatabase();
     TNoteRecords records(data, TClock::system());
     TSkinsAndGroupsData skins(data);

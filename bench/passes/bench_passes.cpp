@@ -204,19 +204,6 @@ private:
 
 // --- Starting a program in a profile of its own ----------------------------
 
-QProcessEnvironment profileEnvironment(const QString &home)
-{
-    const QString runtime = home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    return env;
-}
 
 void stopProcess(QProcess &p)
 {
@@ -263,7 +250,7 @@ struct StartResult {
 std::optional<double> startUntilVisible(const Program &program, const QString &home, int notes, QProcess &p,
                                         VisibleWindows &x)
 {
-    p.setProcessEnvironment(profileEnvironment(home));
+    p.setProcessEnvironment(Bench::profileEnvironment(home));
     p.setProgram(program.executable);
     p.setArguments(program.arguments);
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -417,7 +404,7 @@ private:
     bool runClient(const QStringList &arguments) const
     {
         QProcess c;
-        c.setProcessEnvironment(profileEnvironment(work()));
+        c.setProcessEnvironment(Bench::profileEnvironment(work()));
         c.setStandardOutputFile(QProcess::nullDevice());
         c.setStandardErrorFile(QProcess::nullDevice());
         c.start(QStringLiteral("xpad"), arguments);
@@ -433,7 +420,7 @@ private:
     bool addPads(int first, int last)
     {
         QProcess server;
-        server.setProcessEnvironment(profileEnvironment(work()));
+        server.setProcessEnvironment(Bench::profileEnvironment(work()));
         server.setStandardOutputFile(QProcess::nullDevice());
         server.setStandardErrorFile(QProcess::nullDevice());
         server.start(QStringLiteral("xpad"), {QStringLiteral("--no-new")});
@@ -501,12 +488,7 @@ void passes(int count, bool compositing)
 {
     QTemporaryDir home;
     Bench::makeNotesDatabase(home.path(), count);
-    TFilesAndPaths paths;
-    paths.DataFolder = Bench::dataFolder(home.path());
-    paths.DatabaseFile = paths.DataFolder + QStringLiteral("QZ7DudodiRedur.data");
-    paths.SkinsFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/skins/");
-    paths.ProgramFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    TData data(paths);
+    TData data(Bench::benchPaths(home.path()));
     data.OpenDatabase();
     TNoteRecords records(data, TClock::system());
     TSkinsAndGroupsData skins(data);

@@ -33,13 +33,7 @@ struct RunResult {
 RunResult startOnce(const QString &home)
 {
     const QString runtime = home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcessEnvironment env = Bench::profileEnvironment(home);
     // The program under test runs on the display when there is one.
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (!env.contains(QStringLiteral("DISPLAY")))
@@ -99,12 +93,7 @@ void timeStartupSteps()
     for (int run = 0; run < Runs; ++run) {
         QTemporaryDir home;
         Bench::makeNotesDatabase(home.path(), 10000);
-        TFilesAndPaths paths;
-        paths.ProgramFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-        paths.DataFolder = Bench::dataFolder(home.path());
-        paths.DatabaseFile = paths.DataFolder + QStringLiteral("QZ7DudodiRedur.data");
-        paths.SkinsFolder = paths.ProgramFolder + QStringLiteral("skins/");
-        paths.LanguagesFolder = paths.DataFolder + QStringLiteral("Languages/");
+        const TFilesAndPaths paths = Bench::benchPaths(home.path());
         TData data(paths);
         QElapsedTimer t;
         auto lap = [&t](QList<double> &into) {
