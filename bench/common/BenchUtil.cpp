@@ -57,6 +57,17 @@ TFilesAndPaths Bench::benchPaths(const QString &home)
     return paths;
 }
 
+bool Bench::primeLanguageFiles(const QString &home)
+{
+    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Languages/");
+    const QString target = dataFolder(home) + QStringLiteral("Languages/");
+    QDir().mkpath(target);
+    bool ok = true;
+    for (const QString &name : QDir(shipped).entryList({QStringLiteral("*.ini")}, QDir::Files))
+        ok = QFile::copy(shipped + name, target + name) && ok;
+    return ok;
+}
+
 QString Bench::dataFolder(const QString &home)
 {
     return home + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/");

@@ -29,6 +29,10 @@ bool makeNotesDatabase(const QString &home, int notes, int groupId = 1);
 
 QString dataFolder(const QString &home);
 
+// Puts the shipped language files into the profile, as the first start of
+// the program does, so that a measured start is an ordinary one.
+bool primeLanguageFiles(const QString &home);
+
 // The environment of a program run with its own HOME and XDG folders under
 // home (the runtime folder is made, private to the user).
 QProcessEnvironment profileEnvironment(const QString &home);

@@ -337,7 +337,10 @@ Program ourProgram()
     Program p;
     p.name = QStringLiteral("QZ7 DudodiRedur");
     p.executable = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/dudodiredur");
-    p.prepare = [](const QString &home, int notes) { return Bench::makeNotesDatabase(home, notes); };
+    // An ordinary start: the first start's copy of the language files is done.
+    p.prepare = [](const QString &home, int notes) {
+        return Bench::makeNotesDatabase(home, notes) && Bench::primeLanguageFiles(home);
+    };
     // Note windows are 250x250; their shadow windows are larger.
     p.isNoteWindow = [](int w, int h) { return w == 250 && h == 250; };
     return p;
