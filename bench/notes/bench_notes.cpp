@@ -7,6 +7,7 @@
 // DD_BENCH_NO_SHADOW=1 leaves the shadows out; DD_BENCH_ONLY=N opens only N
 // notes (for profiling one size).
 
+#include "BenchNoteWorld.h"
 #include "BenchUtil.h"
 #include "fNote.h"
 #include "uClock.h"
@@ -29,14 +30,9 @@
 namespace {
 void openNotes(int count, bool compositing)
 {
-    QTemporaryDir home;
-    Bench::makeNotesDatabase(home.path(), count);
-    TData data(Bench::benchPaths(home.path()));
-    data.OpenDatabase();
-    TNoteRecords records(data, TClock::system());
-    TSkinsAndGroupsData skins(data);
-    skins.ScanSkinFolders();
-    TNoteContext context{data, records, skins, TClock::system(), nullptr, compositing};
+    BenchNoteWorld world(count, compositing);
+    TData &data = world.data;
+    TNoteContext &context = world.context;
 
     QStringList ids;
     QSqlQuery q(data.database());

@@ -15,6 +15,7 @@
 // Needs an X server with a window manager and a compositor; bench/run-passes
 // provides them. Without DISPLAY only the in-process part runs.
 
+#include "BenchNoteWorld.h"
 #include "BenchUtil.h"
 #include "fNote.h"
 #include "uClock.h"
@@ -489,15 +490,8 @@ Program xpadProgram(const XpadProfiles &profiles)
 
 void passes(int count, bool compositing)
 {
-    QTemporaryDir home;
-    Bench::makeNotesDatabase(home.path(), count);
-    TData data(Bench::benchPaths(home.path()));
-    data.OpenDatabase();
-    TNoteRecords records(data, TClock::system());
-    TSkinsAndGroupsData skins(data);
-    skins.ScanSkinFolders();
-    TNoteContext context{data, records, skins, TClock::system(), nullptr, compositing};
-    TNotePasses notePasses(data, records, context);
+    BenchNoteWorld world(count, compositing);
+    TNotePasses notePasses(world.data, world.records, world.context);
 
     auto settle = [] {
         QCoreApplication::processEvents();
