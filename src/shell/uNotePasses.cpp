@@ -177,7 +177,8 @@ void TNotePasses::SaveNotes()
 {
     if (!hasNotes() || m_data.HidingNotes)
         return;
-    PassTransaction transaction(m_data);
+    // Each note commits its own save: a note whose write fails stays marked
+    // modified and is saved again next time, the others are on disk already.
     for (const Row &row : rows()) {
         if (TfrmNote *note = NoteRegistry::findNote(row.id))
             note->NoteSave();
