@@ -5,7 +5,10 @@
 //  2. the real program: cold start until 100 start-up notes are visible on
 //     the X server, and its resident memory with them open;
 //  3. the real program idle for 60 s with 20 notes open: CPU and memory;
-//  4. the same start, memory and idle figures for xpad with 100 and 20 pads.
+//  4. the same start, memory and idle figures for xpad with 100 and 20 pads;
+//  5. as a yardstick, the same start of a bare Qt program that only shows
+//     100 empty note-sized windows: the toolkit's and the desktop's share of
+//     the time, which no work inside the program can take away.
 //
 // "Visible" is read from the X server itself: a window counts once the
 // window manager lists it as a managed client (_NET_CLIENT_LIST), it is
@@ -14,6 +17,10 @@
 //
 // Needs an X server with a window manager and a compositor; bench/run-passes
 // provides them. Without DISPLAY only the in-process part runs.
+// DD_BENCH_PARTS picks parts while working on one of them: a comma list of
+// "passes", "start", "xpad", "bare", "idle" (all by default); DD_BENCH_RUNS sets how
+// many cold starts the median is taken over; DD_BENCH_TIMELINE=1 prints how
+// the windows of each start come up, and the program's CPU time at the end.
 
 #include "BenchNoteWorld.h"
 #include "BenchUtil.h"
@@ -203,20 +210,6 @@ private:
     QHash<xcb_window_t, bool> m_isNote;
 };
 
-// --- Starting a program in a profile of its own ----------------------------
-
-
-void stopProcess(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(p.processId()), SIGTERM);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-}
-
 // Process CPU time (user + system) in seconds, from /proc/<pid>/stat.
 double cpuSeconds(qint64 pid)
 {
@@ -230,6 +223,20 @@ double cpuSeconds(qint64 pid)
         return -1;
     const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
     return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+// --- Starting a program in a profile of its own ----------------------------
+
+
+void stopProcess(QProcess &p)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
 }
 
 struct Program {
@@ -264,9 +271,15 @@ std::optional<double> startUntilVisible(const Program &program, const QString &h
         return std::nullopt;
     int seen = 0;
     while (t.elapsed() < StartTimeoutMs && p.state() == QProcess::Running) {
+        const int before = seen;
         seen = x.count(p.processId(), program.isNoteWindow);
-        if (seen >= notes)
+        if (qEnvironmentVariableIsSet("DD_BENCH_TIMELINE") && seen / 10 != before / 10)
+            std::printf("    %6.1f ms: %d visible\n", double(t.nsecsElapsed()) / 1e6, seen);
+        if (seen >= notes) {
+            if (qEnvironmentVariableIsSet("DD_BENCH_TIMELINE"))
+                std::printf("    all visible; the program used %.0f ms of CPU\n", cpuSeconds(p.processId()) * 1000);
             return double(t.nsecsElapsed()) / 1e6;
+        }
         QThread::msleep(PollMs);
     }
     std::printf("  %s: only %d of %d windows became visible\n", qPrintable(program.name), seen, notes);
@@ -277,7 +290,8 @@ StartResult measureStart(const Program &program, VisibleWindows &x)
 {
     QList<double> times;
     QList<qint64> rss;
-    for (int i = 0; i < StartRuns; ++i) {
+    const int runs = qEnvironmentVariableIsSet("DD_BENCH_RUNS") ? qEnvironmentVariableIntValue("DD_BENCH_RUNS") : StartRuns;
+    for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
         if (!program.prepare(home.path(), StartNotes)) {
             std::printf("  %s: the %d notes could not be prepared\n", qPrintable(program.name), StartNotes);
@@ -342,8 +356,21 @@ Program ourProgram()
     p.prepare = [](const QString &home, int notes) {
         return Bench::makeNotesDatabase(home, notes) && Bench::primeLanguageFiles(home);
     };
-    // Note windows are 250x250; their shadow windows are larger.
-    p.isNoteWindow = [](int w, int h) { return w == 250 && h == 250; };
+    // Note windows are 250x250, with a compositor grown by the room their
+    // shadow takes (not the tray icon's or the hidden main window's).
+    p.isNoteWindow = [](int w, int h) { return w >= 250 && w <= 280 && h >= 250 && h <= 280; };
+    return p;
+}
+
+// A Qt program that shows empty windows and nothing else.
+Program bareProgram()
+{
+    Program p;
+    p.name = QStringLiteral("bare Qt windows");
+    p.executable = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_windows");
+    p.arguments = {QString::number(StartNotes)};
+    p.prepare = [](const QString &, int) { return true; };
+    p.isNoteWindow = ourProgram().isNoteWindow;
     return p;
 }
 
@@ -540,6 +567,12 @@ void row(const QString &metric, const QString &ours, const QString &theirs)
 }
 
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
+
+bool partWanted(const char *part)
+{
+    const QString parts = qEnvironmentVariable("DD_BENCH_PARTS");
+    return parts.isEmpty() || parts.split(QLatin1Char(',')).contains(QLatin1String(part));
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -550,10 +583,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const bool compositing = Compositor::IsCompositingActive();
 
-    std::printf("In-process note passes, median of %d runs%s\n", PassRuns,
-                compositing ? " (compositor: notes with shadows)" : " (no compositor: no shadows)");
-    for (int n : {100, 300})
-        passes(n, compositing);
+    if (partWanted("passes")) {
+        std::printf("In-process note passes, median of %d runs%s\n", PassRuns,
+                    compositing ? " (compositor: notes with shadows)" : " (no compositor: no shadows)");
+        for (int n : {100, 300})
+            passes(n, compositing);
+    }
 
     if (!haveDisplay) {
         std::printf("No DISPLAY: the start, memory and idle figures need an X server (see bench/run-passes).\n");
@@ -567,14 +602,16 @@ int main(int argc, char *argv[])
 
     const Program ours = ourProgram();
     std::printf("\nCold start to %d visible note windows, median of %d runs\n", StartNotes, StartRuns);
-    const StartResult ourStart = measureStart(ours, x);
+    const StartResult ourStart = partWanted("start") ? measureStart(ours, x) : StartResult{};
 
     StartResult xpadStart;
     IdleResult xpadIdle;
     XpadProfiles profiles;
     const Program xpad = xpadProgram(profiles);
-    const bool haveXpad = !xpad.executable.isEmpty();
-    if (!haveXpad) {
+    const bool haveXpad = !xpad.executable.isEmpty() && partWanted("xpad");
+    if (!partWanted("xpad")) {
+        std::printf("  xpad left out (DD_BENCH_PARTS)\n");
+    } else if (!haveXpad) {
         std::printf("  xpad is not installed; bench/run-passes installs it.\n");
     } else {
         QElapsedTimer t;
@@ -586,12 +623,19 @@ int main(int argc, char *argv[])
             xpadStart = measureStart(xpad, x);
     }
 
-    std::printf("\nIdle for %d s with %d notes open (after %d s of rest)\n", IdleSeconds, IdleNotes,
-                IdleSettleMs / 1000);
-    std::fflush(stdout);
-    const IdleResult ourIdle = measureIdle(ours, x);
-    if (haveXpad && xpadStart.ms >= 0)
-        xpadIdle = measureIdle(xpad, x);
+    StartResult bareStart;
+    if (partWanted("bare"))
+        bareStart = measureStart(bareProgram(), x);
+
+    IdleResult ourIdle;
+    if (partWanted("idle")) {
+        std::printf("\nIdle for %d s with %d notes open (after %d s of rest)\n", IdleSeconds, IdleNotes,
+                    IdleSettleMs / 1000);
+        std::fflush(stdout);
+        ourIdle = measureIdle(ours, x);
+        if (haveXpad && xpadStart.ms >= 0)
+            xpadIdle = measureIdle(xpad, x);
+    }
 
     std::printf("\n");
     row(QStringLiteral("metric"), ours.name, QStringLiteral("xpad"));
@@ -601,6 +645,10 @@ int main(int argc, char *argv[])
     row(QStringLiteral("idle CPU, %1 notes, %2 s (one core)").arg(IdleNotes).arg(IdleSeconds), percent(ourIdle.cpuPercent),
         percent(xpadIdle.cpuPercent));
     row(QStringLiteral("resident memory with %1 notes open").arg(IdleNotes), mib(ourIdle.rssKiB), mib(xpadIdle.rssKiB));
+
+    if (bareStart.ms >= 0)
+        std::printf("\nYardstick: a bare Qt program showing %d empty windows needs %.0f ms (%.1f MiB) on this desktop\n",
+                    StartNotes, bareStart.ms, double(bareStart.rssKiB) / 1024.0);
 
     if (ourStart.ms >= 0 && xpadStart.ms >= 0) {
         std::printf("\nTargets\n");

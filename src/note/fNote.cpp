@@ -1,14 +1,15 @@
 #include "fNote.h"
 
-#include "fShadow.h"
 #include "uClock.h"
 #include "uData.h"
+#include "uInputRegion.h"
 #include "uLanguage.h"
 #include "uNoteEditor.h"
 #include "uNoteGeometry.h"
 #include "uNoteHost.h"
 #include "uNoteRecords.h"
 #include "uNoteRegistry.h"
+#include "uShadowComposer.h"
 #include "uSkinPicture.h"
 #include "uSkinsAndGroupsData.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPlatformSurfaceEvent>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextCharFormat>
@@ -64,24 +66,29 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     m_this.GroupID = quint16(groupId);
     m_ctx.data.CreatingNewNote = isNew;
     m_ctx.data.NoteCreationDone = false;
-    setMinimumSize(NoteGeometry::MinWidth, NoteGeometry::MinHeight);
-    setMaximumSize(NoteGeometry::MaxWidth, NoteGeometry::MaxHeight);
-    resize(NoteGeometry::DesignWidth, NoteGeometry::DesignHeight);
+    // The shadow is drawn in the note's own window: one window per note keeps
+    // the note and its shadow together through moves, stacking and virtual
+    // desktops, and halves what the window system has to manage.
+    if (m_ctx.compositing) {
+        m_margins = ShadowGeometry::Margins();
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    // Notes opened by a pass appear without taking the focus one by one; the
+    // pass gives it back to the note that had it.
+    setAttribute(Qt::WA_ShowWithoutActivating, !isNew);
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("pnlNote"));
+    setMinimumSize(withMargins(QSize(NoteGeometry::MinWidth, NoteGeometry::MinHeight)));
+    setMaximumSize(withMargins(QSize(NoteGeometry::MaxWidth, NoteGeometry::MaxHeight)));
+    resize(withMargins(QSize(NoteGeometry::DesignWidth, NoteGeometry::DesignHeight)));
+    m_body->setGeometry(rect().marginsRemoved(m_margins));
     createControls();
     connectChrome();
     layoutChrome();
 
-    if (m_ctx.compositing) {
-        m_shadow = new TfrmShadow(this);
-        m_shadow->winId();
-    }
     winId();
     m_handle = quintptr(windowHandle()->winId());
     windowHandle()->installEventFilter(this);
-    // The note is a transient of its shadow, so the window manager keeps it
-    // directly above its own shadow.
-    if (m_shadow && windowHandle() && m_shadow->windowHandle())
-        windowHandle()->setTransientParent(m_shadow->windowHandle());
     NoteRegistry::add(this);
     m_ctx.data.ActiveNoteWindow = m_handle;
 }
@@ -93,19 +100,18 @@ TfrmNote::~TfrmNote()
         m_ctx.data.ActiveNoteWindow = 0;
     if (!m_creationFinished)
         m_ctx.data.NoteCreationDone = true;
-    delete m_shadow;
 }
 
 TSkinPicture *TfrmNote::makePicture(const char *name, Qt::CursorShape cursor)
 {
-    auto *p = new TSkinPicture(this, QLatin1String(name));
+    auto *p = new TSkinPicture(m_body, QLatin1String(name));
     p->setCursor(cursor);
     return p;
 }
 
 void TfrmNote::createControls()
 {
-    m_editor = new TNoteEditor(this);
+    m_editor = new TNoteEditor(m_body);
     m_imgTop = makePicture("imgTop");
     m_imgTopLeft = makePicture("imgTopLeft");
     m_imgTopRight = makePicture("imgTopRight");
@@ -123,7 +129,7 @@ void TfrmNote::createControls()
     m_pbLeftBottom = makePicture("pbLeftBottom", Qt::SizeBDiagCursor);
     m_pbRightBottom = makePicture("pbRightBottom", Qt::SizeFDiagCursor);
 
-    m_header = new QLabel(this);
+    m_header = new QLabel(m_body);
     m_header->setObjectName(QStringLiteral("lblHeader"));
     QFont headerFont(QStringLiteral("Segoe UI"));
     headerFont.setPointSize(8);
@@ -153,8 +159,8 @@ void TfrmNote::createControls()
 
 void TfrmNote::layoutChrome()
 {
-    const int W = width();
-    const int H = height();
+    const int W = m_body->width();
+    const int H = m_body->height();
     m_imgTopLeft->setGeometry(0, 0, Edge, TitleHeight);
     m_imgTop->setGeometry(Edge, 0, W - 2 * Edge, TitleHeight);
     m_imgTopRight->setGeometry(W - Edge, 0, Edge, TitleHeight);
@@ -327,7 +333,7 @@ bool TfrmNote::initNewNote()
     const std::optional<TGroupRecord> group = m_ctx.skins.groups().groupById(m_this.GroupID);
     const QSize size(NoteGeometry::GroupWidth(group ? group->Width : NoteGeometry::DefaultSide),
                      NoteGeometry::GroupHeight(group ? group->Height : NoteGeometry::DefaultSide));
-    setGeometry(QRect(NoteGeometry::CentredOn(screen, size), size));
+    setNoteRect(QRect(NoteGeometry::CentredOn(screen, size), size));
     m_editor->setFocus();
 
     m_ctx.records.AdjustGroupMemberCount(m_this.GroupID, +1);
@@ -361,7 +367,7 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
         placement.setHeight(NoteGeometry::CollapsedHeight);
         setChromeCollapsed(true);
     }
-    setGeometry(placement);
+    setNoteRect(placement);
 
     m_imgReminder->setVisible(row->HasTask);
     setLockedLook(isLocked());
@@ -376,8 +382,6 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
     m_this.Modified = false;
     if (m_this.Minimized && !isLocked())
         m_header->setText(m_editor->firstItemText());
-    if (m_shadow)
-        m_shadow->followNote(geometry(), true);
     m_editor->setFocus();
     connect(m_editor->document(), &QTextDocument::contentsChanged, this, &TfrmNote::onTextChanged);
     return true;
@@ -414,8 +418,6 @@ void TfrmNote::finishCreation()
         show();
         raise();
         activateWindow();
-        if (m_shadow)
-            m_shadow->followNote(geometry(), true);
     }
     // Qt may still swap the native window right after the first showing.
     QTimer::singleShot(250, this, &TfrmNote::syncWindowHandle);
@@ -449,12 +451,12 @@ void TfrmNote::ApplyGroup(int groupId, bool change)
     if (!m_transparencyOn)
         setAlpha(255);
 
-    if (m_shadow) {
+    if (!m_margins.isNull()) {
         m_ctx.skins.LoadShadowSkin(1);
-        std::array<QImage, 12> pieces;
         for (int i = 0; i < 12; ++i)
-            pieces[size_t(i)] = m_ctx.skins.shadowPieces()[size_t(i)];
-        m_shadow->setPieces(pieces);
+            m_shadowPieces[size_t(i)] = m_ctx.skins.shadowPieces()[size_t(i)];
+        m_shadowPicture = QImage();
+        updateShadow();
     }
     update();
 }
@@ -466,10 +468,10 @@ void TfrmNote::applyPictures()
         return;
     const QColor paper = s.noteBackgroundColor();
     if (paper.isValid()) {
-        QPalette pal = palette();
+        QPalette pal = m_body->palette();
         pal.setColor(QPalette::Window, paper);
-        setPalette(pal);
-        setAutoFillBackground(true);
+        m_body->setPalette(pal);
+        m_body->setAutoFillBackground(true);
     }
     m_editor->setBodyPicture(s.noteImage(TNoteImage::Body));
     m_imgTop->setPictures(s.noteImage(TNoteImage::Top));
@@ -531,8 +533,6 @@ bool TfrmNote::SetStayOnTop(bool onTop)
         if (windowHandle())
             windowHandle()->setFlags(flags);
     }
-    if (m_shadow)
-        m_shadow->setStayOnTop(onTop);
     return onTop;
 }
 
@@ -585,7 +585,8 @@ void TfrmNote::setChromeCollapsed(bool collapsed)
                        static_cast<QWidget *>(m_pbLeftTop), static_cast<QWidget *>(m_pbRightTop),
                        static_cast<QWidget *>(m_pbLeftBottom), static_cast<QWidget *>(m_pbRightBottom)})
         w->setVisible(!collapsed);
-    setMinimumHeight(collapsed ? NoteGeometry::CollapsedHeight : NoteGeometry::MinHeight);
+    setMinimumHeight((collapsed ? NoteGeometry::CollapsedHeight : NoteGeometry::MinHeight) + m_margins.top()
+                     + m_margins.bottom());
     m_header->setVisible(collapsed && !isLocked());
     placeHeaderLabel();
 }
@@ -595,17 +596,17 @@ void TfrmNote::NoteMinimizeNormalize()
     if (isLocked())
         return;
     if (!m_this.Minimized) {
-        m_this.FullPlacement = geometry();
+        m_this.FullPlacement = noteRect();
         m_this.Minimized = true;
         setChromeCollapsed(true);
-        resize(width(), NoteGeometry::CollapsedHeight);
+        resize(withMargins(QSize(noteRect().width(), NoteGeometry::CollapsedHeight)));
         m_header->setText(m_editor->firstItemText());
     } else {
         const int fullHeight = std::clamp(m_this.FullPlacement.height(), NoteGeometry::MinHeight, NoteGeometry::MaxHeight);
         m_this.Minimized = false;
         setChromeCollapsed(false);
         m_header->clear();
-        resize(width(), fullHeight);
+        resize(withMargins(QSize(noteRect().width(), fullHeight)));
         m_editor->setFocus();
     }
     update();
@@ -698,7 +699,8 @@ void TfrmNote::closeEvent(QCloseEvent *event)
         }
         if (!m_this.Deleted && LocateNoteRow()) {
             TNoteCloseState state;
-            state.rect = m_this.Minimized ? QRect(pos(), QSize(width(), NoteGeometry::CollapsedHeight)) : geometry();
+            const QRect note = noteRect();
+            state.rect = m_this.Minimized ? QRect(note.topLeft(), QSize(note.width(), NoteGeometry::CollapsedHeight)) : note;
             state.minimized = m_this.Minimized;
             state.groupId = m_this.GroupID;
             state.stayOnTop = wasOnTop;
@@ -712,8 +714,6 @@ void TfrmNote::closeEvent(QCloseEvent *event)
     } else {
         m_ctx.records.SetWindowHandle(m_this.NoteID, 0);
     }
-    if (m_shadow)
-        m_shadow->hide();
     event->accept();
     emit closedAndSaved();
 }
@@ -755,7 +755,8 @@ void TfrmNote::moveToRecycleBin()
 {
     if (m_ctx.data.GeneralSettings.NotesToKeepInRecycleBin == 0)
         return;
-    const QRect rect = m_this.Minimized ? QRect(pos(), QSize(width(), NoteGeometry::CollapsedHeight)) : geometry();
+    const QRect note = noteRect();
+    const QRect rect = m_this.Minimized ? QRect(note.topLeft(), QSize(note.width(), NoteGeometry::CollapsedHeight)) : note;
     if (m_ctx.records.AddToRecycleBin(m_this.NoteID, m_this.GroupID, rect, documentData()))
         m_ctx.records.TrimRecycleBin();
 }
@@ -792,6 +793,8 @@ bool TfrmNote::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
         QMetaObject::invokeMethod(this, &TfrmNote::syncWindowHandle, Qt::QueuedConnection);
     }
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        updateInputRegion();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -833,10 +836,6 @@ void TfrmNote::onActivated()
     m_ctx.data.CurrentNoteGroup = m_this.GroupID;
     m_this.DragOnClick = false;
     m_activatedAtMs = m_ctx.clock.monotonicMs();
-    if (m_shadow && m_shadow->isVisible()) {
-        m_shadow->raise();
-        raise();
-    }
     if (m_transparencyOn)
         setAlpha(255);
 }
@@ -849,36 +848,49 @@ void TfrmNote::onDeactivated()
         setAlpha(m_this.InactiveAlpha);
 }
 
-void TfrmNote::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    if (m_shadow && isVisible())
-        m_shadow->followNote(geometry(), false);
-}
-
 void TfrmNote::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_body->setGeometry(rect().marginsRemoved(m_margins));
     layoutChrome();
-    if (m_shadow && isVisible())
-        m_shadow->followNote(geometry(), true);
+    updateShadow();
+    updateInputRegion();
 }
 
 void TfrmNote::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     syncWindowHandle();
+    updateShadow();
+}
 
-    if (m_shadow) {
-        m_shadow->followNote(geometry(), true);
-        m_shadow->show();
-        raise();
+// The shadow picture for the window's size.
+void TfrmNote::updateShadow()
+{
+    if (m_margins.isNull())
+        return;
+    if (m_shadowPicture.size() != size() && !m_shadowPieces[0].isNull()) {
+        m_shadowPicture = ShadowGeometry::SharedPicture(m_shadowPieces, size());
+        update();
     }
 }
 
-void TfrmNote::hideEvent(QHideEvent *event)
+// The pointer passes through the shadow to what lies below. The window
+// manager copies the region to its frame only when it changes while the
+// window is managed, so it is set whenever the window has been put on the
+// screen, not before.
+void TfrmNote::updateInputRegion()
 {
-    QWidget::hideEvent(event);
-    if (m_shadow)
-        m_shadow->hide();
+    if (!m_margins.isNull() && windowHandle() && windowHandle()->isExposed())
+        InputRegion::Set(windowHandle(), m_body->geometry());
+}
+
+void TfrmNote::paintEvent(QPaintEvent *event)
+{
+    if (m_margins.isNull() || m_shadowPicture.isNull())
+        return QWidget::paintEvent(event);
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setClipRegion(event->region());
+    p.drawImage(0, 0, m_shadowPicture);
 }

@@ -2,9 +2,12 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+
+#include <array>
 
 class QLabel;
 class TData;
@@ -12,7 +15,6 @@ class TNoteRecords;
 class TSkinsAndGroupsData;
 class TClock;
 class INoteHost;
-class TfrmShadow;
 class TNoteEditor;
 class TSkinPicture;
 
@@ -45,6 +47,11 @@ struct TThisNote {
 // A note on the desktop: a frameless window built from the skin's pictures
 // around a rich-text editor. The window is a view of its row in the Notes
 // table; it writes the row back when asked to save and when it closes.
+//
+// With a compositor the window also carries the note's soft drop shadow in a
+// translucent margin around the note, which the pointer passes through. The
+// note's own rectangle (what is stored and what the user sees as the note)
+// is noteRect(); the window's geometry() includes the margin.
 class TfrmNote : public QWidget
 {
     Q_OBJECT
@@ -61,7 +68,12 @@ public:
     const TThisNote &thisNote() const { return m_this; }
     quintptr handle() const { return m_handle; }
     TNoteEditor *editor() const { return m_editor; }
-    TfrmShadow *shadow() const { return m_shadow; }
+    // The note's rectangle on the screen, without the shadow margin.
+    QRect noteRect() const { return geometry().marginsRemoved(m_margins); }
+    void setNoteRect(const QRect &rect) { setGeometry(rect.marginsAdded(m_margins)); }
+    // Zero without a compositor: no shadow is drawn then.
+    QMargins shadowMargins() const { return m_margins; }
+    const QImage &shadowPicture() const { return m_shadowPicture; }
     bool creationFinished() const { return m_creationFinished; }
 
     // Messages other parts send to a note.
@@ -99,10 +111,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     TfrmNote(TNoteContext &context, int groupId, bool isNew);
@@ -126,6 +137,9 @@ private:
     void dragMove(QMouseEvent *event);
     void startResize(Qt::Edges edges);
     void syncWindowHandle();
+    void updateShadow();
+    void updateInputRegion();
+    QSize withMargins(const QSize &noteSize) const { return noteSize.grownBy(m_margins); }
     void moveToRecycleBin();
     TSkinPicture *makePicture(const char *name, Qt::CursorShape cursor = Qt::ArrowCursor);
 
@@ -147,8 +161,11 @@ private:
     bool m_pressInTextToDrag = false;
     QString m_lockData = QStringLiteral("0");
 
+    QMargins m_margins;            // the shadow's room around the note
+    std::array<QImage, 12> m_shadowPieces;
+    QImage m_shadowPicture;
+    QWidget *m_body = nullptr;     // the note itself: frame, title and text
     TNoteEditor *m_editor = nullptr;
-    TfrmShadow *m_shadow = nullptr; // owned; a top-level window of its own
     QLabel *m_header = nullptr;
     TSkinPicture *m_imgTop = nullptr, *m_imgTopLeft = nullptr, *m_imgTopRight = nullptr;
     TSkinPicture *m_imgLeft = nullptr, *m_imgRight = nullptr, *m_imgBottom = nullptr, *m_imgCorner = nullptr;

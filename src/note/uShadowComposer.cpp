@@ -1,5 +1,6 @@
 #include "uShadowComposer.h"
 
+#include <QHash>
 #include <QPainter>
 
 namespace ShadowGeometry {
@@ -8,9 +9,14 @@ namespace {
 enum Piece { Left, Right, Top, TopLeft, TopRight, TopLeftBottom, TopRightBottom, Bottom, BottomLeft, BottomRight, BottomLeftTop, BottomRightTop };
 } // namespace
 
+QMargins Margins()
+{
+    return QMargins(GrowLeft, GrowTop, GrowRight, GrowBottom);
+}
+
 QRect ShadowRect(const QRect &noteRect)
 {
-    return noteRect.adjusted(-GrowLeft, -GrowTop, GrowRight, GrowBottom);
+    return noteRect.marginsAdded(Margins());
 }
 
 int CorrectionX(int w)
@@ -70,6 +76,20 @@ QImage Compose(const std::array<QImage, 12> &pieces, int width, int height)
         p.drawImage(placement.rect, piece);
     }
     return image;
+}
+
+QImage SharedPicture(const std::array<QImage, 12> &pieces, const QSize &size)
+{
+    // Keyed by the skin's pictures too: another shadow skin makes new ones.
+    static QHash<QString, QImage> shared;
+    const QString key = QStringLiteral("%1x%2:%3").arg(size.width()).arg(size.height()).arg(pieces[0].cacheKey());
+    auto it = shared.constFind(key);
+    if (it == shared.constEnd()) {
+        if (shared.size() > 64)
+            shared.clear();
+        it = shared.insert(key, Compose(pieces, size.width(), size.height()));
+    }
+    return *it;
 }
 
 } // namespace ShadowGeometry

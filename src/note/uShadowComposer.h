@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QRect>
 
 #include <array>
@@ -12,7 +13,10 @@ inline constexpr int GrowTop = 11;
 inline constexpr int GrowRight = 15;
 inline constexpr int GrowBottom = 15;
 
-// The shadow window's rectangle for a note's rectangle.
+// How far the shadow reaches beyond the note on each side.
+QMargins Margins();
+
+// The rectangle the shadow covers for a note's rectangle.
 QRect ShadowRect(const QRect &noteRect);
 
 // Stretch corrections of the middle pieces for the shadow's size.
@@ -32,4 +36,8 @@ std::array<PiecePlacement, 12> Placements(int width, int height);
 // Composes the shadow picture (ARGB32 premultiplied, copy compositing: each
 // piece replaces what is below it). pieces are indexed as above.
 QImage Compose(const std::array<QImage, 12> &pieces, int width, int height);
+
+// The same picture, shared: most notes keep their group's size, so a desktop
+// full of notes holds only a few shadow pictures.
+QImage SharedPicture(const std::array<QImage, 12> &pieces, const QSize &size);
 } // namespace ShadowGeometry

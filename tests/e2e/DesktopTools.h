@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QMargins>
 #include <QRect>
 #include <QRegularExpression>
 #include <QString>
@@ -43,6 +44,16 @@ inline QRect geometry(quint64 window)
     return QRect(grab("Absolute upper-left X"), grab("Absolute upper-left Y"), grab("Width"), grab("Height"));
 }
 
+// The test desktop runs a compositor: a note's window carries its shadow
+// in a margin of 11 pixels left and top and 15 right and bottom.
+inline constexpr QMargins NoteShadowRoom{11, 11, 15, 15};
+
+// A note's own rectangle on the screen, from its window.
+inline QRect noteRect(quint64 window)
+{
+    return geometry(window).marginsRemoved(NoteShadowRoom);
+}
+
 inline bool isViewable(quint64 window)
 {
     return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}).contains(QStringLiteral("IsViewable"));
@@ -73,6 +84,16 @@ inline QList<std::pair<quint64, QRect>> topLevels()
         }
     }
     return list;
+}
+
+// The top-level window the pointer is over at a point of the screen (the
+// window manager's frame for a managed window, the root over the desktop).
+inline quint64 windowAt(const QPoint &point)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+    QTest::qWait(100);
+    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
+    return QRegularExpression(QStringLiteral("window:(\\d+)")).match(out).captured(1).toULongLong();
 }
 
 inline QImage screenshot(const QString &path)

@@ -40,14 +40,23 @@ class TestNotesDesktop : public QObject
         return handle;
     }
 
-    std::optional<QRect> shadowOf(const QRect &note)
+    static QRect noteRect(quint64 window) { return Desktop::noteRect(window); }
+
+    // The shadow is drawn beside the note, and the pointer passes through it
+    // to what lies below: here the bare desktop.
+    void verifyShadow(quint64 window)
     {
-        const QRect wanted = note.adjusted(-11, -11, 15, 15);
-        for (const auto &[id, rect] : Desktop::topLevels()) {
-            if (rect == wanted)
-                return rect;
-        }
-        return std::nullopt;
+        const QRect note = noteRect(window);
+        const QImage shot = Desktop::screenshot(Desktop::artifactsFolder() + "/note-shadow.png");
+        const QPoint inShadow(note.right() + 3, note.center().y());
+        const QPoint desktop(note.right() + 30, note.center().y());
+        QVERIFY2(qGray(shot.pixel(inShadow)) + 8 < qGray(shot.pixel(desktop)), "no shadow right of the note");
+
+        const quint64 overNote = Desktop::windowAt(note.center());
+        const quint64 overDesktop = Desktop::windowAt(desktop);
+        QVERIFY(overNote != overDesktop);
+        QTRY_COMPARE(Desktop::windowAt(inShadow), overDesktop);
+        QCOMPARE(Desktop::windowAt(QPoint(note.center().x(), note.bottom() + 3)), overDesktop);
     }
 
     void drag(const QPoint &from, const QPoint &to)
@@ -99,62 +108,65 @@ private slots:
         const quint64 a = waitForWindow("2026010100000001");
         QVERIFY(a);
         QVERIFY(waitForWindow("2026010100000002"));
-        QTRY_COMPARE(Desktop::geometry(a), QRect(200, 200, 260, 240));
-        QTRY_VERIFY(shadowOf(Desktop::geometry(a)).has_value());
+        QTRY_COMPARE(noteRect(a), QRect(200, 200, 260, 240));
+        QTest::qWait(300);
+        verifyShadow(a);
     }
 
     void draggingTheTitleMovesNoteAndShadow()
     {
         const quint64 a = handleOf("2026010100000001");
-        const QRect before = Desktop::geometry(a);
+        const QRect before = noteRect(a);
         drag(before.topLeft() + QPoint(80, 10), before.topLeft() + QPoint(180, 70));
         // The window system takes the move over once the pointer has left
         // the drag threshold, so the note may trail by that much.
-        QTRY_VERIFY((Desktop::geometry(a).topLeft() - (before.topLeft() + QPoint(100, 60))).manhattanLength() <= 2 * 16);
-        QCOMPARE(Desktop::geometry(a).size(), before.size());
-        QTRY_VERIFY(shadowOf(Desktop::geometry(a)).has_value());
+        QTRY_VERIFY((noteRect(a).topLeft() - (before.topLeft() + QPoint(100, 60))).manhattanLength() <= 2 * 16);
+        QCOMPARE(noteRect(a).size(), before.size());
+        verifyShadow(a);
     }
 
     void draggingTheCornerResizesWithinTheLimits()
     {
         const quint64 a = handleOf("2026010100000001");
-        const QRect before = Desktop::geometry(a);
+        const QRect before = noteRect(a);
         drag(before.bottomRight() - QPoint(2, 2), before.bottomRight() + QPoint(78, 58));
-        QTRY_VERIFY(qAbs(Desktop::geometry(a).width() - (before.width() + 80)) <= 3);
-        QVERIFY(qAbs(Desktop::geometry(a).height() - (before.height() + 60)) <= 3);
-        QCOMPARE(Desktop::geometry(a).topLeft(), before.topLeft());
-        QTRY_VERIFY(shadowOf(Desktop::geometry(a)).has_value());
+        QTRY_VERIFY(qAbs(noteRect(a).width() - (before.width() + 80)) <= 3);
+        QVERIFY(qAbs(noteRect(a).height() - (before.height() + 60)) <= 3);
+        QCOMPARE(noteRect(a).topLeft(), before.topLeft());
+        // The new size takes the shadow and the region the pointer passes.
+        verifyShadow(a);
 
-        const QRect big = Desktop::geometry(a);
+        const QRect big = noteRect(a);
         drag(big.bottomRight() - QPoint(2, 2), big.topLeft() + QPoint(20, 20));
-        QTRY_VERIFY(Desktop::geometry(a).width() >= 130 && Desktop::geometry(a).height() >= 60);
-        QVERIFY(Desktop::geometry(a).width() <= 140 && Desktop::geometry(a).height() <= 70);
+        QTRY_VERIFY(noteRect(a).width() >= 130 && noteRect(a).height() >= 60);
+        QVERIFY(noteRect(a).width() <= 140 && noteRect(a).height() <= 70);
         // Back to a comfortable size for the next steps.
-        const QRect small = Desktop::geometry(a);
+        const QRect small = noteRect(a);
         drag(small.bottomRight() - QPoint(2, 2), small.topLeft() + QPoint(280, 240));
-        QTRY_VERIFY(Desktop::geometry(a).width() > 250);
+        QTRY_VERIFY(noteRect(a).width() > 250);
     }
 
     void doubleClickOnTheTitleCollapsesAndExpands()
     {
         const quint64 a = handleOf("2026010100000001");
-        const QRect full = Desktop::geometry(a);
+        const QRect full = noteRect(a);
         const QPoint title = full.topLeft() + QPoint(90, 10);
         Desktop::xdotool({"mousemove", QString::number(title.x()), QString::number(title.y())});
         QTest::qWait(100);
         Desktop::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-        QTRY_COMPARE(Desktop::geometry(a).height(), 20);
-        QTRY_VERIFY(shadowOf(Desktop::geometry(a)).has_value());
-        QCOMPARE(shadowOf(Desktop::geometry(a))->height(), 46);
+        QTRY_COMPARE(noteRect(a).height(), 20);
+        QCOMPARE(Desktop::geometry(a).height(), 46);
+        verifyShadow(a);
+        Desktop::xdotool({"mousemove", QString::number(title.x()), QString::number(title.y())});
         QTest::qWait(600);
         Desktop::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-        QTRY_COMPARE(Desktop::geometry(a).height(), full.height());
+        QTRY_COMPARE(noteRect(a).height(), full.height());
     }
 
     void pinnedNoteStaysAboveAnotherWindow()
     {
         const quint64 a = handleOf("2026010100000001");
-        const QRect note = Desktop::geometry(a);
+        const QRect note = noteRect(a);
         QProcess clock;
         clock.start("xclock", {"-geometry", QStringLiteral("300x300+%1+%2").arg(note.x() + 40).arg(note.y() + 40)});
         QVERIFY(clock.waitForStarted());
@@ -173,7 +185,7 @@ private slots:
         QTRY_VERIFY(above(clockWindow, a));
 
         // The pin icon sits 41 pixels from the right edge of the title bar.
-        const QRect now = Desktop::geometry(a);
+        const QRect now = noteRect(a);
         const QPoint pin(now.right() - 41 + 8, now.top() + 11);
         Desktop::xdotool({"mousemove", QString::number(pin.x()), QString::number(pin.y())});
         QTest::qWait(100);
@@ -191,7 +203,7 @@ private slots:
     void geometryIsStoredAtExit()
     {
         const quint64 a = handleOf("2026010100000001");
-        const QRect last = Desktop::geometry(a);
+        const QRect last = noteRect(a);
         m_program->terminate();
         QVERIFY(m_program->waitForEnd(10000));
         QCOMPARE(m_program->exitCode(), 0);

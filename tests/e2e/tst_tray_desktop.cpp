@@ -150,7 +150,7 @@ private slots:
         Desktop::xdotool({"type", "--delay", "20", "Remember the milk"});
         QTest::qWait(300);
         const quint64 handle = rows("SELECT WHandle FROM Notes").value(0).value(0).toULongLong();
-        const QRect where = Desktop::geometry(handle);
+        const QRect where = Desktop::noteRect(handle);
 
         // Exit from the Options menu, confirmed.
         QTest::qWait(1100);
@@ -179,7 +179,7 @@ private slots:
         startProgram();
         QTRY_COMPARE(openNotes(), 1);
         const quint64 again = rows("SELECT WHandle FROM Notes").value(0).value(0).toULongLong();
-        QTRY_COMPARE(Desktop::geometry(again), where);
+        QTRY_COMPARE(Desktop::noteRect(again), where);
     }
 
     void hotKeysHideShowAndCreate()

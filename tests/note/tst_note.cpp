@@ -1,5 +1,4 @@
 #include "NoteFixture.h"
-#include "fShadow.h"
 #include "uNoteEditor.h"
 #include "uNoteGeometry.h"
 #include "uNoteRegistry.h"
@@ -122,31 +121,54 @@ private slots:
         QVERIFY(note);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         if (centredSquare) {
-            QCOMPARE(note->geometry(), QRect(screen.width() / 2 - 125, screen.height() / 2 - 125, 250, 250));
+            QCOMPARE(note->noteRect(), QRect(screen.width() / 2 - 125, screen.height() / 2 - 125, 250, 250));
         } else if (keptExactly) {
-            QCOMPARE(note->geometry(), stored);
+            QCOMPARE(note->noteRect(), stored);
         } else {
-            QCOMPARE(note->size(), stored.size());
-            QVERIFY(screen.contains(note->geometry()));
+            QCOMPARE(note->noteRect().size(), stored.size());
+            QVERIFY(screen.contains(note->noteRect()));
         }
         QCOMPARE(quintptr(f->scalar("SELECT WHandle FROM Notes")), note->handle());
     }
 
+    // With a compositor the window carries the shadow around the note; what
+    // is stored and restored is always the note's own rectangle.
+    void withAndWithoutShadow_data()
+    {
+        QTest::addColumn<bool>("compositing");
+        QTest::newRow("no compositor") << false;
+        QTest::newRow("compositor") << true;
+    }
+
+    static void verifyWindowFitsNote(TfrmNote *note, bool compositing)
+    {
+        const QMargins room = compositing ? QMargins(11, 11, 15, 15) : QMargins();
+        QCOMPARE(note->shadowMargins(), room);
+        QCOMPARE(note->geometry(), note->noteRect().marginsAdded(room));
+        QCOMPARE(note->shadowPicture().size(), compositing ? note->size() : QSize(0, 0));
+    }
+
+    void minimizedRowOpensCollapsedAndExpands_data() { withAndWithoutShadow_data(); }
     void minimizedRowOpensCollapsedAndExpands()
     {
+        QFETCH(bool, compositing);
+        f->context->compositing = compositing;
         f->addRow("m", 1, QRect(50, 60, 300, 20), "<p>Shopping list</p><p>milk</p>", true, 180, 300);
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "m");
         QVERIFY(note);
-        QCOMPARE(note->geometry(), QRect(50, 60, 300, 20));
+        QCOMPARE(note->noteRect(), QRect(50, 60, 300, 20));
+        verifyWindowFitsNote(note, compositing);
         QCOMPARE(note->headerText(), QStringLiteral("Shopping list"));
         QVERIFY(!note->editor()->isEnabled());
-        note->move(70, 90);
+        note->setNoteRect(QRect(QPoint(70, 90), note->noteRect().size()));
         note->NoteMinimizeNormalize();
-        QCOMPARE(note->geometry(), QRect(70, 90, 300, 180));
+        QCOMPARE(note->noteRect(), QRect(70, 90, 300, 180));
+        verifyWindowFitsNote(note, compositing);
         QVERIFY(note->editor()->isEnabled());
         QCOMPARE(note->headerText(), QString());
         note->NoteMinimizeNormalize();
-        QCOMPARE(note->height(), 20);
+        QCOMPARE(note->noteRect().height(), 20);
+        verifyWindowFitsNote(note, compositing);
         closeAndWait(note);
         QSqlQuery q(f->data->database());
         QVERIFY(q.exec("SELECT Minimized, WP_T, WP_B, WPM_H, WPM_W FROM Notes") && q.next());
@@ -191,11 +213,20 @@ private slots:
         QCOMPARE(f->scalar("SELECT length(RVFData) FROM Notes"), 1);
     }
 
+    void closingWritesGeometryAndState_data() { withAndWithoutShadow_data(); }
     void closingWritesGeometryAndState()
     {
+        QFETCH(bool, compositing);
+        f->context->compositing = compositing;
         f->addRow("g", 2, QRect(10, 10, 250, 250));
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "g");
-        note->setGeometry(120, 130, 320, 240);
+        // The size limits hold for the note, whatever room its shadow takes.
+        note->resize(10, 10);
+        QCOMPARE(note->noteRect().size(), QSize(NoteGeometry::MinWidth, NoteGeometry::MinHeight));
+        note->resize(5000, 5000);
+        QCOMPARE(note->noteRect().size(), QSize(NoteGeometry::MaxWidth, NoteGeometry::MaxHeight));
+        note->setNoteRect(QRect(120, 130, 320, 240));
+        verifyWindowFitsNote(note, compositing);
         note->Pin();
         note->editor()->setPlainText("kept");
         closeAndWait(note);
@@ -214,7 +245,7 @@ private slots:
 
         // And it comes back where it was.
         TfrmNote *again = TfrmNote::CreateRestoredNote(*f->context, "g");
-        QCOMPARE(again->geometry(), QRect(120, 130, 320, 240));
+        QCOMPARE(again->noteRect(), QRect(120, 130, 320, 240));
         QVERIFY(again->thisNote().OnTop);
         QCOMPARE(again->editor()->toPlainText(), QStringLiteral("kept"));
     }

@@ -1,0 +1,25 @@
+#include "uInputRegion.h"
+
+#include "uX11Connection.h"
+
+#include <QWindow>
+
+#include <xcb/shape.h>
+
+bool InputRegion::Set(QWindow *window, const QRect &rect)
+{
+    if (!window || !window->handle())
+        return false;
+    const TX11Connection x11 = TX11Connection::application();
+    if (!x11)
+        return false;
+    const xcb_query_extension_reply_t *shape = xcb_get_extension_data(x11.connection, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return false;
+    const xcb_rectangle_t r{int16_t(rect.x()), int16_t(rect.y()), uint16_t(std::max(0, rect.width())),
+                            uint16_t(std::max(0, rect.height()))};
+    xcb_shape_rectangles(x11.connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         xcb_window_t(window->winId()), 0, 0, 1, &r);
+    xcb_flush(x11.connection);
+    return true;
+}
