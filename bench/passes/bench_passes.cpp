@@ -286,11 +286,16 @@ std::optional<double> startUntilVisible(const Program &program, const QString &h
     return std::nullopt;
 }
 
+int startRuns()
+{
+    return qEnvironmentVariableIsSet("DD_BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("DD_BENCH_RUNS")) : StartRuns;
+}
+
 StartResult measureStart(const Program &program, VisibleWindows &x)
 {
     QList<double> times;
     QList<qint64> rss;
-    const int runs = qEnvironmentVariableIsSet("DD_BENCH_RUNS") ? qEnvironmentVariableIntValue("DD_BENCH_RUNS") : StartRuns;
+    const int runs = startRuns();
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
         if (!program.prepare(home.path(), StartNotes)) {
@@ -601,7 +606,7 @@ int main(int argc, char *argv[])
     }
 
     const Program ours = ourProgram();
-    std::printf("\nCold start to %d visible note windows, median of %d runs\n", StartNotes, StartRuns);
+    std::printf("\nCold start to %d visible note windows, median of %d runs\n", StartNotes, startRuns());
     const StartResult ourStart = partWanted("start") ? measureStart(ours, x) : StartResult{};
 
     StartResult xpadStart;

@@ -78,6 +78,9 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     setAttribute(Qt::WA_ShowWithoutActivating, !isNew);
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("pnlNote"));
+    // The note is opaque even where no skin picture covers it; the skin's
+    // paper colour replaces the default one when it has one.
+    m_body->setAutoFillBackground(true);
     setMinimumSize(withMargins(QSize(NoteGeometry::MinWidth, NoteGeometry::MinHeight)));
     setMaximumSize(withMargins(QSize(NoteGeometry::MaxWidth, NoteGeometry::MaxHeight)));
     resize(withMargins(QSize(NoteGeometry::DesignWidth, NoteGeometry::DesignHeight)));
@@ -471,7 +474,6 @@ void TfrmNote::applyPictures()
         QPalette pal = m_body->palette();
         pal.setColor(QPalette::Window, paper);
         m_body->setPalette(pal);
-        m_body->setAutoFillBackground(true);
     }
     m_editor->setBodyPicture(s.noteImage(TNoteImage::Body));
     m_imgTop->setPictures(s.noteImage(TNoteImage::Top));
