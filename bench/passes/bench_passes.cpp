@@ -6,9 +6,11 @@
 //     the X server, and its resident memory with them open;
 //  3. the real program idle for 60 s with 20 notes open: CPU and memory;
 //  4. the same start, memory and idle figures for xpad with 100 and 20 pads;
-//  5. as a yardstick, the same start of a bare Qt program that only shows
-//     100 empty note-sized windows: the toolkit's and the desktop's share of
-//     the time, which no work inside the program can take away.
+//  5. as yardsticks, the same start of a bare Qt program that only shows 100
+//     empty note-sized windows (the toolkit's and the desktop's share of the
+//     time, which no work inside the program can take away), and of a
+//     program that makes the same windows straight with xcb (the desktop's
+//     share alone: X server, window manager and compositor).
 //
 // "Visible" is read from the X server itself: a window counts once the
 // window manager lists it as a managed client (_NET_CLIENT_LIST), it is
@@ -367,12 +369,12 @@ Program ourProgram()
     return p;
 }
 
-// A Qt program that shows empty windows and nothing else.
-Program bareProgram()
+// A program that shows empty windows and nothing else.
+Program bareProgram(const QString &name, const QString &executable)
 {
     Program p;
-    p.name = QStringLiteral("bare Qt windows");
-    p.executable = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_windows");
+    p.name = name;
+    p.executable = QCoreApplication::applicationDirPath() + QLatin1Char('/') + executable;
     p.arguments = {QString::number(StartNotes)};
     p.prepare = [](const QString &, int) { return true; };
     p.isNoteWindow = ourProgram().isNoteWindow;
@@ -628,9 +630,11 @@ int main(int argc, char *argv[])
             xpadStart = measureStart(xpad, x);
     }
 
-    StartResult bareStart;
-    if (partWanted("bare"))
-        bareStart = measureStart(bareProgram(), x);
+    StartResult bareStart, bareX11Start;
+    if (partWanted("bare")) {
+        bareStart = measureStart(bareProgram(QStringLiteral("bare Qt windows"), QStringLiteral("bench_bare_windows")), x);
+        bareX11Start = measureStart(bareProgram(QStringLiteral("bare X11 windows"), QStringLiteral("bench_bare_x11_windows")), x);
+    }
 
     IdleResult ourIdle;
     if (partWanted("idle")) {
@@ -651,9 +655,11 @@ int main(int argc, char *argv[])
         percent(xpadIdle.cpuPercent));
     row(QStringLiteral("resident memory with %1 notes open").arg(IdleNotes), mib(ourIdle.rssKiB), mib(xpadIdle.rssKiB));
 
-    if (bareStart.ms >= 0)
-        std::printf("\nYardstick: a bare Qt program showing %d empty windows needs %.0f ms (%.1f MiB) on this desktop\n",
-                    StartNotes, bareStart.ms, double(bareStart.rssKiB) / 1024.0);
+    if (bareStart.ms >= 0 || bareX11Start.ms >= 0) {
+        std::printf("\nYardsticks on this desktop, %d empty windows shown by\n", StartNotes);
+        std::printf("  a bare Qt program:            %s (%s)\n", qPrintable(ms(bareStart.ms)), qPrintable(mib(bareStart.rssKiB)));
+        std::printf("  a program using only xcb:     %s (%s)\n", qPrintable(ms(bareX11Start.ms)), qPrintable(mib(bareX11Start.rssKiB)));
+    }
 
     if (ourStart.ms >= 0 && xpadStart.ms >= 0) {
         std::printf("\nTargets\n");
