@@ -81,8 +81,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     // The note is opaque even where no skin picture covers it; the skin's
     // paper colour replaces the default one when it has one.
     m_body->setAutoFillBackground(true);
-    setMinimumSize(withMargins(QSize(NoteGeometry::MinWidth, NoteGeometry::MinHeight)));
-    setMaximumSize(withMargins(QSize(NoteGeometry::MaxWidth, NoteGeometry::MaxHeight)));
+    applySizeLimits(false);
     resize(withMargins(QSize(NoteGeometry::DesignWidth, NoteGeometry::DesignHeight)));
     m_body->setGeometry(rect().marginsRemoved(m_margins));
     createControls();
@@ -454,7 +453,7 @@ void TfrmNote::ApplyGroup(int groupId, bool change)
     if (!m_transparencyOn)
         setAlpha(255);
 
-    if (!m_margins.isNull()) {
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
         m_ctx.skins.LoadShadowSkin(1);
         for (int i = 0; i < 12; ++i)
             m_shadowPieces[size_t(i)] = m_ctx.skins.shadowPieces()[size_t(i)];
@@ -587,8 +586,7 @@ void TfrmNote::setChromeCollapsed(bool collapsed)
                        static_cast<QWidget *>(m_pbLeftTop), static_cast<QWidget *>(m_pbRightTop),
                        static_cast<QWidget *>(m_pbLeftBottom), static_cast<QWidget *>(m_pbRightBottom)})
         w->setVisible(!collapsed);
-    setMinimumHeight((collapsed ? NoteGeometry::CollapsedHeight : NoteGeometry::MinHeight) + m_margins.top()
-                     + m_margins.bottom());
+    applySizeLimits(collapsed);
     m_header->setVisible(collapsed && !isLocked());
     placeHeaderLabel();
 }
@@ -883,8 +881,36 @@ void TfrmNote::updateShadow()
 // screen, not before.
 void TfrmNote::updateInputRegion()
 {
-    if (!m_margins.isNull() && windowHandle() && windowHandle()->isExposed())
+    if (testAttribute(Qt::WA_TranslucentBackground) && windowHandle() && windowHandle()->isExposed())
         InputRegion::Set(windowHandle(), m_body->geometry());
+}
+
+void TfrmNote::applySizeLimits(bool collapsed)
+{
+    setMinimumSize(withMargins(QSize(NoteGeometry::MinWidth, collapsed ? NoteGeometry::CollapsedHeight : NoteGeometry::MinHeight)));
+    setMaximumSize(withMargins(QSize(NoteGeometry::MaxWidth, NoteGeometry::MaxHeight)));
+}
+
+void TfrmNote::setShadowShown(bool shown)
+{
+    const QMargins wanted = shown && testAttribute(Qt::WA_TranslucentBackground) ? ShadowGeometry::Margins() : QMargins();
+    if (wanted == m_margins)
+        return;
+    const QRect note = noteRect();
+    // The limits are lifted first so that the new geometry is not clipped
+    // by the old ones.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_margins = wanted;
+    if (m_margins.isNull())
+        m_shadowPicture = QImage();
+    applySizeLimits(m_this.Minimized);
+    setNoteRect(note);
+    m_body->setGeometry(rect().marginsRemoved(m_margins));
+    layoutChrome();
+    updateShadow();
+    updateInputRegion();
+    update();
 }
 
 void TfrmNote::paintEvent(QPaintEvent *event)

@@ -73,6 +73,10 @@ public:
     void setNoteRect(const QRect &rect) { setGeometry(rect.marginsAdded(m_margins)); }
     // Zero without a compositor: no shadow is drawn then.
     QMargins shadowMargins() const { return m_margins; }
+    // Follows a compositor that starts or stops while the note is open; the
+    // note stays where it is. Only a note opened with a compositor can show
+    // its shadow again (its window is the translucent kind).
+    void setShadowShown(bool shown);
     const QImage &shadowPicture() const { return m_shadowPicture; }
     bool creationFinished() const { return m_creationFinished; }
 
@@ -139,6 +143,7 @@ private:
     void syncWindowHandle();
     void updateShadow();
     void updateInputRegion();
+    void applySizeLimits(bool collapsed);
     QSize withMargins(const QSize &noteSize) const { return noteSize.grownBy(m_margins); }
     void moveToRecycleBin();
     TSkinPicture *makePicture(const char *name, Qt::CursorShape cursor = Qt::ArrowCursor);

@@ -3,6 +3,8 @@
 #include "fTrayMenu.h"
 #include "uClock.h"
 #include "uClockChange.h"
+#include "uCompositor.h"
+#include "fNote.h"
 #include "uData.h"
 #include "uGlobalHotKeys.h"
 #include "uIdleTime.h"
@@ -81,6 +83,14 @@ void TDudodiRedurMainForm::FinishCreation()
     connect(m_power, &TPowerEvents::resumed, this, [this] { OnWMPower(false); }, Qt::DirectConnection);
     m_clockChange = new TClockChange(this);
     connect(m_clockChange, &TClockChange::clockChanged, this, &TDudodiRedurMainForm::OnWMTimeChange);
+    // Without a compositor the shadow's margin would show black: notes drop
+    // it when the compositor stops and take it back when it returns.
+    m_compositorWatch = new TCompositorWatch(this);
+    connect(m_compositorWatch, &TCompositorWatch::compositingChanged, this, [this](bool active) {
+        m_noteContext.compositing = active;
+        for (TfrmNote *note : NoteRegistry::all())
+            note->setShadowShown(active);
+    });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { OnWMQueryEndSession(); }, Qt::DirectConnection);
 
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

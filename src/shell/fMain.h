@@ -21,6 +21,7 @@ class TGlobalHotKeys;
 class TIdleTime;
 class TPowerEvents;
 class TClockChange;
+class TCompositorWatch;
 
 // The hidden main form: the principal window of the running program. It is
 // never shown; it owns the tray icon and the commands that act on all notes,
@@ -130,4 +131,5 @@ private:
     TGlobalHotKeys *m_hotKeys = nullptr;
     TPowerEvents *m_power = nullptr;
     TClockChange *m_clockChange = nullptr;
+    TCompositorWatch *m_compositorWatch = nullptr;
 };

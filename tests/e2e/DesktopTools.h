@@ -96,6 +96,27 @@ inline quint64 windowAt(const QPoint &point)
     return QRegularExpression(QStringLiteral("window:(\\d+)")).match(out).captured(1).toULongLong();
 }
 
+// Processes of a program that run on this test desktop (their DISPLAY is
+// ours), so that other desktops on the machine are left alone.
+inline QList<qint64> processesOnThisDisplay(const QString &program)
+{
+    QList<qint64> pids;
+    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != program.toUtf8())
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(display))
+            pids << pid;
+    }
+    return pids;
+}
+
 inline QImage screenshot(const QString &path)
 {
     run(QStringLiteral("/usr/bin/import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, 20000);

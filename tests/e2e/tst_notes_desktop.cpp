@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <csignal>
+
 // The real program on a real X server with openbox, xcompmgr and a tray,
 // driven with xdotool as a person would.
 class TestNotesDesktop : public QObject
@@ -198,6 +200,31 @@ private slots:
         Desktop::screenshot(Desktop::artifactsFolder() + "/notes-desktop.png");
         clock.kill();
         clock.waitForFinished();
+    }
+
+    void shadowFollowsTheCompositor()
+    {
+        const quint64 a = handleOf("2026010100000001");
+        const QRect note = noteRect(a);
+        const QList<qint64> compositors = Desktop::processesOnThisDisplay("xcompmgr");
+        QCOMPARE(compositors.size(), 1);
+        ::kill(pid_t(compositors.first()), SIGTERM);
+        // Without a compositor the margin would show black: the window
+        // shrinks to the note, which stays where it was.
+        QTRY_COMPARE(Desktop::geometry(a), note);
+
+        // The desktop's compositor comes back for the tests that follow; it
+        // ends with the X server. It holds none of the test's output pipes,
+        // or the test would seem to run on until it ends.
+        QProcess compositor;
+        compositor.setProgram("xcompmgr");
+        compositor.setStandardInputFile(QProcess::nullDevice());
+        compositor.setStandardOutputFile(QProcess::nullDevice());
+        compositor.setStandardErrorFile(QProcess::nullDevice());
+        QVERIFY(compositor.startDetached());
+        QTRY_COMPARE(Desktop::geometry(a), note.marginsAdded(Desktop::NoteShadowRoom));
+        QTest::qWait(300);
+        verifyShadow(a);
     }
 
     void geometryIsStoredAtExit()

@@ -213,6 +213,35 @@ private slots:
         QCOMPARE(f->scalar("SELECT length(RVFData) FROM Notes"), 1);
     }
 
+    void shadowFollowsTheCompositor()
+    {
+        f->context->compositing = true;
+        f->addRow("c", 1, QRect(100, 120, 300, 200));
+        f->addRow("m", 1, QRect(500, 120, 300, 20), "<p>collapsed</p>", true, 180, 300);
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "c");
+        TfrmNote *collapsed = TfrmNote::CreateRestoredNote(*f->context, "m");
+        for (bool shown : {false, true, false}) {
+            note->setShadowShown(shown);
+            collapsed->setShadowShown(shown);
+            QCOMPARE(note->noteRect(), QRect(100, 120, 300, 200));
+            QCOMPARE(collapsed->noteRect(), QRect(500, 120, 300, 20));
+            verifyWindowFitsNote(note, shown);
+            QCOMPARE(note->editor()->geometry().width(), 300 - 4);
+            // The limits move with the margin.
+            note->resize(1, 1);
+            QCOMPARE(note->noteRect().size(), QSize(NoteGeometry::MinWidth, NoteGeometry::MinHeight));
+            note->setNoteRect(QRect(100, 120, 300, 200));
+        }
+        // A note opened without a compositor has an opaque window: it cannot
+        // take a shadow later.
+        f->context->compositing = false;
+        f->addRow("o", 1, QRect(100, 400, 250, 250));
+        TfrmNote *opaque = TfrmNote::CreateRestoredNote(*f->context, "o");
+        opaque->setShadowShown(true);
+        QCOMPARE(opaque->shadowMargins(), QMargins());
+        QCOMPARE(opaque->geometry(), QRect(100, 400, 250, 250));
+    }
+
     void closingWritesGeometryAndState_data() { withAndWithoutShadow_data(); }
     void closingWritesGeometryAndState()
     {
