@@ -11,8 +11,8 @@ bool IsCompositingActive();
 }
 
 // Tells when a compositing manager starts or stops on the X11 display (the
-// owner of the _NET_WM_CM_S<screen> selection changes). Does nothing where
-// there is no X11 connection.
+// owner of the _NET_WM_CM_S0 selection changes: the screen the start-up
+// check asks about). Does nothing where there is no X11 connection.
 class TCompositorWatch : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT

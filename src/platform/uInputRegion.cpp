@@ -6,6 +6,8 @@
 
 #include <xcb/shape.h>
 
+#include <algorithm>
+
 bool InputRegion::Set(QWindow *window, const QRect &rect)
 {
     if (!window || !window->handle())

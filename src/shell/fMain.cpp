@@ -1,10 +1,10 @@
 #include "fMain.h"
 
+#include "fNote.h"
 #include "fTrayMenu.h"
 #include "uClock.h"
 #include "uClockChange.h"
 #include "uCompositor.h"
-#include "fNote.h"
 #include "uData.h"
 #include "uGlobalHotKeys.h"
 #include "uIdleTime.h"
