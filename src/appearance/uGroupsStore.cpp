@@ -50,39 +50,34 @@ TGroupsStore::TGroupsStore(const QSqlDatabase &db)
 {
 }
 
-bool TGroupsStore::exec(const QString &sql, const QVariantList &values) const
+std::optional<QSqlQuery> TGroupsStore::run(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery q(m_db);
+    q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         m_lastError = q.lastError().text();
-        return false;
+        return std::nullopt;
     }
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec()) {
         m_lastError = q.lastError().text();
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return q;
+}
+
+bool TGroupsStore::exec(const QString &sql, const QVariantList &values) const
+{
+    return run(sql, values).has_value();
 }
 
 QList<TGroupRecord> TGroupsStore::records(const QString &sql, const QVariantList &values) const
 {
     QList<TGroupRecord> result;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        m_lastError = q.lastError().text();
-        return result;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        m_lastError = q.lastError().text();
-        return result;
-    }
-    while (q.next())
-        result.append(recordFrom(q));
+    std::optional<QSqlQuery> q = run(sql, values);
+    while (q && q->next())
+        result.append(recordFrom(*q));
     return result;
 }
 
@@ -93,14 +88,8 @@ bool TGroupsStore::clearScanMarks()
 
 bool TGroupsStore::groupExists(int id) const
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT 1 FROM Groups WHERE ID = ?"));
-    q.addBindValue(id);
-    if (!q.exec()) {
-        m_lastError = q.lastError().text();
-        return false;
-    }
-    return q.next();
+    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT 1 FROM Groups WHERE ID = ?"), {id});
+    return q && q->next();
 }
 
 bool TGroupsStore::markSeen(int id, const QString &folder)
@@ -154,24 +143,14 @@ bool TGroupsStore::recountMembers()
 
 int TGroupsStore::countNotesOfGroup(int id) const
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT COUNT(SkinID) AS ACount FROM Notes WHERE SkinID = ?"));
-    q.addBindValue(id);
-    if (!q.exec() || !q.next()) {
-        m_lastError = q.lastError().text();
-        return 0;
-    }
-    return q.value(0).toInt();
+    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT COUNT(SkinID) AS ACount FROM Notes WHERE SkinID = ?"), {id});
+    return q && q->next() ? q->value(0).toInt() : 0;
 }
 
 int TGroupsStore::countStartupGroups() const
 {
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE ShowOnStartup = 1")) || !q.next()) {
-        m_lastError = q.lastError().text();
-        return 0;
-    }
-    return q.value(0).toInt();
+    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE ShowOnStartup = 1"));
+    return q && q->next() ? q->value(0).toInt() : 0;
 }
 
 std::optional<TGroupRecord> TGroupsStore::groupById(int id) const
@@ -184,30 +163,19 @@ std::optional<TGroupRecord> TGroupsStore::groupById(int id) const
 
 std::optional<QString> TGroupsStore::skinFolderOf(int id) const
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT SkinFolder FROM Groups WHERE ID = ?"));
-    q.addBindValue(id);
-    if (!q.exec()) {
-        m_lastError = q.lastError().text();
+    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT SkinFolder FROM Groups WHERE ID = ?"), {id});
+    if (!q || !q->next())
         return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    return q.value(0).toString();
+    return q->value(0).toString();
 }
 
 std::optional<TGroupInfo> TGroupsStore::groupInfo(int id) const
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM Groups WHERE IsActive = 1 AND ID = ?"));
-    q.addBindValue(id);
-    if (!q.exec()) {
-        m_lastError = q.lastError().text();
+    std::optional<QSqlQuery> q =
+        run(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM Groups WHERE IsActive = 1 AND ID = ?"), {id});
+    if (!q || !q->next())
         return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    return TGroupInfo{q.value(0).toInt(), intOr(q.value(1), 0), q.value(2).toString()};
+    return TGroupInfo{q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString()};
 }
 
 bool TGroupsStore::setCustomName(int id, const QString &name)
@@ -228,16 +196,11 @@ QList<TActiveGroup> TGroupsStore::activeGroupsInOrder()
 {
     const auto query = [this](bool &ok) {
         QList<TActiveGroup> groups;
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        ok = q.exec(QStringLiteral(
+        std::optional<QSqlQuery> q = run(QStringLiteral(
             "SELECT ID, CustomName, SkinFolder, ImgIdx1 FROM Groups WHERE IsActive = 1 ORDER BY OrderNumber, ID"));
-        if (!ok) {
-            m_lastError = q.lastError().text();
-            return groups;
-        }
-        while (q.next())
-            groups.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), intOr(q.value(3), -1)});
+        ok = q.has_value();
+        while (q && q->next())
+            groups.append({q->value(0).toInt(), q->value(1).toString(), q->value(2).toString(), intOr(q->value(3), -1)});
         return groups;
     };
     bool ok = false;
@@ -255,14 +218,9 @@ bool TGroupsStore::makeAllGroupsActive()
 QList<TGroupInfo> TGroupsStore::activeGroupInfos() const
 {
     QList<TGroupInfo> infos;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM Groups WHERE IsActive = 1"))) {
-        m_lastError = q.lastError().text();
-        return infos;
-    }
-    while (q.next())
-        infos.append({q.value(0).toInt(), intOr(q.value(1), 0), q.value(2).toString()});
+    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM Groups WHERE IsActive = 1"));
+    while (q && q->next())
+        infos.append({q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString()});
     return infos;
 }
 
@@ -274,15 +232,10 @@ QList<TGroupRecord> TGroupsStore::allGroupsInOrder() const
 QList<TSearchGroup> TGroupsStore::groupsForSearch() const
 {
     QList<TSearchGroup> groups;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT ID, GroupMembersCount, CustomName, ImgIdx1 FROM Groups"
-                               " WHERE IsActive = 1 AND GroupMembersCount > 0 ORDER BY OrderNumber, ID"))) {
-        m_lastError = q.lastError().text();
-        return groups;
-    }
-    while (q.next())
-        groups.append({q.value(0).toInt(), intOr(q.value(1), 0), q.value(2).toString(), intOr(q.value(3), -1)});
+    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT ID, GroupMembersCount, CustomName, ImgIdx1 FROM Groups"
+                                                    " WHERE IsActive = 1 AND GroupMembersCount > 0 ORDER BY OrderNumber, ID"));
+    while (q && q->next())
+        groups.append({q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString(), intOr(q->value(3), -1)});
     return groups;
 }
 

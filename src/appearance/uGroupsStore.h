@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -120,6 +121,9 @@ public:
     bool setOrderNumbers(const QList<int> &idsInOrder);
 
 private:
+    // Prepares, binds and runs one statement; nothing (and the error kept in
+    // m_lastError) when it fails.
+    std::optional<QSqlQuery> run(const QString &sql, const QVariantList &values = {}) const;
     bool exec(const QString &sql, const QVariantList &values = {}) const;
     QList<TGroupRecord> records(const QString &sql, const QVariantList &values = {}) const;
 

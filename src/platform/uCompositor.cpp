@@ -35,10 +35,10 @@ bool Compositor::IsCompositingActive()
     return active;
 }
 
-TCompositorWatch::TCompositorWatch(QObject *parent)
+TCompositorWatch::TCompositorWatch(bool activeNow, QObject *parent)
     : QObject(parent)
+    , m_active(activeNow)
 {
-    m_active = Compositor::IsCompositingActive();
     const TX11Connection x11 = TX11Connection::application();
     if (!x11)
         return;

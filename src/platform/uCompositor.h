@@ -17,7 +17,9 @@ class TCompositorWatch : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
-    explicit TCompositorWatch(QObject *parent = nullptr);
+    // activeNow: what IsCompositingActive() answered at start-up; changes
+    // from there on are reported.
+    explicit TCompositorWatch(bool activeNow, QObject *parent = nullptr);
     ~TCompositorWatch() override;
 
     bool isActive() const { return m_active; }

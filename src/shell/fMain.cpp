@@ -85,7 +85,7 @@ void TDudodiRedurMainForm::FinishCreation()
     connect(m_clockChange, &TClockChange::clockChanged, this, &TDudodiRedurMainForm::OnWMTimeChange);
     // Without a compositor the shadow's margin would show black: notes drop
     // it when the compositor stops and take it back when it returns.
-    m_compositorWatch = new TCompositorWatch(this);
+    m_compositorWatch = new TCompositorWatch(m_noteContext.compositing, this);
     connect(m_compositorWatch, &TCompositorWatch::compositingChanged, this, [this](bool active) {
         m_noteContext.compositing = active;
         for (TfrmNote *note : NoteRegistry::all())
