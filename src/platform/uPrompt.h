@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Questions and messages the program puts to the user. Windows and the logic
+// behind them ask through this interface, never through a message box of
+// their own, so that every confirmation path can be driven by a test.
+class IPrompt
+{
+public:
+    virtual ~IPrompt() = default;
+    // A Yes/No question; true for Yes. defaultYes picks the button that
+    // Enter presses.
+    virtual bool question(QWidget *parent, const QString &caption, const QString &text, bool defaultYes = false) = 0;
+    virtual void notice(QWidget *parent, const QString &caption, const QString &text) = 0;
+    virtual void warning(QWidget *parent, const QString &caption, const QString &text) = 0;
+    virtual void error(QWidget *parent, const QString &caption, const QString &text) = 0;
+};
