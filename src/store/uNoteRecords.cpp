@@ -147,6 +147,32 @@ bool TNoteRecords::DeleteNoteRow(const QString &uniqueId)
     return del.exec();
 }
 
+bool TNoteRecords::DeleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy)
+{
+    QSqlDatabase db = m_data.database();
+    if (!db.transaction()) {
+        m_lastError = classifyStoreError(db.lastError());
+        return false;
+    }
+    const int countBefore = m_data.TaskNoteCount;
+    bool ok = true;
+    if (copy && m_data.GeneralSettings.NotesToKeepInRecycleBin > 0) {
+        ok = AddToRecycleBin(uniqueId, copy->groupId, copy->rect, copy->text);
+        if (ok)
+            TrimRecycleBin();
+    }
+    ok = ok && DeleteNoteRow(uniqueId);
+    if (!ok || !db.commit()) {
+        if (m_lastError == TStoreError::None)
+            m_lastError = classifyStoreError(db.lastError());
+        db.rollback();
+        m_data.TaskNoteCount = countBefore;
+        return false;
+    }
+    m_lastError = TStoreError::None;
+    return true;
+}
+
 void TNoteRecords::AdjustGroupMemberCount(int groupId, int delta)
 {
     QSqlQuery q = prepared(m_data.database(), QStringLiteral(

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "uStoreError.h"
+
 class TData;
 class TClock;
 
@@ -69,6 +71,20 @@ public:
 
     void AdjustGroupMemberCount(int groupId, int delta);
 
+    // What a deleted note leaves in the recycle bin.
+    struct RecycleCopy {
+        int groupId = 0;
+        QRect rect;
+        QByteArray text;
+    };
+    // Deletes a note row and, when a copy is given and the bin keeps notes,
+    // puts the copy into the recycle bin and trims the bin, all in one
+    // transaction: on false nothing has changed and the note is where it was.
+    bool DeleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy);
+
+    // The kind of the last failed write (None after a successful one).
+    TStoreError lastError() const { return m_lastError; }
+
     // Puts a deleted note into the recycle bin: its text as the window held
     // it, its group and rectangle, the row's creation time and now as the
     // deletion time.
@@ -101,4 +117,5 @@ signals:
 private:
     TData &m_data;
     TClock &m_clock;
+    TStoreError m_lastError = TStoreError::None;
 };
