@@ -265,9 +265,7 @@ void TfrmTrayMenu::RebuildGroupIcons()
     if (m_selected >= 0 && m_newNoteGroup != saved) {
         // The saved group is gone: the first group takes its place, and is
         // what the next start finds.
-        m_data.GeneralSettings.NewNoteGroup = m_newNoteGroup;
-        WriteSetting(m_data.FilesAndPaths.SettingsFile, QLatin1String(Settings::KeyNewNoteGroup),
-                     QString::number(m_newNoteGroup));
+        m_data.settings().write(TSettingsChanges().setNumber(TSetting::NewNoteGroup, m_newNoteGroup));
     }
 
     for (int i = 0; i < m_icons.size(); ++i)
@@ -341,8 +339,7 @@ void TfrmTrayMenu::selectGroup(int index)
     if (id != m_newNoteGroup) {
         m_newNoteGroup = id;
         loadButtonGlyphs();
-        m_data.GeneralSettings.NewNoteGroup = id;
-        WriteSetting(m_data.FilesAndPaths.SettingsFile, QLatin1String(Settings::KeyNewNoteGroup), QString::number(id));
+        m_data.settings().write(TSettingsChanges().setNumber(TSetting::NewNoteGroup, id));
     }
     m_host.CurrentGroupChanged(id);
 }

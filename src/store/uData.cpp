@@ -1,7 +1,5 @@
 #include "uData.h"
 
-#include "uSettings.h"
-
 #include <QDir>
 #include <QSqlDatabase>
 
@@ -9,8 +7,17 @@ TData::TData(const TFilesAndPaths &paths, QObject *parent)
     : QObject(parent)
     , FilesAndPaths(paths)
     , m_connectionName(QLatin1String(Database::ConnectionName))
+    , m_settings(paths.SettingsFile)
 {
     setObjectName(QStringLiteral("Data"));
+    connect(&m_settings, &TSettingsService::changed, this, [this](TSettingsRecords records) {
+        if (records & TSettingsRecord::General)
+            GeneralSettings = m_settings.general();
+        if (records & TSettingsRecord::EMail)
+            EMailSettings = m_settings.email();
+        if (records & TSettingsRecord::HotKeys)
+            HotKeys = m_settings.hotKeys();
+    });
 }
 
 TData::~TData()
@@ -26,7 +33,7 @@ void TData::CreateDataFolder()
 
 void TData::WriteSettingsDefaults()
 {
-    ::WriteSettingsDefaults(FilesAndPaths.SettingsFile);
+    m_settings.writeDefaults();
 }
 
 void TData::MoveLegacyDatabase()
@@ -41,17 +48,20 @@ Database::OpenResult TData::OpenDatabase(const Database::AfterStep400 &afterStep
 
 void TData::ReadEMailSettings()
 {
-    EMailSettings = ::ReadEMailSettings(FilesAndPaths.SettingsFile);
+    m_settings.reload();
+    EMailSettings = m_settings.email();
 }
 
 void TData::ReadGeneralSettings()
 {
-    GeneralSettings = ::ReadGeneralSettings(FilesAndPaths.SettingsFile);
+    m_settings.reload();
+    GeneralSettings = m_settings.general();
 }
 
 void TData::ReadHotKeys()
 {
-    HotKeys = ::ReadHotKeys(FilesAndPaths.SettingsFile);
+    m_settings.reload();
+    HotKeys = m_settings.hotKeys();
 }
 
 QSqlDatabase TData::database() const

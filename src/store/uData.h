@@ -2,6 +2,7 @@
 
 #include "uDatabase.h"
 #include "uFilesAndPaths.h"
+#include "uSettings.h"
 #include "uSettingsRecords.h"
 
 #include <QDeadlineTimer>
@@ -38,6 +39,10 @@ public:
 
     QSqlDatabase database() const;
     bool isDatabaseOpen() const;
+
+    // The settings file. Changes written through it refresh the records
+    // below at once.
+    TSettingsService &settings() { return m_settings; }
 
     // Settings records (copies; refreshed from the settings file).
     TFilesAndPaths FilesAndPaths;
@@ -91,4 +96,5 @@ public:
 
 private:
     QString m_connectionName;
+    TSettingsService m_settings;
 };

@@ -49,6 +49,10 @@ bool TIniFile::save() const
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Set on the temporary file before it is renamed into place, so the
+    // content is never readable with looser permissions, not even briefly.
+    if (m_permissions && !file.setPermissions(*m_permissions))
+        return false;
     if (file.write(out.data(), qint64(out.size())) != qint64(out.size()))
         return false;
     return file.commit();

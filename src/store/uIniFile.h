@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // An INI file with case-insensitive sections and keys, read and written as
 // UTF-8. Sections such as [General] are ordinary sections. Values are kept
@@ -20,6 +22,9 @@ public:
     bool load();
     // Writes the whole document back; false on any error.
     bool save() const;
+    // Gives every file save() writes these permissions (by default a new file
+    // gets the usual ones of the umask and a replaced file keeps its own).
+    void setFilePermissions(QFileDevice::Permissions permissions) { m_permissions = permissions; }
 
     QString fileName() const { return m_fileName; }
 
@@ -34,5 +39,6 @@ public:
 private:
     struct Private;
     QString m_fileName;
+    std::optional<QFileDevice::Permissions> m_permissions;
     std::unique_ptr<Private> d;
 };

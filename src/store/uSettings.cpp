@@ -3,12 +3,10 @@
 #include "uBuildConfig.h"
 #include "uIniFile.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace {
-const QString S = QLatin1String(Settings::Section);
-
 QString upperTrimmed(const QString &text)
 {
     return text.trimmed().toUpper();
@@ -41,110 +39,106 @@ QByteArray passwordKey()
 }
 } // namespace
 
-const QList<TIniSetting> &Settings::Defaults()
+TSettingsChanges &TSettingsChanges::setText(TSetting id, const QString &value)
 {
-    static const QList<TIniSetting> defaults{
-        {{}, QStringLiteral("general_TrayIconDblClickAction_ItemIndex"), QStringLiteral("0")},
-        {{}, QStringLiteral("general_LanguageFile"), QStringLiteral("english.ini")},
-        {{}, QStringLiteral("general_chkAutoOpenNotes_Checked"), QStringLiteral("True")},
-        {{}, QStringLiteral("general_chkBeepSound_Checked"), QStringLiteral("False")},
-        {{}, QStringLiteral("general_chkAutoRun_Checked"), QStringLiteral("True")},
-        {{}, QStringLiteral("general_chkDeleteOnClose_Checked"), QStringLiteral("False")},
-        {{}, QStringLiteral("general_chkHideOthers_Checked"), QStringLiteral("False")},
-        {{}, QStringLiteral("general_chkConfirmDelete_Checked"), QStringLiteral("True")},
-        {{}, QStringLiteral("general_PopupQuickStart"), QStringLiteral("1")},
-        {{}, QStringLiteral("lblLanguageID_Caption"), QStringLiteral("1")},
-        {{}, QStringLiteral("appearance_ProgramColorTheme_ItemIndex"), QStringLiteral("0")},
-        {{}, QStringLiteral("appearance_chkMatchColor_Checked"), QStringLiteral("True")},
-        {{}, QStringLiteral("hotkeys_hkNewNote_HotKey"), QStringLiteral("49230")},
-        {{}, QStringLiteral("hotkeys_hkSearch_HotKey"), QStringLiteral("49222")},
-        {{}, QStringLiteral("hotkeys_hkShowNotes_HotKey"), QStringLiteral("49235")},
-        {{}, QStringLiteral("hotkeys_hkHideNotes_HotKey"), QStringLiteral("49224")},
-        {{}, QStringLiteral("email_edtFromAddress_Text"), QString()},
-        {{}, QStringLiteral("email_edtFromName_Text"), QString()},
-        {{}, QStringLiteral("email_edtSMTPServer_Text"), QString()},
-        {{}, QStringLiteral("email_edtSMTPPort_Text"), QStringLiteral("25")},
-        {{}, QStringLiteral("email_edtSMTPUserName_Text"), QString()},
-        {{}, QStringLiteral("email_chkSMTPAuth_Checked"), QStringLiteral("False")},
-        {{}, QStringLiteral("email_chkSMTPdefaultPort_Checked"), QStringLiteral("True")},
-        {{}, QStringLiteral("email_cbSMTPSecurity_ItemIndex"), QStringLiteral("0")},
-        {{}, QStringLiteral("Label10_Caption"), QStringLiteral("Label10")},
-    };
-    return defaults;
+    const TSettingKey &k = Settings::key(id);
+    m_entries.append(TIniSetting{QLatin1String(k.section), QLatin1String(k.key), value});
+    m_records |= k.record;
+    return *this;
 }
 
-void WriteSettingsDefaults(const QString &settingsFile)
+TSettingsChanges &TSettingsChanges::setNumber(TSetting id, qint64 value)
 {
-    if (QFile::exists(settingsFile))
-        return;
-    {
-        QFile create(settingsFile);
-        if (!create.open(QIODevice::WriteOnly))
-            return;
-    }
-    TIniFile ini(settingsFile);
-    ini.load();
-    for (const TIniSetting &d : Settings::Defaults()) {
-        const QString section = d.Section.isEmpty() ? S : d.Section;
-        if (!ini.keyExists(section, d.Key))
-            ini.writeString(section, d.Key, d.Value);
-    }
-    ini.save();
+    return setText(id, QString::number(value));
 }
 
-TGeneralSettings ReadGeneralSettings(const QString &settingsFile)
+TSettingsChanges &TSettingsChanges::setFlag(TSetting id, bool value)
 {
-    TIniFile ini(settingsFile);
-    ini.load();
-    auto read = [&](const char *key, const char *def) {
-        return ini.readString(S, QLatin1String(key), QLatin1String(def));
-    };
+    return setText(id, value ? QStringLiteral("True") : QStringLiteral("False"));
+}
 
+TSettingsChanges &TSettingsChanges::setText(const QString &section, const QString &key, const QString &value)
+{
+    // An entry of the table written by its names still refreshes its record.
+    for (const TSettingKey &k : Settings::Keys) {
+        if (section.compare(QLatin1String(k.section), Qt::CaseInsensitive) == 0
+            && key.compare(QLatin1String(k.key), Qt::CaseInsensitive) == 0)
+            return setText(k.id, value);
+    }
+    m_entries.append(TIniSetting{section, key, value});
+    return *this;
+}
+
+namespace {
+QString readText(const TIniFile &ini, TSetting id)
+{
+    const TSettingKey &k = Settings::key(id);
+    return ini.readString(QLatin1String(k.section), QLatin1String(k.key), QLatin1String(k.readDefault));
+}
+
+bool readFlag(const TIniFile &ini, TSetting id)
+{
+    const QString text = readText(ini, id);
+    switch (Settings::key(id).type) {
+    case TSettingType::FlagOffOnlyIfFalse:
+        return falseOnlyIfFalse(text);
+    case TSettingType::FlagOnOnlyIfTrue:
+        return trueOnlyIfTrue(text);
+    case TSettingType::Text:
+    case TSettingType::Number:
+        break;
+    }
+    Q_ASSERT_X(false, "readFlag", Settings::key(id).key);
+    return false;
+}
+
+int readNumber(const TIniFile &ini, TSetting id, int fallback)
+{
+    Q_ASSERT(Settings::key(id).type == TSettingType::Number);
+    return toIntOr(readText(ini, id), fallback);
+}
+
+TGeneralSettings generalFrom(const TIniFile &ini)
+{
     TGeneralSettings g;
-    g.BeepSound = falseOnlyIfFalse(read("general_chkBeepSound_Checked", "False"));
-    g.DeleteOnClose = falseOnlyIfFalse(read("general_chkDeleteOnClose_Checked", "False"));
-    g.HideOthers = falseOnlyIfFalse(read("general_chkHideOthers_Checked", "False"));
-    g.MatchColor = falseOnlyIfFalse(read("appearance_chkMatchColor_Checked", "True"));
-    g.AutoRun = trueOnlyIfTrue(read("general_chkAutoRun_Checked", "True"));
-    g.ConfirmDelete = trueOnlyIfTrue(read("general_chkConfirmDelete_Checked", "True"));
+    g.BeepSound = readFlag(ini, TSetting::BeepSound);
+    g.DeleteOnClose = readFlag(ini, TSetting::DeleteOnClose);
+    g.HideOthers = readFlag(ini, TSetting::HideOthers);
+    g.MatchColor = readFlag(ini, TSetting::MatchColor);
+    g.AutoRun = readFlag(ini, TSetting::AutoRun);
+    g.ConfirmDelete = readFlag(ini, TSetting::ConfirmDelete);
 
-    g.TrayIconDblClickAction = toIntOr(read("general_TrayIconDblClickAction_ItemIndex", "0"), 0);
+    g.TrayIconDblClickAction = readNumber(ini, TSetting::TrayIconDblClickAction, 0);
     if (g.TrayIconDblClickAction == -1)
         g.TrayIconDblClickAction = 0;
-    g.ProgramColorTheme = toIntOr(read("appearance_ProgramColorTheme_ItemIndex", "0"), 0);
-    g.LanguageID = toIntOr(read(Settings::KeyLanguageID, "1"), 1);
-    g.NewNoteGroup = toIntOr(read(Settings::KeyNewNoteGroup, "1"), 1);
-    g.PopupQuickStart = toIntOr(read(Settings::KeyPopupQuickStart, "0"), 0);
+    g.ProgramColorTheme = readNumber(ini, TSetting::ProgramColorTheme, 0);
+    g.LanguageID = readNumber(ini, TSetting::LanguageID, 1);
+    g.NewNoteGroup = readNumber(ini, TSetting::NewNoteGroup, 1);
+    g.PopupQuickStart = readNumber(ini, TSetting::PopupQuickStart, 0);
 
     // Taken as a 16-bit unsigned number, so a stored -1 is 65535 and caps at 30.
     bool ok = false;
-    const int keep = read(Settings::KeyNotesToKeepInRecycleBin, "15").trimmed().toInt(&ok);
+    const int keep = readText(ini, TSetting::NotesToKeepInRecycleBin).trimmed().toInt(&ok);
     g.NotesToKeepInRecycleBin = ok ? std::min<quint16>(quint16(keep), 30) : 15;
 
     g.SupportPage = QString::fromUtf8(g.LanguageID == 9 ? BuildConfig::SupportPageAlternate : BuildConfig::SupportPage);
     return g;
 }
 
-TEMailSettings ReadEMailSettings(const QString &settingsFile)
+TEMailSettings emailFrom(const TIniFile &ini)
 {
-    TIniFile ini(settingsFile);
-    ini.load();
-    auto read = [&](const char *key, const char *def) {
-        return ini.readString(S, QLatin1String(key), QLatin1String(def));
-    };
-
     TEMailSettings e;
-    e.FromAddress = read("email_edtFromAddress_Text", "");
-    e.FromName = read("email_edtFromName_Text", "");
-    e.SMTPServer = read("email_edtSMTPServer_Text", "");
-    e.SMTPPort = toIntOr(read("email_edtSMTPPort_Text", "25"), 25);
-    e.SMTPPassword = read("Label10_Caption", Settings::EmptyPasswordPlaceholder);
-    e.SMTPUserName = read("email_edtSMTPUserName_Text", "");
-    e.SMTPAuth = trueOnlyIfTrue(read("email_chkSMTPAuth_Checked", "false"));
+    e.FromAddress = readText(ini, TSetting::FromAddress);
+    e.FromName = readText(ini, TSetting::FromName);
+    e.SMTPServer = readText(ini, TSetting::SMTPServer);
+    e.SMTPPort = readNumber(ini, TSetting::SMTPPort, 25);
+    e.SMTPPassword = readText(ini, TSetting::Password);
+    e.SMTPUserName = readText(ini, TSetting::SMTPUserName);
+    e.SMTPAuth = readFlag(ini, TSetting::SMTPAuth);
 
     // The dialog lists Not Assigned, TLS, TLS if available, SSL; the sender
     // counts none, implicit TLS, STARTTLS, STARTTLS if offered.
-    switch (toIntOr(read("email_cbSMTPSecurity_ItemIndex", "0"), -1)) {
+    switch (readNumber(ini, TSetting::SMTPSecurity, -1)) {
     case 1: e.SMTPSecurity = quint8(TSMTPSecurity::StartTLS); break;
     case 2: e.SMTPSecurity = quint8(TSMTPSecurity::StartTLSIfOffered); break;
     case 3: e.SMTPSecurity = quint8(TSMTPSecurity::ImplicitTLS); break;
@@ -153,23 +147,20 @@ TEMailSettings ReadEMailSettings(const QString &settingsFile)
     return e;
 }
 
-THotKeys ReadHotKeys(const QString &settingsFile)
+THotKeys hotKeysFrom(const TIniFile &ini)
 {
-    static const char *const keys[4] = {"hotkeys_hkNewNote_HotKey", "hotkeys_hkSearch_HotKey",
-                                        "hotkeys_hkShowNotes_HotKey", "hotkeys_hkHideNotes_HotKey"};
-    THotKeys hotKeys{};
-    TIniFile ini(settingsFile);
-    ini.load();
-
+    static constexpr TSetting ids[4] = {TSetting::HotKeyNewNote, TSetting::HotKeySearch, TSetting::HotKeyShowNotes,
+                                        TSetting::HotKeyHideNotes};
     std::array<quint16, 4> codes{};
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        const int v = ini.readString(S, QLatin1String(keys[i]), QStringLiteral("0")).toInt(&ok);
+        const int v = readText(ini, ids[i]).toInt(&ok);
         if (!ok)
             return THotKeys{};
         codes[i] = quint16(v);
     }
 
+    THotKeys hotKeys{};
     for (int i = 0; i < 4; ++i) {
         THotKeyHolder &h = hotKeys[i];
         h.ShortCut = codes[i];
@@ -184,13 +175,126 @@ THotKeys ReadHotKeys(const QString &settingsFile)
     }
     return hotKeys;
 }
+} // namespace
 
-bool WriteSetting(const QString &settingsFile, const QString &key, const QString &value)
+TSettingsService::TSettingsService(const QString &fileName, QObject *parent)
+    : QObject(parent)
+    , m_fileName(fileName)
+    , m_ini(std::make_unique<TIniFile>(fileName))
+{
+    m_ini->setFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TSettingsService::~TSettingsService() = default;
+
+void TSettingsService::writeDefaults()
+{
+    if (QFileInfo::exists(m_fileName)) {
+        reload();
+        return;
+    }
+    reload();
+    for (const TSettingKey &k : Settings::Keys) {
+        const QString section = QLatin1String(k.section);
+        const QString key = QLatin1String(k.key);
+        if (k.writtenAtCreation && !m_ini->keyExists(section, key))
+            m_ini->writeString(section, key, QLatin1String(k.writtenAtCreation));
+    }
+    m_ini->save();
+}
+
+void TSettingsService::reload()
+{
+    m_ini->load();
+    m_loaded = true;
+}
+
+const TIniFile &TSettingsService::document() const
+{
+    // A write before the first read must not replace the file with only the
+    // changed entries.
+    if (!m_loaded) {
+        m_ini->load();
+        m_loaded = true;
+    }
+    return *m_ini;
+}
+
+TGeneralSettings TSettingsService::general() const
+{
+    return generalFrom(document());
+}
+
+TEMailSettings TSettingsService::email() const
+{
+    return emailFrom(document());
+}
+
+THotKeys TSettingsService::hotKeys() const
+{
+    return hotKeysFrom(document());
+}
+
+QString TSettingsService::text(TSetting id) const
+{
+    return readText(document(), id);
+}
+
+QString TSettingsService::text(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    return document().readString(section, key, defaultValue);
+}
+
+bool TSettingsService::write(const TSettingsChanges &changes)
+{
+    document();
+    bool differs = false;
+    for (const TIniSetting &entry : changes.entries()) {
+        const QString section = entry.Section.isEmpty() ? QLatin1String(Settings::Section) : entry.Section;
+        if (m_ini->keyExists(section, entry.Key) && m_ini->readString(section, entry.Key, {}) == entry.Value.trimmed())
+            continue;
+        m_ini->writeString(section, entry.Key, entry.Value);
+        differs = true;
+    }
+    if (!differs)
+        return true;
+    const bool written = m_ini->save();
+    if (changes.records())
+        emit changed(changes.records());
+    return written;
+}
+
+void WriteSettingsDefaults(const QString &settingsFile)
+{
+    TSettingsService(settingsFile).writeDefaults();
+}
+
+TGeneralSettings ReadGeneralSettings(const QString &settingsFile)
 {
     TIniFile ini(settingsFile);
     ini.load();
-    ini.writeString(S, key, value);
-    return ini.save();
+    return generalFrom(ini);
+}
+
+TEMailSettings ReadEMailSettings(const QString &settingsFile)
+{
+    TIniFile ini(settingsFile);
+    ini.load();
+    return emailFrom(ini);
+}
+
+THotKeys ReadHotKeys(const QString &settingsFile)
+{
+    TIniFile ini(settingsFile);
+    ini.load();
+    return hotKeysFrom(ini);
+}
+
+bool WriteSetting(const QString &settingsFile, const QString &key, const QString &value)
+{
+    TSettingsService service(settingsFile);
+    service.reload();
+    return service.write(TSettingsChanges().setText(QLatin1String(Settings::Section), key, value));
 }
 
 QString ScramblePassword(const QString &mode, const QString &text)

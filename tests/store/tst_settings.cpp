@@ -1,9 +1,14 @@
 #include "TestEnvironment.h"
+#include "uData.h"
 #include "uIniFile.h"
 #include "uSettings.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 class TestSettings : public QObject
@@ -21,6 +26,24 @@ private:
         f.write(contents);
     }
 
+    QByteArray fileContents() const
+    {
+        QFile f(m_file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static ino_t inodeOf(const QString &path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    static int modeOf(const QString &path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+
 private slots:
     void init()
     {
@@ -33,12 +56,32 @@ private slots:
         WriteSettingsDefaults(m_file);
         QFile f(m_file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.first(), QStringLiteral("[frmSettings]"));
-        QCOMPARE(lines.size(), 1 + 25);
-        const auto &defaults = Settings::Defaults();
-        for (int i = 0; i < defaults.size(); ++i)
-            QCOMPARE(lines[i + 1], defaults[i].Key + u'=' + defaults[i].Value);
+        QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("[frmSettings]\n"
+                                                              "general_TrayIconDblClickAction_ItemIndex=0\n"
+                                                              "general_LanguageFile=english.ini\n"
+                                                              "general_chkAutoOpenNotes_Checked=True\n"
+                                                              "general_chkBeepSound_Checked=False\n"
+                                                              "general_chkAutoRun_Checked=True\n"
+                                                              "general_chkDeleteOnClose_Checked=False\n"
+                                                              "general_chkHideOthers_Checked=False\n"
+                                                              "general_chkConfirmDelete_Checked=True\n"
+                                                              "general_PopupQuickStart=1\n"
+                                                              "lblLanguageID_Caption=1\n"
+                                                              "appearance_ProgramColorTheme_ItemIndex=0\n"
+                                                              "appearance_chkMatchColor_Checked=True\n"
+                                                              "hotkeys_hkNewNote_HotKey=49230\n"
+                                                              "hotkeys_hkSearch_HotKey=49222\n"
+                                                              "hotkeys_hkShowNotes_HotKey=49235\n"
+                                                              "hotkeys_hkHideNotes_HotKey=49224\n"
+                                                              "email_edtFromAddress_Text=\n"
+                                                              "email_edtFromName_Text=\n"
+                                                              "email_edtSMTPServer_Text=\n"
+                                                              "email_edtSMTPPort_Text=25\n"
+                                                              "email_edtSMTPUserName_Text=\n"
+                                                              "email_chkSMTPAuth_Checked=False\n"
+                                                              "email_chkSMTPdefaultPort_Checked=True\n"
+                                                              "email_cbSMTPSecurity_ItemIndex=0\n"
+                                                              "Label10_Caption=Label10\n"));
 
         const TGeneralSettings g = ReadGeneralSettings(m_file);
         QCOMPARE(g.TrayIconDblClickAction, 0);
@@ -68,6 +111,105 @@ private slots:
             QCOMPARE(h[i].Modifiers, 1 + 2);
             QCOMPARE(int(h[i].Key), int(texts[i].back().unicode()));
         }
+    }
+
+    // The file holds the scrambled SMTP password: only its owner may read it,
+    // whether the program creates it or replaces one made with looser rights.
+    void settingsFileIsOwnerOnly()
+    {
+        WriteSettingsDefaults(m_file);
+        QCOMPARE(modeOf(m_file), 0600);
+
+        writeFile("[frmSettings]\nLabel10_Caption=Label10\n");
+        QVERIFY(QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                  | QFileDevice::ReadOther));
+        TSettingsService service(m_file);
+        QCOMPARE(modeOf(m_file), 0644);
+        QVERIFY(service.write(TSettingsChanges().setText(TSetting::Password, QStringLiteral("00112233"))));
+        QCOMPARE(modeOf(m_file), 0600);
+    }
+
+    void aGroupOfChangesIsOneWriteAndRefreshesItsRecords()
+    {
+        TData data(ComputePaths(m_env.root() + QStringLiteral("/program/")));
+        QDir().mkpath(data.FilesAndPaths.DataFolder);
+        QFile::remove(data.FilesAndPaths.SettingsFile);
+        data.WriteSettingsDefaults();
+        data.ReadGeneralSettings();
+        data.ReadEMailSettings();
+        data.ReadHotKeys();
+        // Stands for a value the running program holds apart from the file.
+        data.HotKeys[0].ErrorText = QStringLiteral("taken");
+
+        QSignalSpy spy(&data.settings(), &TSettingsService::changed);
+        QVERIFY(data.settings().write(TSettingsChanges()
+                                          .setFlag(TSetting::BeepSound, true)
+                                          .setNumber(TSetting::NewNoteGroup, 4)
+                                          .setText(TSetting::SMTPServer, QStringLiteral("mail.example"))
+                                          .setText(QStringLiteral("frmSettings"), QStringLiteral("NormPos"),
+                                                   QStringLiteral("1,2,3,4"))));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().first().value<TSettingsRecords>(), TSettingsRecord::General | TSettingsRecord::EMail);
+
+        QCOMPARE(data.GeneralSettings.BeepSound, true);
+        QCOMPARE(data.GeneralSettings.NewNoteGroup, 4);
+        QCOMPARE(data.EMailSettings.SMTPServer, QStringLiteral("mail.example"));
+        QCOMPARE(data.HotKeys[0].ErrorText, QStringLiteral("taken"));
+
+        const QString file = data.FilesAndPaths.SettingsFile;
+        const QByteArray text = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(text.contains("\ngeneral_chkBeepSound_Checked=True\n"));
+        QVERIFY(text.endsWith("Label10_Caption=Label10\nbtnNewNote_Tag=4\nNormPos=1,2,3,4\n"));
+        QCOMPARE(ReadEMailSettings(file).SMTPServer, QStringLiteral("mail.example"));
+
+        // The same values again: the file is left alone and nobody is told.
+        const ino_t before = inodeOf(file);
+        QVERIFY(data.settings().write(TSettingsChanges().setFlag(TSetting::BeepSound, true).setNumber(TSetting::NewNoteGroup, 4)));
+        QCOMPARE(inodeOf(file), before);
+        QCOMPARE(spy.size(), 1);
+
+        // A hotkey change refreshes the hotkeys.
+        QVERIFY(data.settings().write(TSettingsChanges().setNumber(TSetting::HotKeyNewNote, 0)));
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(data.HotKeys[0].ShortCut, quint16(0));
+        QCOMPARE(data.HotKeys[1].ShortCutText, QStringLiteral("Ctrl+Alt+F"));
+    }
+
+    void writeBeforeAnyReadKeepsTheOtherEntries()
+    {
+        writeFile("[frmSettings]\nlblLanguageID_Caption=7\n[frmSendEMail]\nlblLastAddress_Caption=a@b.example\n");
+        TSettingsService service(m_file);
+        QVERIFY(service.write(TSettingsChanges().setText(TSetting::ReminderLastAddress, QStringLiteral("c@d.example"))));
+        QCOMPARE(fileContents(), QByteArray("[frmSettings]\nlblLanguageID_Caption=7\n\n\n[frmSendEMail]\n"
+                                            "lblLastAddress_Caption=a@b.example\n\n\n[frmReminderDialog]\n"
+                                            "lblLastAddress_Caption=c@d.example\n"));
+        QCOMPARE(service.text(TSetting::SendEMailLastAddress), QStringLiteral("a@b.example"));
+    }
+
+    // A settings file that cannot be written does not stop the running
+    // program from following the user's choice; the caller learns the file
+    // was not written, and the next write that succeeds takes it along.
+    void unwritableFileStillChangesTheRunningProgram()
+    {
+        // A folder that is not there stands for any failed write; permissions
+        // would not stop a test run as root.
+        const QString folder = m_env.root() + QStringLiteral("/gone");
+        const QString file = folder + QStringLiteral("/settings.ini");
+        TSettingsService service(file);
+        QSignalSpy spy(&service, &TSettingsService::changed);
+        QVERIFY(!service.write(TSettingsChanges().setNumber(TSetting::NewNoteGroup, 3)));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(service.general().NewNoteGroup, 3);
+        QVERIFY(!QFile::exists(file));
+
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(service.write(TSettingsChanges().setFlag(TSetting::HideOthers, true)));
+        const TGeneralSettings onDisk = ReadGeneralSettings(file);
+        QCOMPARE(onDisk.NewNoteGroup, 3);
+        QCOMPARE(onDisk.HideOthers, true);
     }
 
     void onlyMissingKeysAreWrittenAndAnExistingFileIsLeftAlone()
