@@ -11,17 +11,34 @@ QString autostartFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
 }
 
-// Exec lines quote arguments with double quotes; a quote, backslash, dollar
-// or backquote inside the path is escaped so the path stays one argument.
+// The Exec value of a desktop entry is read in three layers, and the path
+// must come through each intact: the value is a string, so a backslash is
+// written "\\" (and a line break "\n"); inside the double quotes that keep
+// the path one argument, a quote, backquote, dollar and backslash carry a
+// backslash; and "%" starts a field code unless doubled. The quotes also
+// cover every other reserved character (space, "'", ">", "&", ...).
 QString quotedExec(const QString &path)
 {
-    QString escaped;
+    QString quoted = QStringLiteral("\"");
     for (QChar c : path) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            escaped += u'\\';
-        escaped += c;
+            quoted += u'\\';
+        quoted += c;
     }
-    return u'"' + escaped + u'"';
+    quoted += u'"';
+
+    QString value;
+    for (QChar c : quoted) {
+        switch (c.unicode()) {
+        case '\\': value += QLatin1String("\\\\"); break;
+        case '\n': value += QLatin1String("\\n"); break;
+        case '\t': value += QLatin1String("\\t"); break;
+        case '\r': value += QLatin1String("\\r"); break;
+        case '%': value += QLatin1String("%%"); break;
+        default: value += c; break;
+        }
+    }
+    return value;
 }
 } // namespace
 

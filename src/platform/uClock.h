@@ -29,26 +29,3 @@ public:
 private:
     QElapsedTimer m_elapsed;
 };
-
-// A clock that only moves when told to.
-class TManualClock : public TClock
-{
-public:
-    explicit TManualClock(const QDateTime &start = QDateTime(QDate(2026, 1, 1), QTime(12, 0)))
-        : m_now(start)
-    {
-    }
-    QDateTime now() const override { return m_now; }
-    qint64 monotonicMs() const override { return m_monotonic; }
-    void sleepMs(int ms) override { advanceMs(ms); }
-    void advanceMs(qint64 ms)
-    {
-        m_now = m_now.addMSecs(ms);
-        m_monotonic += ms;
-    }
-    void setNow(const QDateTime &now) { m_now = now; }
-
-private:
-    QDateTime m_now;
-    qint64 m_monotonic = 1000000;
-};

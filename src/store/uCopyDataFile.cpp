@@ -1,9 +1,8 @@
 #include "uCopyDataFile.h"
 
 #include <QFile>
-#include <QThread>
 
-bool CopyDataFile(const QString &source, const QString &target)
+bool CopyDataFile(const QString &source, const QString &target, TClock &clock)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -34,9 +33,9 @@ bool CopyDataFile(const QString &source, const QString &target)
     // Give file indexers and backup tools a moment with each file before the
     // caller acts on it (deleting the source, opening the target).
     in.close();
-    QThread::msleep(100);
+    clock.sleepMs(100);
     out.close();
-    QThread::msleep(100);
+    clock.sleepMs(100);
     ok = ok && out.error() == QFileDevice::NoError;
     if (!ok)
         QFile::remove(target);

@@ -10,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QThread>
 
 namespace {
 constexpr char Signature[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
@@ -142,7 +141,7 @@ int CheckDatabaseFile(const QString &path)
     return head == QByteArray(Signature, 16) ? 0 : 3;
 }
 
-void MoveLegacyDatabase(const TFilesAndPaths &paths)
+void MoveLegacyDatabase(const TFilesAndPaths &paths, TClock &clock)
 {
     if (QFile::exists(paths.DatabaseFile) || !QFileInfo(paths.DataFolder).isDir())
         return;
@@ -157,9 +156,9 @@ void MoveLegacyDatabase(const TFilesAndPaths &paths)
         source = legacyPath;
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return;
-    if (CopyDataFile(source, paths.DatabaseFile))
+    if (CopyDataFile(source, paths.DatabaseFile, clock))
         QFile::remove(source);
-    QThread::msleep(500);
+    clock.sleepMs(500);
 }
 
 int ReadSchemaVersion(QSqlDatabase &db)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uClock.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -35,7 +37,7 @@ int CheckDatabaseFile(const QString &path);
 
 // Moves the database of an older version (documents folder, or the path in
 // the settings file) into the data folder once. Errors are ignored.
-void MoveLegacyDatabase(const TFilesAndPaths &paths);
+void MoveLegacyDatabase(const TFilesAndPaths &paths, TClock &clock = TClock::system());
 
 // Opens (creating when missing) the database file on the named connection,
 // creates missing tables and upgrades the schema to TargetVersion. An

@@ -2,7 +2,7 @@
 
 #include "TestEnvironment.h"
 #include "fNote.h"
-#include "uClock.h"
+#include "ManualClock.h"
 #include "uData.h"
 #include "uNoteHost.h"
 #include "uNoteRecords.h"

@@ -2,7 +2,7 @@
 
 #include "TestEnvironment.h"
 #include "fTrayMenu.h"
-#include "uClock.h"
+#include "ManualClock.h"
 #include "uData.h"
 #include "uGroupsStore.h"
 #include "uNoteRecords.h"

@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "uClock.h"
+#include "ManualClock.h"
 #include "uClockChange.h"
 #include "uGlobalHotKeys.h"
 #include "uIdleTime.h"

@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "uClock.h"
+#include "ManualClock.h"
 #include "uData.h"
 #include "uNoteRecords.h"
 

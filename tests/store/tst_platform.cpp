@@ -62,7 +62,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY(text.contains("[Desktop Entry]"));
-        QVERIFY2(text.contains("Exec=\"/opt/my \\\"odd\\\" folder/dudodiredur\"\n"), qPrintable(text));
+        QVERIFY2(text.contains("Exec=\"/opt/my \\\\\"odd\\\\\" folder/dudodiredur\"\n"), qPrintable(text));
         AutoRun::WriteAutoRun(false, exe);
         QVERIFY(!AutoRun::IsAutoRunEntryPresent());
     }
