@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 // Files saved by some Windows editors start with a UTF-8 byte-order mark;
@@ -35,6 +36,8 @@ bool TLanguageFile::load(const QString &fileName)
 
 bool TLanguageFile::save(const QString &fileName) const
 {
+    if (!m_readCleanly)
+        return false;
     const QByteArray text = toText();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
@@ -47,7 +50,9 @@ bool TLanguageFile::save(const QString &fileName) const
 TLanguageFile TLanguageFile::fromText(const QByteArray &utf8)
 {
     TLanguageFile doc;
-    const QString text = QString::fromUtf8(withoutByteOrderMark(utf8));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(withoutByteOrderMark(utf8));
+    doc.m_readCleanly = !decoder.hasError();
     Section *current = nullptr;
     for (const QStringView rawLine : QStringTokenizer(text, u'\n')) {
         const QStringView line = rawLine.trimmed();

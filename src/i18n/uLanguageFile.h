@@ -25,7 +25,9 @@ public:
     bool load(const QString &fileName);
     // Writes the whole document; false on any error. The file is replaced
     // only once the new content is complete, so a failed write never leaves
-    // a truncated language file behind.
+    // a truncated language file behind. A document read from text that was
+    // not valid UTF-8 is never written: every letter the decoding could not
+    // read would be replaced for good.
     bool save(const QString &fileName) const;
 
     static TLanguageFile fromText(const QByteArray &utf8);
@@ -42,6 +44,9 @@ public:
     QStringList sections() const;
     QStringList keys(const QString &section) const;
     bool isEmpty() const { return m_sections.isEmpty(); }
+    // False when the text read was not valid UTF-8 (an older translation in
+    // an 8-bit code page): its values are only an approximation then.
+    bool readCleanly() const { return m_readCleanly; }
 
 private:
     struct Entry {
@@ -62,4 +67,5 @@ private:
 
     QList<Section> m_sections;
     QHash<QString, qsizetype> m_sectionIndex; // folded name -> index in m_sections
+    bool m_readCleanly = true;
 };

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -104,6 +105,8 @@ private slots:
     void writesCanonicalForm();
     void setValueKeepsOrderAndOneLine();
     void shippedEnglishIsComplete();
+    void lookupMissWritesBackOnlyCleanText_data();
+    void lookupMissWritesBackOnlyCleanText();
     void shippedEnglishIsInWrittenForm();
 };
 
@@ -212,6 +215,50 @@ void TestLanguageFile::shippedEnglishIsInWrittenForm()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     QCOMPARE(TLanguageFile::fromText(text).toText(), text);
+}
+
+void TestLanguageFile::lookupMissWritesBackOnlyCleanText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("writtenBack");
+    // "Größe" and "Schließen": in Latin-1 the accented letters are single
+    // bytes that are not UTF-8.
+    QTest::newRow("older 8-bit translation")
+        << QByteArray("[General]\nType=QZ7 DudodiRedur Language File\n\n[labels]\nLBL_FONTSIZE=Gr\xf6\xdf" "e\n\n"
+                      "[buttons]\nBTN_CLOSE=Schlie\xdf" "en\n\n")
+        << false;
+    QTest::newRow("UTF-8") << QByteArray("[General]\nType=QZ7 DudodiRedur Language File\n\n[labels]\n"
+                                         "LBL_FONTSIZE=Größe\n\n[buttons]\nBTN_CLOSE=Schließen\n\n")
+                           << true;
+}
+
+void TestLanguageFile::lookupMissWritesBackOnlyCleanText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, writtenBack);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(u"deutsch.ini"_s);
+    {
+        QFile f(fileName);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    QCOMPARE(TLanguageFile::fromText(text).readCleanly(), writtenBack);
+
+    TLanguage language;
+    QVERIFY(language.load(fileName));
+    QCOMPARE(language.text(u"buttons"_s, u"BTN_OK"_s, u"OK"_s), u"OK"_s);
+    QCOMPARE(language.text(u"labels"_s, u"LBL_MISSING"_s, u"Missing"_s), u"Missing"_s);
+
+    QFile f(fileName);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    if (writtenBack) {
+        QVERIFY(after.contains("BTN_OK=OK\n"));
+        QVERIFY(after.contains("LBL_FONTSIZE=Größe\n"));
+    } else {
+        QCOMPARE(after, text);
+    }
 }
 
 int main(int argc, char **argv)
