@@ -220,6 +220,8 @@ private slots:
         f->addRow("m", 1, QRect(500, 120, 300, 20), "<p>collapsed</p>", true, 180, 300);
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "c");
         TfrmNote *collapsed = TfrmNote::CreateRestoredNote(*f->context, "m");
+        // Sizes the window system reports count once the window is on the screen.
+        QVERIFY(QTest::qWaitForWindowExposed(note));
         for (bool shown : {false, true, false}) {
             note->setShadowShown(shown);
             collapsed->setShadowShown(shown);
@@ -249,6 +251,7 @@ private slots:
         f->context->compositing = compositing;
         f->addRow("g", 2, QRect(10, 10, 250, 250));
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "g");
+        QVERIFY(QTest::qWaitForWindowExposed(note));
         // The size limits hold for the note, whatever room its shadow takes.
         note->resize(10, 10);
         QCOMPARE(note->noteRect().size(), QSize(NoteGeometry::MinWidth, NoteGeometry::MinHeight));
