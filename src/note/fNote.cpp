@@ -248,9 +248,27 @@ bool TfrmNote::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
         QMetaObject::invokeMethod(this, &TfrmNote::syncWindowHandle, Qt::QueuedConnection);
     }
-    if (watched == windowHandle() && event->type() == QEvent::Expose)
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
         m_shadow->updateInputRegion(m_body->geometry());
+        keepShownPlace();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+// A window manager that takes the note into a frame reports the note's
+// position inside that frame (0,0); when Qt asks the X server where that is
+// before the window manager has moved the new frame to its place (openbox
+// mapping many notes at once), Qt keeps the frame's first corner as the
+// window's place, and no later report corrects it. The note's own rectangle
+// is right, but a resize or a drag would start from the wrong corner. By the
+// first exposure the frame is placed, so the note's rectangle is put again.
+void TfrmNote::keepShownPlace()
+{
+    if (!m_placePending || !windowHandle() || !windowHandle()->isExposed())
+        return;
+    m_placePending = false;
+    if (geometry().marginsRemoved(shadowMargins()).topLeft() != noteRect().topLeft())
+        setNoteRect(noteRect());
 }
 
 void TfrmNote::syncWindowHandle()
@@ -272,6 +290,7 @@ void TfrmNote::syncWindowHandle()
 void TfrmNote::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_placePending = true;
     syncWindowHandle();
     m_shadow->follow();
     // A note a pass shows without activating it is an inactive note from

@@ -146,6 +146,7 @@ private:
     void startResize(Qt::Edges edges);
     void syncWindowHandle();
     void windowGeometryChanged();
+    void keepShownPlace();
     void layoutBody();
     void applySizeLimits(bool collapsed);
     QSize withMargins(const QSize &noteSize) const { return noteSize.grownBy(shadowMargins()); }
@@ -158,6 +159,7 @@ private:
     bool m_loaded = false;         // the row's text is in the editor
     bool m_closing = false;
     bool m_settling = false;       // the program itself is changing the geometry
+    bool m_placePending = false;   // shown, not yet exposed: see keepShownPlace()
     bool m_creationFinished = false;
     bool m_transparencyOn = false;
     int m_currentAlpha = 255;
