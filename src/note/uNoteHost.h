@@ -1,12 +1,15 @@
 #pragma once
 
+#include "uStoreError.h"
+
 #include <QRect>
 #include <QString>
 
 class QObject;
 
 // What a note needs from the program around it: the commands that act on
-// all notes, the idle-save timer and where the Control Panel is.
+// all notes, the idle-save timer, where the Control Panel is, and someone to
+// tell when the note's row could not be written.
 class INoteHost
 {
 public:
@@ -17,4 +20,9 @@ public:
     virtual void NoteTextChanged() = 0;
     // Geometry of the monitor showing the Control Panel (null rect: none).
     virtual QRect ControlPanelScreen() const = 0;
+    // A note could not write its row (its text, its place, or its deletion);
+    // the note stays open with everything it holds.
+    virtual void NoteSaveFailed(TStoreError error) = 0;
+    // A new note could not add its row; it did not open.
+    virtual void NoteCreateFailed(TStoreError error) = 0;
 };

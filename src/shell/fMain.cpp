@@ -206,7 +206,7 @@ void TDudodiRedurMainForm::PanelShown()
     updateTrayHint();
     // The panel's opening hides the formatting toolbar of the active note.
     if (TfrmNote *note = NoteRegistry::find(m_data.ActiveNoteWindow))
-        note->NoteNotify(1);
+        note->NoteNotify(TNoteNotify::HideToolbar);
 }
 
 void TDudodiRedurMainForm::PanelClosed()
@@ -225,6 +225,15 @@ QRect TDudodiRedurMainForm::ControlPanelScreen() const
         return {};
     QScreen *screen = QGuiApplication::screenAt(m_panel->geometry().center());
     return screen ? screen->geometry() : QRect();
+}
+
+void TDudodiRedurMainForm::NoteSaveFailed(TStoreError)
+{
+    // The note stays open with its text; telling the user is still to come.
+}
+
+void TDudodiRedurMainForm::NoteCreateFailed(TStoreError)
+{
 }
 
 void TDudodiRedurMainForm::OnHandOver()

@@ -59,6 +59,8 @@ public:
     // INoteHost
     void NoteTextChanged() override;
     QRect ControlPanelScreen() const override;
+    void NoteSaveFailed(TStoreError error) override;
+    void NoteCreateFailed(TStoreError error) override;
 
     // IPanelHost
     void TrayDoubleClickAction() override;

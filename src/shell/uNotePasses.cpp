@@ -148,8 +148,9 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
     const Mode mode = which == QLatin1String("ALL") ? Mode::All : (caller ? Mode::OneGroup : Mode::OtherGroups);
     const int group = mode == Mode::All ? 0 : groupOf(which);
     {
+        // Each note commits its own close: a note whose write fails stays
+        // open, and the notes closed before it are on disk already.
         PassLock lock(m_data);
-        PassTransaction transaction(m_data);
         for (const Row &row : rows()) {
             TfrmNote *note = NoteRegistry::findNote(row.id);
             if (!note)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptedPrompt.h"
 #include "TestEnvironment.h"
 #include "fNote.h"
 #include "ManualClock.h"
@@ -28,6 +29,10 @@ public:
     }
     void NoteTextChanged() override { ++textChanges; }
     QRect ControlPanelScreen() const override { return {}; }
+    QList<TStoreError> saveFailures;
+    QList<TStoreError> createFailures;
+    void NoteSaveFailed(TStoreError error) override { saveFailures << error; }
+    void NoteCreateFailed(TStoreError error) override { createFailures << error; }
 };
 
 // A real database in a temporary HOME with the shipped skins scanned in.
@@ -50,6 +55,7 @@ public:
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();
         context = std::make_unique<TNoteContext>(TNoteContext{*data, *records, *skins, clock, &host, compositing});
+        context->prompt = &prompt;
     }
 
     int scalar(const QString &sql) const
@@ -65,6 +71,26 @@ public:
         QSqlQuery q(data->database());
         if (!q.exec(sql))
             qWarning() << "failed:" << sql;
+    }
+
+    // Makes every statement of a kind on a table fail, as a full disk or a
+    // read-only file would; undone by allowWrites().
+    void refuseWrites(const QString &table, const QString &statement)
+    {
+        exec(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                 .arg(table, statement));
+    }
+    void allowWrites(const QString &table, const QString &statement)
+    {
+        exec(QStringLiteral("DROP TRIGGER refuse_%1_%2").arg(table, statement));
+    }
+
+    QString storedText() const
+    {
+        QSqlQuery q(data->database());
+        if (!q.exec(QStringLiteral("SELECT RVFData FROM Notes")) || !q.next())
+            return {};
+        return QString::fromUtf8(q.value(0).toByteArray());
     }
 
     // Inserts a closed note row and returns its ID.
@@ -96,6 +122,7 @@ public:
     TestEnvironment m_env;
     TManualClock clock{QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 500))};
     RecordingHost host;
+    ScriptedPrompt prompt;
     std::unique_ptr<TData> data;
     std::unique_ptr<TNoteRecords> records;
     std::unique_ptr<TSkinsAndGroupsData> skins;

@@ -220,6 +220,8 @@ private slots:
         f->addRow("m", 1, QRect(500, 120, 300, 20), "<p>collapsed</p>", true, 180, 300);
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "c");
         TfrmNote *collapsed = TfrmNote::CreateRestoredNote(*f->context, "m");
+        // Sizes the window system reports count once the window is on the screen.
+        QVERIFY(QTest::qWaitForWindowExposed(note));
         for (bool shown : {false, true, false}) {
             note->setShadowShown(shown);
             collapsed->setShadowShown(shown);
@@ -249,6 +251,7 @@ private slots:
         f->context->compositing = compositing;
         f->addRow("g", 2, QRect(10, 10, 250, 250));
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "g");
+        QVERIFY(QTest::qWaitForWindowExposed(note));
         // The size limits hold for the note, whatever room its shadow takes.
         note->resize(10, 10);
         QCOMPARE(note->noteRect().size(), QSize(NoteGeometry::MinWidth, NoteGeometry::MinHeight));
@@ -373,6 +376,9 @@ private slots:
         TfrmNote *b = TfrmNote::CreateRestoredNote(*f->context, "b");
         QCOMPARE(int(a->thisNote().InactiveAlpha), 229);
         QCOMPARE(int(b->thisNote().InactiveAlpha), 255);
+        // Shown by a pass without the focus: transparent from the start.
+        QCOMPARE(a->currentAlpha(), 229);
+        QCOMPARE(b->currentAlpha(), 255);
         QApplication::setActiveWindow(a);
         QTRY_COMPARE(a->currentAlpha(), 255);
         QApplication::setActiveWindow(b);
@@ -426,6 +432,173 @@ private slots:
         QApplication::sendEvent(text, &move2);
         QTest::mouseRelease(text, Qt::LeftButton, {}, start + QPoint(40, 0));
         QCOMPARE(a->pos(), QPoint(140, 130));
+    }
+
+    // A note whose close cannot be written stays open with its text, still
+    // modified, and the host hears of it once; once writes work again the
+    // close goes through and the text is in the row.
+    void failedCloseKeepsTheNoteOpen_data()
+    {
+        QTest::addColumn<bool>("byHide");
+        QTest::newRow("close") << false;
+        QTest::newRow("hide message") << true;
+    }
+
+    void failedCloseKeepsTheNoteOpen()
+    {
+        QFETCH(bool, byHide);
+        f->addRow("w", 1, QRect(10, 10, 250, 250));
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "w");
+        QPointer<TfrmNote> guard(note);
+        note->editor()->setPlainText("typed before the disk filled");
+        f->refuseWrites("Notes", "UPDATE");
+        if (byHide)
+            QCOMPARE(note->NoteHide(), 1);
+        else
+            QVERIFY(!note->close());
+        QCoreApplication::processEvents();
+        QVERIFY(!guard.isNull());
+        QVERIFY(note->isVisible());
+        QVERIFY(note->thisNote().Modified);
+        QCOMPARE(note->editor()->toPlainText(), QStringLiteral("typed before the disk filled"));
+        QCOMPARE(f->host.saveFailures.size(), 1);
+        QCOMPARE(quintptr(f->scalar("SELECT WHandle FROM Notes")), note->handle());
+
+        f->allowWrites("Notes", "UPDATE");
+        closeAndWait(note);
+        QVERIFY(f->storedText().contains("typed before the disk filled"));
+        QCOMPARE(f->scalar("SELECT WHandle FROM Notes"), 0);
+        QCOMPARE(f->host.saveFailures.size(), 1);
+    }
+
+    // The recycle-bin copy and the delete are one step: when the copy cannot
+    // be written the note is neither in the bin nor gone.
+    void failedDeleteKeepsTheNote_data()
+    {
+        QTest::addColumn<bool>("byCloseIcon");
+        QTest::newRow("menu") << false;
+        QTest::newRow("close icon, delete-on-close") << true;
+    }
+
+    void failedDeleteKeepsTheNote()
+    {
+        QFETCH(bool, byCloseIcon);
+        f->data->GeneralSettings.DeleteOnClose = true;
+        f->exec("UPDATE Groups SET GroupMembersCount = 1 WHERE ID = 1");
+        f->addRow("r", 1, QRect(10, 10, 250, 250), "<p>keep me</p>");
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "r");
+        QPointer<TfrmNote> guard(note);
+        note->Pin();
+        f->refuseWrites("Recycled", "INSERT");
+        if (byCloseIcon)
+            QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
+        else
+            note->DeleteNote();
+        QCoreApplication::processEvents();
+        QVERIFY(!guard.isNull());
+        QVERIFY(!note->thisNote().Deleted);
+        QVERIFY(note->thisNote().OnTop);
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
+        QCOMPARE(f->scalar("SELECT count(*) FROM Recycled"), 0);
+        QCOMPARE(f->scalar("SELECT GroupMembersCount FROM Groups WHERE ID = 1"), 1);
+        QCOMPARE(f->host.saveFailures.size(), 1);
+
+        f->allowWrites("Recycled", "INSERT");
+        note->DeleteNote();
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 0);
+        QCOMPARE(f->scalar("SELECT count(*) FROM Recycled"), 1);
+    }
+
+    void newNoteWithoutARowDoesNotOpen()
+    {
+        f->refuseWrites("Notes", "INSERT");
+        QVERIFY(!TfrmNote::CreateNewNote(*f->context, 1));
+        QCoreApplication::processEvents();
+        QCOMPARE(NoteRegistry::count(), 0);
+        QCOMPARE(f->host.createFailures.size(), 1);
+        QVERIFY(f->data->NoteCreationDone);
+        QCOMPARE(f->scalar("SELECT GroupMembersCount FROM Groups WHERE ID = 1"), 0);
+        f->allowWrites("Notes", "INSERT");
+        QVERIFY(newNote());
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void deleteAsksFirst()
+    {
+        QFETCH(bool, yes);
+        f->data->GeneralSettings.ConfirmDelete = true;
+        f->addRow("q", 1, QRect(10, 10, 250, 250), "<p>sure?</p>");
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "q");
+        QPointer<TfrmNote> guard(note);
+        note->Pin();
+        f->prompt.answers = {yes};
+        note->DeleteNote();
+        QCOMPARE(f->prompt.count(ScriptedPrompt::Kind::Question), 1);
+        QCOMPARE(f->prompt.log.first().caption, QStringLiteral("Confirm"));
+        QCOMPARE(f->prompt.log.first().text, QStringLiteral("Are you sure you want to delete this note?"));
+        if (yes) {
+            QTRY_VERIFY(guard.isNull());
+            QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 0);
+            QCOMPARE(f->scalar("SELECT count(*) FROM Recycled"), 1);
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(!guard.isNull());
+            QVERIFY(note->thisNote().OnTop);
+            QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
+        }
+    }
+
+    // Typed text reaches the row without any idle time, hide or exit, once
+    // the delay after the first unsaved change has passed.
+    void typingIsSavedAfterTheDelay()
+    {
+        f->context->autoSaveDelayMs = 200;
+        f->addRow("d", 1, QRect(10, 10, 250, 250), QString());
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "d");
+        QTest::keyClicks(note->editor(), "abc");
+        QVERIFY(note->thisNote().Modified);
+        QVERIFY(!f->storedText().contains("abc"));
+        QTRY_VERIFY_WITH_TIMEOUT(f->storedText().contains("abc"), 2000);
+        QVERIFY(!note->thisNote().Modified);
+
+        // While writes fail the text stays unsaved and the host hears of it once.
+        f->refuseWrites("Notes", "UPDATE");
+        QTest::keyClicks(note->editor(), "d");
+        QTest::qWait(300);
+        QTest::keyClicks(note->editor(), "e");
+        QTest::qWait(300);
+        QVERIFY(note->thisNote().Modified);
+        QCOMPARE(f->host.saveFailures.size(), 1);
+        f->allowWrites("Notes", "UPDATE");
+        QTest::keyClicks(note->editor(), "f");
+        QTRY_VERIFY_WITH_TIMEOUT(f->storedText().contains("abcdef"), 2000);
+    }
+
+    // Whatever the window system reports while a note's window is hidden (a
+    // window being unmapped or re-parented can sit at the origin), the close
+    // writes where the note really is.
+    void hiddenWindowGeometryIsNotTheNote_data() { withAndWithoutShadow_data(); }
+    void hiddenWindowGeometryIsNotTheNote()
+    {
+        QFETCH(bool, compositing);
+        f->context->compositing = compositing;
+        f->addRow("p", 1, QRect(620, 410, 140, 80));
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "p");
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        note->hide();
+        note->move(0, 0);
+        closeAndWait(note);
+        QSqlQuery q(f->data->database());
+        QVERIFY(q.exec("SELECT WP_L, WP_T, WP_R, WP_B FROM Notes") && q.next());
+        QCOMPARE(QRect(QPoint(q.value(0).toInt(), q.value(1).toInt()), QPoint(q.value(2).toInt() - 1, q.value(3).toInt() - 1)),
+                 QRect(620, 410, 140, 80));
     }
 
     void unknownRowOpensNothing()

@@ -1,0 +1,267 @@
+#include "fNote.h"
+
+#include "uData.h"
+#include "uLanguage.h"
+#include "uNoteEditor.h"
+#include "uNoteFrame.h"
+#include "uNoteGeometry.h"
+#include "uNoteHost.h"
+#include "uNoteRecords.h"
+#include "uNoteShadow.h"
+#include "uSkinsAndGroupsData.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+// Opening a note: creating its row or reading it, and the group's looks.
+
+namespace {
+QColor fromWindowsColor(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QList<QRect> screenRects()
+{
+    QList<QRect> rects;
+    for (QScreen *s : QGuiApplication::screens())
+        rects << s->geometry();
+    return rects;
+}
+
+QRect primaryScreenRect()
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 1024, 768);
+}
+} // namespace
+
+// --- Creation ---------------------------------------------------------------
+
+TfrmNote *TfrmNote::CreateNewNote(TNoteContext &context, int groupId)
+{
+    auto *note = new TfrmNote(context, groupId, true);
+    if (!note->initNewNote()) {
+        // A window without a row would take typing that is never saved.
+        const TStoreError error = context.records.lastError();
+        note->m_closing = true;
+        delete note;
+        context.data.NoteCreationDone = true;
+        if (context.host)
+            context.host->NoteCreateFailed(error);
+        return nullptr;
+    }
+    QMetaObject::invokeMethod(note, [note] { note->NoteNotify(TNoteNotify::CreationFinished); }, Qt::QueuedConnection);
+    return note;
+}
+
+TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const QString &uniqueId)
+{
+    auto *note = new TfrmNote(context, 0, false);
+    if (!note->initRestoredNote(uniqueId)) {
+        context.records.SetWindowHandle(uniqueId, 0);
+        context.data.NoteCreationDone = true;
+        note->m_closing = true;
+        delete note;
+        return nullptr;
+    }
+    QMetaObject::invokeMethod(note, [note] { note->NoteNotify(TNoteNotify::CreationFinished); }, Qt::QueuedConnection);
+    return note;
+}
+
+bool TfrmNote::initNewNote()
+{
+    TThisNote &t = m_ctl.state();
+    QDateTime madeAt;
+    t.NoteID = m_ctx.records.MakeUniqueID(&madeAt);
+    m_created = madeAt;
+
+    const QRect panelScreen = m_ctx.host ? m_ctx.host->ControlPanelScreen() : QRect();
+    const QRect screen = (QGuiApplication::screens().size() >= 2 && panelScreen.isValid()) ? panelScreen : primaryScreenRect();
+    t.Deleted = t.Minimized = t.OnTop = t.Modified = false;
+    m_ctx.data.CurrentNoteGroup = t.GroupID;
+
+    if (!m_ctx.records.AppendNewNoteRow(t.NoteID, m_created, t.GroupID, m_handle))
+        return false;
+    m_loaded = true;
+
+    ApplyGroup(t.GroupID, false);
+    const std::optional<TGroupRecord> group = m_ctx.skins.groups().groupById(t.GroupID);
+    const QSize size(NoteGeometry::GroupWidth(group ? group->Width : NoteGeometry::DefaultSide),
+                     NoteGeometry::GroupHeight(group ? group->Height : NoteGeometry::DefaultSide));
+    setNoteRect(QRect(NoteGeometry::CentredOn(screen, size), size));
+    m_editor->setFocus();
+
+    m_ctx.records.AdjustGroupMemberCount(t.GroupID, +1);
+    if (group && group->StayOnTop)
+        Pin();
+    connect(m_editor->document(), &QTextDocument::contentsChanged, this, &TfrmNote::onTextChanged);
+    return true;
+}
+
+bool TfrmNote::initRestoredNote(const QString &uniqueId)
+{
+    const std::optional<TNoteRow> row = m_ctx.records.ReadNoteRow(uniqueId);
+    if (!row)
+        return false;
+    TThisNote &t = m_ctl.state();
+    t.NoteID = row->UniqueID;
+    t.GroupID = quint16(row->SkinID);
+    m_ctx.data.CurrentNoteGroup = row->SkinID;
+    m_lockData = row->LockData.trimmed();
+    m_created = row->Created;
+
+    t.Placement = NoteGeometry::RestoredRect(row->WP_L, row->WP_T, row->WP_R, row->WP_B, primaryScreenRect(), screenRects());
+    if (!m_ctx.records.SetWindowHandle(t.NoteID, m_handle))
+        return false;
+    ApplyGroup(t.GroupID, false);
+
+    QRect placement = t.Placement;
+    if (row->Minimized) {
+        t.Minimized = true;
+        t.FullPlacement = QRect(placement.topLeft(), QSize(row->WPM_W > 0 ? row->WPM_W : placement.width(),
+                                                           row->WPM_H > 0 ? row->WPM_H : NoteGeometry::DefaultSide));
+        placement.setHeight(NoteGeometry::CollapsedHeight);
+        m_frame->setCollapsed(true, isLocked());
+        applySizeLimits(true);
+    }
+    setNoteRect(placement);
+
+    m_frame->setReminderShown(row->HasTask, t.Minimized);
+    m_frame->setLocked(isLocked(), t.Minimized);
+    if (row->StayOnTop)
+        Pin();
+
+    // Shown at once with a short text while the note's own text loads.
+    m_editor->setPlainText(LangText(QStringLiteral("labels"), QStringLiteral("LBL_NOTELOADINGDATA"), QStringLiteral("Loading data...")));
+    show();
+    loadDocumentData(row->RVFData);
+    m_loaded = true;
+    if (t.Minimized && !isLocked())
+        m_frame->header()->setText(m_editor->firstItemText());
+    m_editor->setFocus();
+    connect(m_editor->document(), &QTextDocument::contentsChanged, this, &TfrmNote::onTextChanged);
+    return true;
+}
+
+void TfrmNote::NoteNotify(TNoteNotify code)
+{
+    switch (code) {
+    case TNoteNotify::HideToolbar:
+        // The floating formatting toolbar belongs to the note's menus.
+        break;
+    case TNoteNotify::HideReminderIcon:
+        m_frame->setReminderShown(false, m_ctl.state().Minimized);
+        break;
+    case TNoteNotify::CreationFinished:
+        finishCreation();
+        break;
+    }
+}
+
+void TfrmNote::finishCreation()
+{
+    if (m_creationFinished)
+        return;
+    m_creationFinished = true;
+    syncWindowHandle();
+    if (m_isNew) {
+        const int offset = m_ctx.data.NewNoteOffset;
+        setNoteRect(noteRect().translated(offset, offset));
+        m_ctx.data.NewNoteOffset = quint16(NoteGeometry::NextNewNoteOffset(offset));
+        show();
+        raise();
+        activateWindow();
+    }
+    // Qt may still swap the native window right after the first showing.
+    QTimer::singleShot(250, this, &TfrmNote::syncWindowHandle);
+    m_ctx.data.NoteCreationDone = true;
+}
+
+// --- Group and looks --------------------------------------------------------
+
+void TfrmNote::ApplyGroup(int groupId, bool change)
+{
+    TThisNote &t = m_ctl.state();
+    m_ctx.skins.LoadNoteSkin(quint16(groupId));
+    m_frame->applySkin(m_ctx.skins);
+    if (m_ctx.skins.loadedNoteSkinId() != TSkinsAndGroupsData::NothingLoaded)
+        m_editor->setBodyPicture(m_ctx.skins.noteImage(TNoteImage::Body));
+
+    if (change && groupId != t.GroupID) {
+        m_ctx.records.AdjustGroupMemberCount(t.GroupID, -1);
+        m_ctx.records.AdjustGroupMemberCount(groupId, +1);
+        m_ctx.records.SetNoteGroup(t.NoteID, groupId);
+    }
+    t.GroupID = quint16(groupId);
+
+    const std::optional<TGroupRecord> group = m_ctx.skins.groups().groupById(groupId);
+    if (group) {
+        applyTypingStyle(group->FontName, group->FontSize, group->FontColor);
+        QPalette pal = m_frame->header()->palette();
+        pal.setColor(QPalette::WindowText, fromWindowsColor(group->FontColor));
+        m_frame->header()->setPalette(pal);
+    }
+    const int transparency = group ? group->Transparency : 0;
+    m_transparencyOn = transparency >= 1;
+    t.InactiveAlpha = quint8(NoteGeometry::InactiveAlpha(transparency));
+    if (!m_transparencyOn)
+        setAlpha(255);
+    else if (isVisible() && !isActiveWindow())
+        setAlpha(t.InactiveAlpha);
+    m_shadow->loadPieces(m_ctx.skins);
+    update();
+}
+
+void TfrmNote::applyTypingStyle(const QString &fontName, int fontSize, int fontColor)
+{
+    QTextCharFormat format;
+    if (!fontName.isEmpty())
+        format.setFontFamilies({fontName});
+    if (fontSize > 0)
+        format.setFontPointSize(fontSize);
+    format.setForeground(fromWindowsColor(fontColor));
+    QFont base = m_editor->document()->defaultFont();
+    if (!fontName.isEmpty())
+        base.setFamilies({fontName});
+    if (fontSize > 0)
+        base.setPointSize(fontSize);
+    m_editor->document()->setDefaultFont(base);
+    QPalette pal = m_editor->palette();
+    pal.setColor(QPalette::Text, fromWindowsColor(fontColor));
+    m_editor->setPalette(pal);
+    mergeTypingFormat(format);
+}
+
+QTextCursor TfrmNote::noteSelection() const
+{
+    return m_editor->textCursor();
+}
+
+void TfrmNote::mergeTypingFormat(const QTextCharFormat &format)
+{
+    QTextCursor cursor = m_editor->textCursor();
+    if (cursor.hasSelection())
+        cursor.mergeCharFormat(format);
+    else
+        m_editor->mergeCurrentCharFormat(format);
+}
+
+bool TfrmNote::isLocked() const
+{
+    return m_lockData != QLatin1String("0");
+}
+
+bool TfrmNote::hasReminder() const
+{
+    return m_frame->reminderShown();
+}
+
+QString TfrmNote::headerText() const
+{
+    return m_frame->header()->isHidden() ? QString() : m_frame->header()->text();
+}

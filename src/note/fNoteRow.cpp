@@ -1,0 +1,211 @@
+#include "fNote.h"
+
+#include "uData.h"
+#include "uLanguage.h"
+#include "uNoteEditor.h"
+#include "uNoteFrame.h"
+#include "uNoteHost.h"
+#include "uNoteRecords.h"
+#include "uQtPrompt.h"
+
+#include <QCloseEvent>
+#include <QTextDocument>
+
+// A note and its row while it is open: saving the text, and what closing and
+// deleting write.
+
+// --- Text -------------------------------------------------------------------
+
+QByteArray TfrmNote::documentData() const
+{
+    return m_editor->document()->toHtml().toUtf8();
+}
+
+void TfrmNote::loadDocumentData(const QByteArray &data)
+{
+    const QSignalBlocker block(m_editor->document());
+    if (data.isEmpty()) {
+        m_editor->clear();
+    } else {
+        const QString text = QString::fromUtf8(data);
+        if (Qt::mightBeRichText(text))
+            m_editor->setHtml(text);
+        else
+            m_editor->setPlainText(text);
+    }
+    m_editor->document()->setModified(false);
+    m_ctl.state().Modified = false;
+}
+
+bool TfrmNote::IsNoteEmpty() const
+{
+    if (hasReminder())
+        return false;
+    return m_editor->document()->isEmpty();
+}
+
+bool TfrmNote::LocateNoteRow() const
+{
+    return m_ctx.records.NoteRowExists(m_ctl.state().NoteID);
+}
+
+void TfrmNote::onTextChanged()
+{
+    if (!m_loaded)
+        return;
+    // One delayed save per burst of typing, never one per keystroke.
+    if (m_ctl.textChanged())
+        m_autoSave.start(m_ctx.autoSaveDelayMs);
+    if (m_ctx.host)
+        m_ctx.host->NoteTextChanged();
+}
+
+void TfrmNote::onAutoSave()
+{
+    if (m_ctl.autoSaveDue() && !m_closing)
+        NoteSave();
+}
+
+void TfrmNote::NoteSave()
+{
+    const TThisNote &t = m_ctl.state();
+    if (!t.Modified || t.Deleted || !LocateNoteRow())
+        return;
+    const bool ok = m_ctx.records.SaveNoteText(t.NoteID, documentData(), t.GroupID, t.OnTop);
+    if (m_ctl.textSaved(ok))
+        reportSaveFailure();
+}
+
+void TfrmNote::SaveShortcut()
+{
+    const TThisNote &t = m_ctl.state();
+    if (!t.Modified || t.Deleted)
+        return;
+    const bool ok = m_ctx.records.SaveNoteText(t.NoteID, documentData());
+    if (m_ctl.textSaved(ok))
+        reportSaveFailure();
+}
+
+void TfrmNote::reportSaveFailure()
+{
+    if (m_ctx.host)
+        m_ctx.host->NoteSaveFailed(m_ctx.records.lastError());
+}
+
+// --- Closing and deleting ---------------------------------------------------
+
+int TfrmNote::NoteHide()
+{
+    m_ctl.state().ClosedByUser = false;
+    close();
+    // A note whose row could not be written or deleted stays open: its row
+    // is still there.
+    return m_ctl.state().Deleted ? 0 : 1;
+}
+
+void TfrmNote::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    TThisNote &t = m_ctl.state();
+    const bool wasOnTop = t.OnTop;
+    switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(), m_ctx.data.GeneralSettings.DeleteOnClose)) {
+    case TNoteController::TCloseStep::ForgetWindow:
+        if (!m_loaded)
+            m_ctx.records.SetWindowHandle(t.NoteID, 0);
+        break;
+    case TNoteController::TCloseStep::DeleteNote:
+        // A row that is gone already leaves nothing to delete or write.
+        if (LocateNoteRow() && !deleteRow()) {
+            m_closing = false;
+            event->ignore();
+            return;
+        }
+        break;
+    case TNoteController::TCloseStep::WriteRow:
+        if (LocateNoteRow()) {
+            const TNoteCloseState state = m_ctl.closeState(wasOnTop, t.Modified ? std::optional(documentData()) : std::nullopt);
+            if (!m_ctl.closeWritten(m_ctx.records.WriteNoteOnClose(t.NoteID, state))) {
+                // The note keeps its text and the user hears why it could
+                // not be saved; closing it later tries again.
+                m_closing = false;
+                event->ignore();
+                reportSaveFailure();
+                return;
+            }
+        }
+        break;
+    }
+    m_autoSave.stop();
+    event->accept();
+    emit closedAndSaved();
+}
+
+void TfrmNote::DeleteNote()
+{
+    if (isLocked())
+        return;
+    const bool wasPinned = m_ctl.state().OnTop;
+    if (wasPinned)
+        Unpin();
+    m_ctx.data.ActiveNoteWindow = m_handle;
+
+    if (m_ctl.deleteNeedsConfirmation(IsNoteEmpty(), m_ctx.data.GeneralSettings.ConfirmDelete)) {
+        IPrompt &prompt = m_ctx.prompt ? *m_ctx.prompt : TQtPrompt::instance();
+        const bool yes = prompt.question(
+            this, LangText(QStringLiteral("captions"), QStringLiteral("CPT_CONFIRM"), QStringLiteral("Confirm")),
+            LangText(QStringLiteral("messages"), QStringLiteral("MSG_DELETENOTECONFIRM"),
+                     QStringLiteral("Are you sure you want to delete this note?")));
+        if (!yes) {
+            if (wasPinned)
+                Pin();
+            return;
+        }
+    }
+    if (!deleteRow()) {
+        if (wasPinned)
+            Pin();
+        return;
+    }
+    if (!m_closing)
+        close();
+}
+
+// The row goes, and a note that holds something goes to the recycle bin in
+// the same step: either both happen or neither. False when the note stays.
+bool TfrmNote::deleteRow()
+{
+    if (!LocateNoteRow())
+        return false;
+    const bool empty = IsNoteEmpty();
+    const auto copy = m_ctl.recycleCopy(empty, empty ? QByteArray() : documentData());
+    const bool ok = m_ctx.records.DeleteNote(m_ctl.state().NoteID, copy);
+    m_ctl.deleteFinished(ok);
+    if (!ok)
+        reportSaveFailure();
+    return ok;
+}
+
+void TfrmNote::HideAllNotes()
+{
+    if (m_ctx.host)
+        m_ctx.host->HideNotes(QStringLiteral("ALL"), this);
+}
+
+void TfrmNote::HideOtherNotes()
+{
+    if (!m_ctx.host)
+        return;
+    m_ctx.records.SetDontHide(m_ctl.state().NoteID, true);
+    m_ctx.host->HideNotes(QStringLiteral("ALL"), this);
+    m_ctx.records.SetDontHide(m_ctl.state().NoteID, false);
+}
+
+void TfrmNote::HideThisGroup()
+{
+    if (m_ctx.host)
+        m_ctx.host->HideNotes(QString::number(m_ctl.state().GroupID), this);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QTextCharFormat;
+class QTextCursor;
+class QWidget;
+class TNoteEditor;
+
+// What a feature of a note (its menu, the formatting toolbar and palette,
+// links, locking, find, print, the reminder icon, e-mail) may do to the note
+// it belongs to. Features see the note only through this, so each one stays
+// in its own class and can be tried against a small fake note.
+class INoteFeatureHost
+{
+public:
+    virtual ~INoteFeatureHost() = default;
+
+    // The note's window: the parent of a feature's dialogs and menus.
+    virtual QWidget *noteWindow() = 0;
+    virtual TNoteEditor *noteEditor() const = 0;
+
+    // The selection (a cursor without one stands where text is typed next).
+    virtual QTextCursor noteSelection() const = 0;
+    // Formats the selection, or the text typed next when nothing is selected.
+    virtual void mergeTypingFormat(const QTextCharFormat &format) = 0;
+
+    // The note's own rectangle on the screen, without its shadow.
+    virtual QRect noteRect() const = 0;
+    virtual void setNoteRect(const QRect &rect) = 0;
+
+    // The note's row: its identity and its colour group.
+    virtual QString noteId() const = 0;
+    virtual int noteGroupId() const = 0;
+    // Moves the note into another group and takes that group's looks.
+    virtual void moveToGroup(int groupId) = 0;
+};

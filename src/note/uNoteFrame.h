@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+class QLabel;
+class QMouseEvent;
+class QWidget;
+class TSkinPicture;
+class TSkinsAndGroupsData;
+
+// The frame of a note: the skin's pieces around the text, the title bar with
+// its icons and the invisible corner hot spots. The frame lays them out and
+// turns presses on them into moves and resizes of the note's window; what a
+// click on an icon means is the note's business (signals).
+class TNoteFrame : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int TitleHeight = 22;
+    static constexpr int Edge = 4;
+
+    // Builds the frame on the note's body around its text area.
+    TNoteFrame(QWidget *window, QWidget *body, QWidget *text);
+
+    void layout(bool minimized);
+    void applySkin(const TSkinsAndGroupsData &skins);
+
+    // Collapsed to the title bar: no bottom border, corner or hot spots, and
+    // the header shows the title unless the note is locked.
+    void setCollapsed(bool collapsed, bool locked);
+    void setLocked(bool locked, bool minimized);
+    void setPinned(bool pinned);
+    void setReminderShown(bool shown, bool minimized);
+    bool reminderShown() const;
+    QLabel *header() const { return m_header; }
+
+    // Moving the window by the pointer: the window system takes the move over
+    // where it can; elsewhere the window follows the pointer itself.
+    void beginDrag(const QPoint &global);
+    // True when the pointer is being followed (the press was taken over).
+    bool dragTo(const QPoint &global, bool startNow);
+    bool manualDrag() const { return m_manualDrag; }
+    // The pointer went far enough from the press to count as a drag.
+    bool travelled(const QPoint &global) const;
+    void endDrag();
+
+signals:
+    // Any press on the frame (it ends the activating click's drag).
+    void framePressed();
+    void resizeRequested(Qt::Edges edges);
+    void titleDoubleClicked();
+    void closeClicked();
+    void pinClicked();
+    void unpinClicked();
+
+private:
+    TSkinPicture *makePicture(const char *name, Qt::CursorShape cursor = Qt::ArrowCursor);
+    void placeHeader(bool minimized);
+    void titlePressed(QMouseEvent *event);
+    void titleMoved(QMouseEvent *event);
+
+    QWidget *m_window;
+    QWidget *m_body;
+    QWidget *m_text;
+    QLabel *m_header = nullptr;
+    TSkinPicture *m_imgTop = nullptr, *m_imgTopLeft = nullptr, *m_imgTopRight = nullptr;
+    TSkinPicture *m_imgLeft = nullptr, *m_imgRight = nullptr, *m_imgBottom = nullptr, *m_imgCorner = nullptr;
+    TSkinPicture *m_imgClose = nullptr, *m_imgPin = nullptr, *m_imgPinDown = nullptr;
+    TSkinPicture *m_imgLock = nullptr, *m_imgReminder = nullptr;
+    TSkinPicture *m_pbLeftTop = nullptr, *m_pbRightTop = nullptr, *m_pbLeftBottom = nullptr, *m_pbRightBottom = nullptr;
+    QPoint m_pressGlobal;
+    QPoint m_dragOffset;
+    bool m_titlePressed = false;
+    bool m_manualDrag = false;
+};
