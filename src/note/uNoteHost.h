@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uStoreError.h"
+
 #include <QRect>
 #include <QString>
 
@@ -17,4 +19,6 @@ public:
     virtual void NoteTextChanged() = 0;
     // Geometry of the monitor showing the Control Panel (null rect: none).
     virtual QRect ControlPanelScreen() const = 0;
+    virtual void NoteSaveFailed(TStoreError error) = 0;   // a note's write failed; it stays open
+    virtual void NoteCreateFailed(TStoreError error) = 0; // a new note's row could not be added
 };

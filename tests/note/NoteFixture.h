@@ -28,6 +28,10 @@ public:
     }
     void NoteTextChanged() override { ++textChanges; }
     QRect ControlPanelScreen() const override { return {}; }
+    QList<TStoreError> saveFailures;
+    QList<TStoreError> createFailures;
+    void NoteSaveFailed(TStoreError error) override { saveFailures << error; }
+    void NoteCreateFailed(TStoreError error) override { createFailures << error; }
 };
 
 // A real database in a temporary HOME with the shipped skins scanned in.
