@@ -1,5 +1,6 @@
 #include "uClock.h"
 #include "uProgram.h"
+#include "uQtPrompt.h"
 #include "uSingleInstance.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    TProgram program(instance, TClock::system());
+    TProgram program(instance, TClock::system(), TQtPrompt::instance());
     if (program.start() == TProgram::StartResult::Failed)
         return program.exitCode();
     return app.exec();

@@ -7,6 +7,7 @@
 #include "uPanelHost.h"
 #include "uPanelLabel.h"
 #include "uPanelPictures.h"
+#include "uPrompt.h"
 #include "uSelectionMark.h"
 #include "uSettings.h"
 #include "uSkinImages.h"
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QUrl>
@@ -78,11 +78,12 @@ QToolButton *makeButton(QWidget *parent, const char *name, const QRect &geometry
 } // namespace
 
 TfrmTrayMenu::TfrmTrayMenu(TData &data, TSkinsAndGroupsData &skins, TNoteRecords &records, IPanelHost &host,
-                           QWidget *parent)
+                           IPrompt &prompt, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_data(data)
     , m_skins(skins)
     , m_host(host)
+    , m_prompt(prompt)
     , m_appliedTheme(ColourThemes::NoneApplied)
 {
     setObjectName(QLatin1String(WindowName));
@@ -200,9 +201,11 @@ void TfrmTrayMenu::createMenu()
     mnuSearchNotes->setObjectName(QStringLiteral("mnuSearchNotes"));
     mnuSearchNotes->setEnabled(false);
     connect(mnuSearchNotes, &QAction::triggered, this, &TfrmTrayMenu::searchRequested);
-    // There is nothing to search without notes; checked each time because
-    // notes come and go while the panel lives.
-    connect(popMenu, &QMenu::aboutToShow, this, [this] { mnuSearchNotes->setEnabled(m_host.NoteCount() > 0); });
+    // There is nothing to search without notes, and no search without its
+    // window; checked each time because both come and go while the panel
+    // lives.
+    connect(popMenu, &QMenu::aboutToShow, this,
+            [this] { mnuSearchNotes->setEnabled(m_host.SearchAvailable() && m_host.NoteCount() > 0); });
 }
 
 void TfrmTrayMenu::ApplyTexts()
@@ -454,11 +457,8 @@ void TfrmTrayMenu::keyPressEvent(QKeyEvent *event)
 void TfrmTrayMenu::confirmExit()
 {
     activateWindow();
-    const auto answer = QMessageBox::question(
-        this, text("captions", "CPT_CONFIRM", "Confirm"),
-        text("messages", "MSG_PROGRAMEXITCONFIRM", "Are you sure you want to quit QZ7 DudodiRedur?"),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
+    if (m_prompt.question(this, text("captions", "CPT_CONFIRM", "Confirm"),
+                          text("messages", "MSG_PROGRAMEXITCONFIRM", "Are you sure you want to quit QZ7 DudodiRedur?")))
         m_host.ExitProgram();
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 class IPanelHost;
+class IPrompt;
 class QAction;
 class QFrame;
 class QLabel;
@@ -39,7 +40,7 @@ public:
     static constexpr int PanelHeight = 174;
     static constexpr auto WindowName = "frmTrayMenu";
 
-    TfrmTrayMenu(TData &data, TSkinsAndGroupsData &skins, TNoteRecords &records, IPanelHost &host,
+    TfrmTrayMenu(TData &data, TSkinsAndGroupsData &skins, TNoteRecords &records, IPanelHost &host, IPrompt &prompt,
                  QWidget *parent = nullptr);
     ~TfrmTrayMenu() override;
 
@@ -71,7 +72,8 @@ public:
     int appliedTheme() const { return m_appliedTheme; }
 
 signals:
-    // The user chose Search Notes in the Options menu.
+    // The user chose Search Notes in the Options menu (offered only while
+    // there are notes and a search window).
     void searchRequested();
 
 protected:
@@ -96,6 +98,7 @@ private:
     TData &m_data;
     TSkinsAndGroupsData &m_skins;
     IPanelHost &m_host;
+    IPrompt &m_prompt;
 
     QList<TNoteGroupData> m_groups;
     QList<TPanelLabel *> m_icons;

@@ -26,4 +26,6 @@ public:
     virtual void PanelShown() = 0;
     virtual void PanelClosed() = 0;
     virtual int NoteCount() const = 0;
+    // A search window exists to answer Search Notes.
+    virtual bool SearchAvailable() const = 0;
 };

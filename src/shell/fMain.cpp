@@ -4,6 +4,7 @@
 #include "fTrayMenu.h"
 #include "uClock.h"
 #include "uClockChange.h"
+#include "uCommands.h"
 #include "uCompositor.h"
 #include "uData.h"
 #include "uGlobalHotKeys.h"
@@ -13,22 +14,27 @@
 #include "uNoteRegistry.h"
 #include "uPositionPopup.h"
 #include "uPowerEvents.h"
+#include "uPrompt.h"
 #include "uSkinsAndGroupsData.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSqlQuery>
 
+#include <cstdio>
+
 TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
-                                           TClock &clock, bool compositing, QWidget *parent)
+                                           TClock &clock, bool compositing, IPrompt &prompt, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_data(data)
     , m_records(records)
     , m_skins(skins)
     , m_clock(clock)
+    , m_prompt(prompt)
+    , m_failures(prompt)
     , m_noteContext{data, records, skins, clock, this, compositing}
     , m_passes(data, records, m_noteContext)
 {
@@ -43,6 +49,8 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records, T
     connect(&m_trayPopTimer, &QTimer::timeout, this, [this] { m_menuMayPop = true; });
     m_idleTimer.setInterval(IdleTimerIntervalMs);
     connect(&m_idleTimer, &QTimer::timeout, this, &TDudodiRedurMainForm::IdleTimerTimer);
+    m_savedAgainWatch.setInterval(1000);
+    connect(&m_savedAgainWatch, &QTimer::timeout, this, &TDudodiRedurMainForm::watchForSavesAgain);
 
     m_passes.setBeforeHide([this] {
         m_idleTimer.stop();
@@ -63,6 +71,8 @@ TDudodiRedurMainForm::~TDudodiRedurMainForm() = default;
 void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
 {
     m_panel = panel;
+    if (m_panel)
+        connect(m_panel, &TfrmTrayMenu::searchRequested, this, &TDudodiRedurMainForm::SearchNotes);
     updateTrayIcon();
 }
 
@@ -91,7 +101,11 @@ void TDudodiRedurMainForm::FinishCreation()
         for (TfrmNote *note : NoteRegistry::all())
             note->setShadowShown(active);
     });
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { OnWMQueryEndSession(); }, Qt::DirectConnection);
+    // A save request of the session manager comes for checkpoints too: it
+    // saves and never ends the program. The end of the session arrives as
+    // the end of the event loop (see the program object) or SIGTERM.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { OnCommitDataRequest(); },
+            Qt::DirectConnection);
 
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
@@ -178,8 +192,11 @@ void TDudodiRedurMainForm::TrayDoubleClickAction()
 {
     if (m_data.ShowingNotes || m_data.Closing || m_data.HidingNotes)
         return;
-    switch (m_data.GeneralSettings.TrayIconDblClickAction) {
-    case 0:
+    const auto action = trayDoubleClickAction(m_data.GeneralSettings.TrayIconDblClickAction);
+    if (!action)
+        return;
+    switch (*action) {
+    case TTrayDoubleClickAction::NewNote:
         // A note window still being created: the double click is not doubled.
         if (!m_data.NoteCreationDone)
             return;
@@ -187,10 +204,8 @@ void TDudodiRedurMainForm::TrayDoubleClickAction()
         m_data.CreatingNewNote = true;
         NewNote(currentGroup());
         break;
-    case 1:
+    case TTrayDoubleClickAction::ShowCurrentGroup:
         ShowNotes(QString::number(currentGroup()));
-        break;
-    default:
         break;
     }
 }
@@ -219,21 +234,37 @@ int TDudodiRedurMainForm::NoteCount() const
     return m_records.NoteCount();
 }
 
+bool TDudodiRedurMainForm::SearchAvailable() const
+{
+    return m_windows.isOpen(TWindowKind::Search);
+}
+
+void TDudodiRedurMainForm::SearchNotes()
+{
+    QWidget *search = m_windows.window(TWindowKind::Search);
+    if (!search)
+        return;
+    // On a single monitor the middle of the screen; with several, the middle
+    // of the one nearest to the Control Panel.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (QGuiApplication::screens().size() > 1 && m_panel) {
+        if (QScreen *near = QGuiApplication::screenAt(m_panel->geometry().center()))
+            screen = near;
+    }
+    if (screen) {
+        QRect frame = search->frameGeometry();
+        frame.moveCenter(screen->geometry().center());
+        search->move(frame.topLeft());
+    }
+    m_windows.bringUp(TWindowKind::Search, {});
+}
+
 QRect TDudodiRedurMainForm::ControlPanelScreen() const
 {
     if (!m_panel)
         return {};
     QScreen *screen = QGuiApplication::screenAt(m_panel->geometry().center());
     return screen ? screen->geometry() : QRect();
-}
-
-void TDudodiRedurMainForm::NoteSaveFailed(TStoreError)
-{
-    // The note stays open with its text; telling the user is still to come.
-}
-
-void TDudodiRedurMainForm::NoteCreateFailed(TStoreError)
-{
 }
 
 void TDudodiRedurMainForm::OnHandOver()
@@ -257,30 +288,68 @@ void TDudodiRedurMainForm::NewNote(int groupId)
 
 void TDudodiRedurMainForm::ShowNotes(const QString &which)
 {
-    m_passes.ShowNotes(which);
+    // A show pass may close the other groups' notes at its end.
+    runPass([&] { m_passes.ShowNotes(which); });
 }
 
 void TDudodiRedurMainForm::HideNotes(const QString &which, QObject *caller)
 {
-    m_passes.HideNotes(which, caller);
+    runPass([&] { m_passes.HideNotes(which, caller); });
 }
 
 void TDudodiRedurMainForm::SaveNotes()
 {
     if (m_panel)
         m_panel->close();
-    m_passes.SaveNotes();
+    runPass([&] { m_passes.SaveNotes(); });
+}
+
+void TDudodiRedurMainForm::runPass(const std::function<void()> &pass)
+{
+    const QList<TStoreError> failed = m_failures.collect(pass);
+    if (!failed.isEmpty())
+        m_failures.reportPass(failed);
+    watchForSavesAgain();
+}
+
+void TDudodiRedurMainForm::NoteSaveFailed(TStoreError error)
+{
+    m_failures.noteSaveFailed(error);
+    if (m_failures.quiet() && !m_savedAgainWatch.isActive())
+        m_savedAgainWatch.start();
+}
+
+void TDudodiRedurMainForm::NoteCreateFailed(TStoreError error)
+{
+    // The creation is over, though it failed: the next double click on the
+    // tray icon may try again.
+    m_data.NoteCreationDone = true;
+    m_failures.noteCreateFailed(error);
+}
+
+void TDudodiRedurMainForm::watchForSavesAgain()
+{
+    if (!m_failures.quiet()) {
+        m_savedAgainWatch.stop();
+        return;
+    }
+    // A note whose write failed keeps its changes marked; once none is left
+    // so, saving works again and the next failure is worth a message.
+    for (TfrmNote *note : NoteRegistry::all()) {
+        if (note->thisNote().Modified && !note->thisNote().Deleted) {
+            if (!m_savedAgainWatch.isActive())
+                m_savedAgainWatch.start();
+            return;
+        }
+    }
+    m_failures.savesSucceeded();
+    m_savedAgainWatch.stop();
 }
 
 void TDudodiRedurMainForm::NoteTextChanged()
 {
     if (!m_idleTimer.isActive())
         m_idleTimer.start();
-}
-
-bool TDudodiRedurMainForm::dialogOpen() const
-{
-    return m_data.SendMailDialogWindow || m_data.ReminderDialogWindow || m_data.LockDialogWindow || m_data.RecycleBinWindow;
 }
 
 void TDudodiRedurMainForm::IdleTimerTimer()
@@ -291,14 +360,14 @@ void TDudodiRedurMainForm::IdleTimerTimer()
         m_idleTimer.stop();
         return;
     }
-    if (dialogOpen())
+    if (m_windows.databaseDialogOpen())
         return;
     const qint64 idleSeconds = m_idleMs() / 1000;
     if (idleSeconds <= IdleSaveAfterSeconds)
         return;
     m_data.RemindersOnHold = true;
     m_idleTimer.stop();
-    m_passes.SaveNotes();
+    runPass([&] { m_passes.SaveNotes(); });
     m_data.RemindersOnHold = false;
 }
 
@@ -353,30 +422,35 @@ void TDudodiRedurMainForm::ShowRegisterGlobalHotKeysResults(QWidget *owner)
                             + LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"), QStringLiteral("Information"));
     for (const THotKeyHolder &h : m_data.HotKeys) {
         if (!h.ErrorText.isEmpty())
-            QMessageBox::information(owner, caption, h.ErrorText);
+            m_prompt.notice(owner, caption, h.ErrorText);
     }
 }
 
 void TDudodiRedurMainForm::OnHotKey(int id)
 {
-    switch (id) {
-    case 1: {
+    if (id >= int(THotKeyCommand::NewNote) && id <= int(THotKeyCommand::HideAllNotes))
+        RunHotKeyCommand(THotKeyCommand(id));
+}
+
+void TDudodiRedurMainForm::RunHotKeyCommand(THotKeyCommand command)
+{
+    switch (command) {
+    case THotKeyCommand::NewNote:
         if (m_data.ShowingNotes)
             return;
         m_data.CreatingNewNote = true;
         NewNote(currentGroup());
         break;
-    }
-    case 2:
-        // The search window answers this hotkey once it exists.
+    case THotKeyCommand::SearchNotes:
+        // As the Control Panel's menu item: only where it would be offered.
+        if (NoteCount() > 0)
+            SearchNotes();
         break;
-    case 3:
+    case THotKeyCommand::ShowAllNotes:
         ShowNotes(QStringLiteral("ALL"));
         break;
-    case 4:
+    case THotKeyCommand::HideAllNotes:
         HideNotes(QStringLiteral("ALL"), nullptr);
-        break;
-    default:
         break;
     }
 }
@@ -385,53 +459,86 @@ void TDudodiRedurMainForm::OnHotKey(int id)
 
 void TDudodiRedurMainForm::ExitProgram()
 {
-    m_data.StopShowing = true;
-    m_data.Closing = true;
-    if (m_panel)
-        m_panel->close();
-    FormClose();
+    Shutdown(TShutdownReason::UserExit);
 }
 
-void TDudodiRedurMainForm::FormClose()
+bool TDudodiRedurMainForm::Shutdown(TShutdownReason reason)
 {
-    if (m_closeHandled)
-        return;
-    m_closeHandled = true;
+    if (m_shutDown)
+        return true;
+    if (m_shuttingDown) {
+        // The session or a signal ends the program while the exit is under
+        // way (the quit question may be open): no answer can hold it back.
+        if (reason != TShutdownReason::UserExit)
+            m_forcedEnd = reason;
+        return true;
+    }
+    m_shuttingDown = true;
+    m_forcedEnd.reset();
+    m_data.StopShowing = true;
     m_data.Closing = true;
     m_data.RemindersOnHold = true;
     m_data.TasksChanged = false;
     m_idleTimer.stop();
+    if (m_panel)
+        m_panel->close();
+    m_windows.closeAll();
     UnRegisterGlobalHotKeys();
+
     // Closing is set: every note closes and saves, those marked to stay too.
-    HideNotes(QStringLiteral("ALL"), nullptr);
+    // A note whose write fails stays open with its text.
+    const QList<TStoreError> failed = m_failures.collect([&] { m_passes.HideNotes(QStringLiteral("ALL"), nullptr); });
+    if (!failed.isEmpty() && reason == TShutdownReason::UserExit && !m_forcedEnd) {
+        const bool quit = m_failures.askQuitAnyway(failed);
+        if (m_forcedEnd)
+            reason = *m_forcedEnd;
+        else if (!quit) {
+            // The user keeps the program, and the unsaved notes with it.
+            m_data.Closing = false;
+            m_data.StopShowing = false;
+            m_data.RemindersOnHold = false;
+            m_data.TasksChanged = true;
+            m_shuttingDown = false;
+            RegisterGlobalHotKeys();
+            // The idle save tries those notes again.
+            m_idleTimer.start();
+            watchForSavesAgain();
+            return false;
+        }
+    } else if (!failed.isEmpty()) {
+        // Nobody can be asked now; whoever ended the session may read why.
+        std::fprintf(stderr, "QZ7 DudodiRedur: ending although notes could not be saved: %s\n",
+                     qPrintable(TSaveFailures::reasonText(failed.first())));
+    }
+    reason = m_forcedEnd.value_or(reason);
+    m_shuttingDown = false;
+    m_shutDown = true;
+    m_savedAgainWatch.stop();
     m_tray->hide();
-    if (onClosed)
-        onClosed();
+    if (onShutdown)
+        onShutdown(reason);
+    return true;
 }
 
-void TDudodiRedurMainForm::OnWMQueryEndSession()
+void TDudodiRedurMainForm::OnCommitDataRequest()
 {
-    if (m_closeHandled)
+    if (m_shutDown)
         return;
     m_idleTimer.stop();
-    m_data.Closing = true;
-    m_data.RemindersOnHold = true;
-    m_data.StopShowing = true;
-    m_data.TasksChanged = false;
-    if (m_panel)
-        m_panel->close();
-    m_closeHandled = true;
-    UnRegisterGlobalHotKeys();
-    HideNotes(QStringLiteral("ALL"), nullptr);
-    m_tray->hide();
-    if (onSessionEnd)
-        onSessionEnd();
+    const QList<TStoreError> failed = m_failures.collect([&] { m_passes.SaveNotes(); });
+    m_data.flushDatabase();
+    // The session manager waits for this handler: the message comes after.
+    if (!failed.isEmpty()) {
+        QTimer::singleShot(0, this, [this, failed] {
+            m_failures.reportPass(failed);
+            watchForSavesAgain();
+        });
+    }
 }
 
 void TDudodiRedurMainForm::closeEvent(QCloseEvent *event)
 {
     // The form is never shown, but a session manager may still ask it to
     // close: that is an exit like any other.
-    event->accept();
-    ExitProgram();
+    event->setAccepted(Shutdown(TShutdownReason::UserExit));
 }

@@ -2,8 +2,11 @@
 
 #include "fNote.h"
 #include "uNoteHost.h"
+#include "uCommands.h"
 #include "uNotePasses.h"
 #include "uPanelHost.h"
+#include "uSaveFailures.h"
+#include "uWindowManager.h"
 
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -11,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TData;
 class TNoteRecords;
@@ -22,6 +26,7 @@ class TIdleTime;
 class TPowerEvents;
 class TClockChange;
 class TCompositorWatch;
+class IPrompt;
 
 // The hidden main form: the principal window of the running program. It is
 // never shown; it owns the tray icon and the commands that act on all notes,
@@ -38,7 +43,7 @@ public:
     static constexpr int TrayPopIntervalMs = 1000;
 
     TDudodiRedurMainForm(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins, TClock &clock,
-                         bool compositing, QWidget *parent = nullptr);
+                         bool compositing, IPrompt &prompt, QWidget *parent = nullptr);
     ~TDudodiRedurMainForm() override;
 
     void setControlPanel(TfrmTrayMenu *panel);
@@ -54,7 +59,10 @@ public:
     void ShowNotes(const QString &which) override;
     void HideNotes(const QString &which, QObject *caller) override;
     void SaveNotes();
+    // The Control Panel's exit, after the user confirmed it.
     void ExitProgram() override;
+    // Places the search window and shows it; nothing without one.
+    void SearchNotes();
 
     // INoteHost
     void NoteTextChanged() override;
@@ -68,6 +76,7 @@ public:
     void PanelShown() override;
     void PanelClosed() override;
     int NoteCount() const override;
+    bool SearchAvailable() const override;
 
     // The tray icon's handlers.
     void TrayIconClicked(const QPoint &at);
@@ -81,19 +90,25 @@ public:
     void IdleTimerTimer();
     void OnWMTimeChange();
     void OnWMPower(bool suspending);
-    void OnWMQueryEndSession();
+    // The session manager asks the program to save its state; the session
+    // goes on (a checkpoint) or ends later with its own request. Every note
+    // is saved and the database file brought up to date; nothing closes.
+    void OnCommitDataRequest();
 
     void RegisterGlobalHotKeys();
     void UnRegisterGlobalHotKeys();
     void ShowRegisterGlobalHotKeysResults(QWidget *owner);
     void OnHotKey(int id);
+    void RunHotKeyCommand(THotKeyCommand command);
 
-    // The close handler: hotkeys off, every note closed and saved. The
-    // program object finishes the exit from onClosed.
-    void FormClose();
-    std::function<void()> onClosed;
-    // The end of the session: the program object ends the process at once.
-    std::function<void()> onSessionEnd;
+    // The one way the program ends: dialogs closed, hotkeys off, every note
+    // closed and saved. When notes could not be saved the user's own exit
+    // asks whether to quit anyway; false when the answer is No (the program
+    // then runs on with those notes open). Otherwise the program object
+    // finishes through onShutdown (database, lock, event loop).
+    bool Shutdown(TShutdownReason reason);
+    bool shutDown() const { return m_shutDown; }
+    std::function<void(TShutdownReason)> onShutdown;
 
     bool menuMayPop() const { return m_menuMayPop; }
     bool idleTimerActive() const { return m_idleTimer.isActive(); }
@@ -101,6 +116,8 @@ public:
     TNoteContext &noteContext() { return m_noteContext; }
     TGlobalHotKeys *hotKeys() const { return m_hotKeys; }
     int handOverCount() const { return m_handOvers; }
+    TWindowManager &windows() { return m_windows; }
+    const TSaveFailures &saveFailures() const { return m_failures; }
 
 signals:
     void handOverReceived();
@@ -112,12 +129,20 @@ private:
     void updateTrayIcon();
     void updateTrayHint();
     int currentGroup() const;
-    bool dialogOpen() const;
+    // Runs a pass over the notes; failed saves in it are told once after it.
+    void runPass(const std::function<void()> &pass);
+    void watchForSavesAgain();
 
     TData &m_data;
     TNoteRecords &m_records;
     TSkinsAndGroupsData &m_skins;
     TClock &m_clock;
+    IPrompt &m_prompt;
+    TWindowManager m_windows;
+    TSaveFailures m_failures;
+    // While the user has been told of a failed save: looks for the moment
+    // every open note is saved again.
+    QTimer m_savedAgainWatch;
     TNoteContext m_noteContext;
     TNotePasses m_passes;
     TfrmTrayMenu *m_panel = nullptr;
@@ -126,7 +151,9 @@ private:
     QTimer m_idleTimer;
     bool m_menuMayPop = true;
     bool m_panelShownOnce = false;
-    bool m_closeHandled = false;
+    bool m_shutDown = false;
+    bool m_shuttingDown = false;
+    std::optional<TShutdownReason> m_forcedEnd;
     int m_handOvers = 0;
     std::function<qint64()> m_idleMs;
     TIdleTime *m_idleTime = nullptr;

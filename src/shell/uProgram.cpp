@@ -3,6 +3,7 @@
 #include "fMain.h"
 #include "fTrayMenu.h"
 #include "uClock.h"
+#include "uCommands.h"
 #include "uCompositor.h"
 #include "uData.h"
 #include "uLanguage.h"
@@ -25,10 +26,11 @@ constexpr int MailWaitLimitMs = 30000;
 constexpr int MailWaitStepMs = 250;
 } // namespace
 
-TProgram::TProgram(TSingleInstance &instance, TClock &clock, QObject *parent)
+TProgram::TProgram(TSingleInstance &instance, TClock &clock, IPrompt &prompt, QObject *parent)
     : QObject(parent)
     , m_instance(instance)
     , m_clock(clock)
+    , m_prompt(prompt)
 {
 }
 
@@ -97,11 +99,10 @@ bool TProgram::createMainForm()
 {
     m_records = std::make_unique<TNoteRecords>(*m_data, m_clock);
     m_mainForm = std::make_unique<TDudodiRedurMainForm>(*m_data, *m_records, *m_skins, m_clock,
-                                                        Compositor::IsCompositingActive());
-    m_trayMenu = std::make_unique<TfrmTrayMenu>(*m_data, *m_skins, *m_records, *m_mainForm);
+                                                        Compositor::IsCompositingActive(), m_prompt);
+    m_trayMenu = std::make_unique<TfrmTrayMenu>(*m_data, *m_skins, *m_records, *m_mainForm, m_prompt);
     m_mainForm->setControlPanel(m_trayMenu.get());
-    m_mainForm->onClosed = [this] { finishExit(); };
-    m_mainForm->onSessionEnd = [this] { endSessionNow(); };
+    m_mainForm->onShutdown = [this](TShutdownReason reason) { finishExit(reason); };
 
     // Clean-up of the tables before any note opens.
     if (!m_records->OpenGroupsTable())
@@ -128,7 +129,8 @@ TProgram::StartResult TProgram::start()
     QApplication::setQuitOnLastWindowClosed(false);
 
     m_signals = new TTerminationSignals(this);
-    connect(m_signals, &TTerminationSignals::terminationRequested, this, [this] { ExitProgram(); });
+    connect(m_signals, &TTerminationSignals::terminationRequested, this, &TProgram::endOnSignal);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TProgram::OnApplicationQuit);
 
     if (!createDataModule()) {
         m_exitCode = 1;
@@ -147,15 +149,44 @@ void TProgram::ExitProgram()
     if (m_exiting)
         return;
     if (m_mainForm) {
-        m_mainForm->ExitProgram();
+        m_mainForm->Shutdown(TShutdownReason::UserExit);
     } else {
         m_exiting = true;
         closeDataModule();
     }
 }
 
-void TProgram::finishExit()
+void TProgram::endOnSignal()
 {
+    if (m_exiting)
+        return;
+    if (m_mainForm) {
+        m_mainForm->Shutdown(TShutdownReason::TerminationSignal);
+    } else {
+        m_exiting = true;
+        closeDataModule();
+    }
+}
+
+void TProgram::OnApplicationQuit()
+{
+    // Also reached after an orderly exit has ended the loop: nothing is left
+    // to do then.
+    if (m_exiting)
+        return;
+    if (m_mainForm && !m_mainForm->shutDown()) {
+        m_mainForm->Shutdown(TShutdownReason::SessionEnd);
+        return;
+    }
+    endSessionNow();
+}
+
+void TProgram::finishExit(TShutdownReason reason)
+{
+    if (reason == TShutdownReason::SessionEnd) {
+        endSessionNow();
+        return;
+    }
     m_exiting = true;
     if (m_trayMenu)
         m_trayMenu->close();
@@ -169,13 +200,14 @@ void TProgram::finishExit()
 void TProgram::endSessionNow()
 {
     // The session is ending: everything is saved, nothing waits for an
-    // e-mail still being sent.
+    // e-mail still being sent. The event loop is ending already or ends
+    // with the next turn.
     m_exiting = true;
     if (m_data)
         m_data->CloseDatabase();
     ReleaseActiveLanguage();
     m_instance.release();
-    QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exit(0);
 }
 
 void TProgram::closeDataModule()

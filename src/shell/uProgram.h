@@ -13,6 +13,8 @@ class TDudodiRedurMainForm;
 class TSingleInstance;
 class TTerminationSignals;
 class TClock;
+class IPrompt;
+enum class TShutdownReason;
 
 // The running program: creates the long-lived objects in their fixed order
 // (data module, skins, Control Panel, main form) and tears them down in
@@ -21,7 +23,7 @@ class TProgram : public QObject
 {
     Q_OBJECT
 public:
-    TProgram(TSingleInstance &instance, TClock &clock, QObject *parent = nullptr);
+    TProgram(TSingleInstance &instance, TClock &clock, IPrompt &prompt, QObject *parent = nullptr);
     ~TProgram() override;
 
     enum class StartResult { Running, Failed };
@@ -35,18 +37,23 @@ public:
 
     // Orderly exit, as from the Control Panel's exit command.
     void ExitProgram();
+    // The event loop is ending without the program having shut down (the
+    // session manager's end of the session): shut down now, asking nothing.
+    void OnApplicationQuit();
 
 private:
     bool createDataModule();
     void createSkinsModule();
     bool createMainForm();
-    void finishExit();
+    void finishExit(TShutdownReason reason);
     void endSessionNow();
+    void endOnSignal();
     void closeDataModule();
     void showStartupError(const QString &text);
 
     TSingleInstance &m_instance;
     TClock &m_clock;
+    IPrompt &m_prompt;
     std::unique_ptr<TData> m_data;
     std::unique_ptr<TNoteRecords> m_records;
     std::unique_ptr<TSkinsAndGroupsData> m_skins;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 TData::TData(const TFilesAndPaths &paths, QObject *parent)
     : QObject(parent)
@@ -86,4 +87,14 @@ void TData::CloseDatabase()
         }
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool TData::flushDatabase()
+{
+    if (!isDatabaseOpen())
+        return false;
+    // The first column is 1 when a reader or writer kept the checkpoint
+    // from finishing.
+    QSqlQuery q(database());
+    return q.exec(QStringLiteral("PRAGMA wal_checkpoint(FULL)")) && q.next() && q.value(0).toInt() == 0;
 }

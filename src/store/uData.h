@@ -36,6 +36,9 @@ public:
 
     // Closes the database after writing its log back; the orderly exit.
     void CloseDatabase();
+    // Writes the committed changes from the log into the database file while
+    // the program goes on; false when the checkpoint could not complete.
+    bool flushDatabase();
 
     QSqlDatabase database() const;
     bool isDatabaseOpen() const;

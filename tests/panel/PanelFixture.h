@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptedPrompt.h"
 #include "TestEnvironment.h"
 #include "fTrayMenu.h"
 #include "ManualClock.h"
@@ -22,6 +23,7 @@ public:
     QStringList calls;
     QList<QObject *> hideCallers;
     int noteCount = 0;
+    bool searchAvailable = true;
     int shown = 0;
     int closed = 0;
 
@@ -38,6 +40,7 @@ public:
     void PanelShown() override { ++shown; }
     void PanelClosed() override { ++closed; }
     int NoteCount() const override { return noteCount; }
+    bool SearchAvailable() const override { return searchAvailable; }
 };
 
 // A real profile in a temporary HOME: settings file, database, and the
@@ -61,7 +64,7 @@ public:
     TfrmTrayMenu &panel()
     {
         if (!m_panel)
-            m_panel = std::make_unique<TfrmTrayMenu>(*data, *skins, *records, host);
+            m_panel = std::make_unique<TfrmTrayMenu>(*data, *skins, *records, host, prompt);
         return *m_panel;
     }
 
@@ -94,6 +97,7 @@ public:
     TestEnvironment env;
     TManualClock clock;
     RecordingPanelHost host;
+    ScriptedPrompt prompt;
     std::unique_ptr<TData> data;
     std::unique_ptr<TNoteRecords> records;
     std::unique_ptr<TSkinsAndGroupsData> skins;

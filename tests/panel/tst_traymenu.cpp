@@ -8,8 +8,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -58,22 +56,6 @@ QImage skinPicture(const TfrmTrayMenu &panel, int index, const char *file, TSkin
 {
     return QImage(skins.skinsFolder() + panel.groups()[index].SkinFolder + u'/' + QLatin1String(file))
         .convertToFormat(QImage::Format_ARGB32);
-}
-
-// Answers the next message box with the given button, once it is open.
-void answerMessageBox(QMessageBox::StandardButton answer, QString *seenText)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, seenText] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        *seenText = box->text();
-        box->button(answer)->click();
-        timer->deleteLater();
-    });
-    timer->start();
 }
 
 } // namespace
@@ -177,7 +159,7 @@ void TestTrayMenu::clickMakesGroupCurrent()
 
     // The next start finds the same group current.
     f.data->ReadGeneralSettings();
-    TfrmTrayMenu again(*f.data, *f.skins, *f.records, f.host);
+    TfrmTrayMenu again(*f.data, *f.skins, *f.records, f.host, f.prompt);
     QCOMPARE(again.currentGroup(), id);
     QCOMPARE(again.selectedIndex(), index);
 }
@@ -285,44 +267,52 @@ void TestTrayMenu::deactivationCloses()
 
 void TestTrayMenu::exitConfirmation_data()
 {
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("answer");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("No does nothing") << int(QMessageBox::No) << QStringList{};
-    QTest::newRow("Yes exits") << int(QMessageBox::Yes) << QStringList{QStringLiteral("ExitProgram")};
+    QTest::newRow("No does nothing") << false << QStringList{};
+    QTest::newRow("Yes exits") << true << QStringList{QStringLiteral("ExitProgram")};
 }
 
 void TestTrayMenu::exitConfirmation()
 {
-    QFETCH(int, answer);
+    QFETCH(bool, answer);
     QFETCH(QStringList, calls);
 
     PanelFixture f;
+    f.prompt.answers = {answer};
     TfrmTrayMenu &panel = f.panel();
     panel.popUpAt(QPoint(100, 100));
     auto *exit = panel.findChild<QAction *>(QStringLiteral("mnuExit"));
     QVERIFY(exit);
 
-    QString asked;
-    answerMessageBox(QMessageBox::StandardButton(answer), &asked);
     exit->trigger();
-    QTRY_COMPARE(asked, QStringLiteral("Are you sure you want to quit QZ7 DudodiRedur?"));
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    // Asked once the menu has closed, not from inside it.
+    QCOMPARE(f.prompt.log.size(), 0);
+    QTRY_COMPARE(f.prompt.log.size(), 1);
+    QCOMPARE(f.prompt.log[0].kind, ScriptedPrompt::Kind::Question);
+    QCOMPARE(f.prompt.log[0].caption, QStringLiteral("Confirm"));
+    QCOMPARE(f.prompt.log[0].text, QStringLiteral("Are you sure you want to quit QZ7 DudodiRedur?"));
     QCOMPARE(f.host.calls, calls);
 }
 
 void TestTrayMenu::searchNeedsNotes_data()
 {
     QTest::addColumn<int>("notes");
-    QTest::newRow("no notes") << 0;
-    QTest::newRow("one note") << 1;
+    QTest::addColumn<bool>("searchWindow");
+    QTest::newRow("no notes") << 0 << true;
+    QTest::newRow("one note") << 1 << true;
+    QTest::newRow("notes, no search window") << 3 << false;
 }
 
 void TestTrayMenu::searchNeedsNotes()
 {
     QFETCH(int, notes);
+    QFETCH(bool, searchWindow);
+    const bool offered = notes > 0 && searchWindow;
 
     PanelFixture f;
     f.host.noteCount = notes;
+    f.host.searchAvailable = searchWindow;
     TfrmTrayMenu &panel = f.panel();
     QSignalSpy searches(&panel, &TfrmTrayMenu::searchRequested);
     panel.popUpAt(QPoint(100, 100));
@@ -333,11 +323,11 @@ void TestTrayMenu::searchNeedsNotes()
     auto *search = panel.findChild<QAction *>(QStringLiteral("mnuSearchNotes"));
     QTest::mouseClick(panel.findChild<TPanelLabel *>(QStringLiteral("lblOptions")), Qt::LeftButton);
     QTRY_VERIFY(menu->isVisible());
-    QCOMPARE(search->isEnabled(), notes > 0);
+    QCOMPARE(search->isEnabled(), offered);
     menu->close();
 
     search->trigger();
-    QCOMPARE(searches.count(), notes > 0 ? 1 : 0);
+    QCOMPARE(searches.count(), offered ? 1 : 0);
 }
 
 // Stands in for the browser.

@@ -1,7 +1,33 @@
 #include "../note/NoteFixture.h"
+#include "ScriptedPrompt.h"
 #include "fMain.h"
+#include "uCommands.h"
 #include "uNoteEditor.h"
 #include "uNoteRegistry.h"
+
+// Stands in for a note whose write fails: it refuses to close and tells the
+// main form, as a note does when the disk is full.
+class FailingClose : public QObject
+{
+public:
+    FailingClose(TDudodiRedurMainForm &form, TStoreError error)
+        : m_form(form)
+        , m_error(error)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        m_form.NoteSaveFailed(m_error);
+        event->ignore();
+        return true;
+    }
+
+private:
+    TDudodiRedurMainForm &m_form;
+    TStoreError m_error;
+};
 
 class TestMainForm : public QObject
 {
@@ -9,7 +35,38 @@ class TestMainForm : public QObject
 
     std::unique_ptr<NoteFixture> f;
     std::unique_ptr<TDudodiRedurMainForm> form;
+    ScriptedPrompt prompt;
     qint64 m_idleMs = 0;
+
+    QString savedText(const QString &id)
+    {
+        QSqlQuery q(f->data->database());
+        q.prepare("SELECT RVFData FROM Notes WHERE UniqueID = ?");
+        q.addBindValue(id);
+        return q.exec() && q.next() ? QString::fromUtf8(q.value(0).toByteArray()) : QString();
+    }
+
+    // Opens notes with the given IDs and types into each one "typed <id>".
+    QList<TfrmNote *> openEditedNotes(const QStringList &ids)
+    {
+        int x = 10;
+        for (const QString &id : ids) {
+            f->addRow(id, 1, QRect(x, 10, 200, 200));
+            x += 220;
+        }
+        form->ShowNotes("ALL");
+        QList<TfrmNote *> notes;
+        for (const QString &id : ids) {
+            TfrmNote *note = NoteRegistry::findNote(id);
+            if (!note)
+                return {};
+            note->editor()->setPlainText("typed " + id);
+            notes << note;
+        }
+        return notes;
+    }
+
+    static int occurrences(const QString &text, const QString &part) { return text.count(part); }
 
     QString savedText()
     {
@@ -22,7 +79,8 @@ private slots:
     void init()
     {
         f = std::make_unique<NoteFixture>();
-        form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock, false);
+        prompt = ScriptedPrompt();
+        form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock, false, prompt);
         form->setIdleSource([this] { return m_idleMs; });
         m_idleMs = 0;
     }
@@ -72,10 +130,13 @@ private slots:
         f->data->TaskFiring = true;
         form->IdleTimerTimer();
         f->data->TaskFiring = false;
-        f->data->ReminderDialogWindow = 42;
+        auto *reminderDialog = new QWidget;
+        form->windows().setWindow(TWindowKind::ReminderDialog, reminderDialog);
         form->IdleTimerTimer();
         QVERIFY(!savedText().contains("pending"));
-        f->data->ReminderDialogWindow = 0;
+        // A dialog that leaves the database alone does not hold the save.
+        form->windows().setWindow(TWindowKind::About, new QWidget);
+        delete reminderDialog;
         form->IdleTimerTimer();
         QVERIFY(savedText().contains("pending"));
     }
@@ -141,16 +202,201 @@ private slots:
         f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'b'");
         for (TfrmNote *n : NoteRegistry::all())
             n->editor()->setPlainText("last words " + n->thisNote().NoteID);
-        bool closed = false;
-        form->onClosed = [&] { closed = true; };
+        QList<TShutdownReason> ended;
+        form->onShutdown = [&](TShutdownReason reason) { ended << reason; };
         form->ExitProgram();
-        QVERIFY(closed);
+        QCOMPARE(ended, QList<TShutdownReason>{TShutdownReason::UserExit});
+        QCOMPARE(prompt.log.size(), 0);
         QTRY_COMPARE(NoteRegistry::count(), 0);
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE WHandle = 0"), 2);
         QSqlQuery q(f->data->database());
         QVERIFY(q.exec("SELECT UniqueID, RVFData FROM Notes"));
         while (q.next())
             QVERIFY(QString::fromUtf8(q.value(1).toByteArray()).contains("last words " + q.value(0).toString()));
+    }
+
+    void passTellsItsFailuresOnce_data()
+    {
+        QTest::addColumn<QList<int>>("failures"); // one per failing note
+        QTest::newRow("nothing fails") << QList<int>{};
+        QTest::newRow("one note, disk full") << QList<int>{int(TStoreError::DiskFull)};
+        QTest::newRow("three notes, disk full")
+            << QList<int>{int(TStoreError::DiskFull), int(TStoreError::DiskFull), int(TStoreError::DiskFull)};
+        QTest::newRow("mixed causes") << QList<int>{int(TStoreError::Locked), int(TStoreError::ReadOnly),
+                                                    int(TStoreError::Locked)};
+    }
+
+    void passTellsItsFailuresOnce()
+    {
+        QFETCH(QList<int>, failures);
+        const QList<TfrmNote *> notes = openEditedNotes({"a", "b", "c", "d"});
+        QCOMPARE(notes.size(), 4);
+        std::vector<std::unique_ptr<FailingClose>> filters;
+        for (int i = 0; i < failures.size(); ++i) {
+            filters.push_back(std::make_unique<FailingClose>(*form, TStoreError(failures[i])));
+            notes[i]->installEventFilter(filters.back().get());
+        }
+
+        form->HideNotes("ALL", nullptr);
+
+        QCOMPARE(prompt.log.size(), failures.isEmpty() ? 0 : 1);
+        if (!failures.isEmpty()) {
+            QCOMPARE(prompt.log[0].kind, ScriptedPrompt::Kind::Error);
+            const QString text = prompt.log[0].text;
+            QVERIFY(text.contains("Some notes could not be saved"));
+            for (int failure : failures)
+                QCOMPARE(occurrences(text, TSaveFailures::reasonText(TStoreError(failure))), 1);
+        }
+        // The failing notes are still open with their text; the others were
+        // saved and closed.
+        for (int i = 0; i < notes.size(); ++i) {
+            const QString id = QString(QChar(u'a' + i));
+            if (i < failures.size()) {
+                QVERIFY(notes[i]->isVisible());
+                QCOMPARE(notes[i]->editor()->toPlainText(), "typed " + id);
+            } else {
+                QVERIFY(savedText(id).contains("typed " + id));
+            }
+        }
+        // The background saves that follow stay quiet while nothing saves.
+        if (!failures.isEmpty()) {
+            form->NoteSaveFailed(TStoreError(failures[0]));
+            QCOMPARE(prompt.log.size(), 1);
+        }
+    }
+
+    void failureOutsideAPassIsToldOncePerBurst()
+    {
+        const QList<TfrmNote *> notes = openEditedNotes({"a"});
+        QCOMPARE(notes.size(), 1);
+        // A note saving itself every few seconds on a full disk.
+        for (int i = 0; i < 4; ++i)
+            form->NoteSaveFailed(TStoreError::DiskFull);
+        QCOMPARE(prompt.log.size(), 1);
+        QVERIFY(prompt.log[0].text.contains(TSaveFailures::reasonText(TStoreError::DiskFull)));
+        QTest::qWait(1500);
+        QVERIFY(form->saveFailures().quiet());
+
+        // Space is back: the note's next save works, and the next failure is
+        // worth a message again.
+        notes[0]->NoteSave();
+        QVERIFY(!notes[0]->thisNote().Modified);
+        QTRY_VERIFY(!form->saveFailures().quiet());
+        form->NoteSaveFailed(TStoreError::IoError);
+        QCOMPARE(prompt.log.size(), 2);
+        QVERIFY(prompt.log[1].text.contains(TSaveFailures::reasonText(TStoreError::IoError)));
+    }
+
+    void createFailureIsTold()
+    {
+        f->data->NoteCreationDone = false;
+        form->NoteCreateFailed(TStoreError::ReadOnly);
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Error), 1);
+        QVERIFY(prompt.log[0].text.contains("could not be created"));
+        QVERIFY(prompt.log[0].text.contains(TSaveFailures::reasonText(TStoreError::ReadOnly)));
+        // The tray's double click may try again.
+        QVERIFY(f->data->NoteCreationDone);
+    }
+
+    void endingWithUnsavedNotes_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("exit, quit anyway") << int(TShutdownReason::UserExit) << true << true << true;
+        QTest::newRow("exit, keep running") << int(TShutdownReason::UserExit) << false << true << false;
+        QTest::newRow("end of session") << int(TShutdownReason::SessionEnd) << false << false << true;
+        QTest::newRow("termination signal") << int(TShutdownReason::TerminationSignal) << false << false << true;
+    }
+
+    void endingWithUnsavedNotes()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, ends);
+        const QList<TfrmNote *> notes = openEditedNotes({"a", "b"});
+        QCOMPARE(notes.size(), 2);
+        FailingClose diskFull(*form, TStoreError::DiskFull);
+        notes[0]->installEventFilter(&diskFull);
+        QList<TShutdownReason> ended;
+        form->onShutdown = [&](TShutdownReason r) { ended << r; };
+        prompt.answers = {answer};
+
+        QCOMPARE(form->Shutdown(TShutdownReason(reason)), ends);
+
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Question), asked ? 1 : 0);
+        QCOMPARE(prompt.log.size(), asked ? 1 : 0);
+        if (asked)
+            QVERIFY(prompt.log[0].text.contains(TSaveFailures::reasonText(TStoreError::DiskFull)));
+        QCOMPARE(ended.size(), ends ? 1 : 0);
+        QVERIFY(savedText("b").contains("typed b"));
+        if (ends) {
+            QCOMPARE(ended[0], TShutdownReason(reason));
+            return;
+        }
+        // Still running, the unsaved note open with its text; once it can be
+        // written the exit goes through.
+        QVERIFY(!f->data->Closing);
+        QVERIFY(!f->data->RemindersOnHold);
+        QVERIFY(notes[0]->isVisible());
+        QCOMPARE(notes[0]->editor()->toPlainText(), QStringLiteral("typed a"));
+        notes[0]->removeEventFilter(&diskFull);
+        form->ExitProgram();
+        QCOMPARE(ended, QList<TShutdownReason>{TShutdownReason::UserExit});
+        QCOMPARE(prompt.log.size(), 1);
+        QVERIFY(savedText("a").contains("typed a"));
+    }
+
+    void sessionCheckpointSavesAndKeepsRunning()
+    {
+        const QList<TfrmNote *> notes = openEditedNotes({"a", "b"});
+        QCOMPARE(notes.size(), 2);
+        QList<TShutdownReason> ended;
+        form->onShutdown = [&](TShutdownReason r) { ended << r; };
+
+        form->OnCommitDataRequest();
+
+        QVERIFY(ended.isEmpty());
+        QVERIFY(!form->shutDown());
+        QVERIFY(!f->data->Closing);
+        for (TfrmNote *note : notes) {
+            QVERIFY(note->isVisible());
+            QVERIFY(!note->thisNote().Modified);
+            QVERIFY(savedText(note->thisNote().NoteID).contains("typed " + note->thisNote().NoteID));
+        }
+        // The log was written back into the database file.
+        QSqlQuery q(f->data->database());
+        QVERIFY(q.exec("PRAGMA wal_checkpoint(PASSIVE)") && q.next());
+        QCOMPARE(q.value(1).toInt(), q.value(2).toInt());
+        QCOMPARE(prompt.log.size(), 0);
+        // The program still works as before.
+        notes[0]->editor()->setPlainText("after the checkpoint");
+        form->SaveNotes();
+        QVERIFY(savedText("a").contains("after the checkpoint"));
+    }
+
+    void searchNeedsItsWindow()
+    {
+        QVERIFY(!form->SearchAvailable());
+        form->OnHotKey(int(THotKeyCommand::SearchNotes));
+
+        QWidget search;
+        search.resize(300, 200);
+        form->windows().setWindow(TWindowKind::Search, &search);
+        QVERIFY(form->SearchAvailable());
+        // Nothing to search without notes.
+        form->OnHotKey(int(THotKeyCommand::SearchNotes));
+        QVERIFY(!search.isVisible());
+
+        f->addRow("n", 1, QRect(10, 10, 200, 200));
+        form->OnHotKey(int(THotKeyCommand::SearchNotes));
+        QVERIFY(search.isVisible());
+        const QPoint offCentre = search.frameGeometry().center() - QGuiApplication::primaryScreen()->geometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 4, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+        search.close();
+        QVERIFY(form->SearchAvailable());
     }
 
     void hotKeysWithoutAnXServerFailCleanly()
