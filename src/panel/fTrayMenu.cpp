@@ -457,8 +457,10 @@ void TfrmTrayMenu::keyPressEvent(QKeyEvent *event)
 void TfrmTrayMenu::confirmExit()
 {
     activateWindow();
+    // Yes is the default: quitting loses nothing, every note is saved.
     if (m_prompt.question(this, text("captions", "CPT_CONFIRM", "Confirm"),
-                          text("messages", "MSG_PROGRAMEXITCONFIRM", "Are you sure you want to quit QZ7 DudodiRedur?")))
+                          text("messages", "MSG_PROGRAMEXITCONFIRM", "Are you sure you want to quit QZ7 DudodiRedur?"),
+                          true))
         m_host.ExitProgram();
 }
 

@@ -202,11 +202,13 @@ private slots:
         f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'b'");
         for (TfrmNote *n : NoteRegistry::all())
             n->editor()->setPlainText("last words " + n->thisNote().NoteID);
+        QPointer<QWidget> settings = form->windows().bringUp(TWindowKind::Settings, [] { return new QWidget; });
         QList<TShutdownReason> ended;
         form->onShutdown = [&](TShutdownReason reason) { ended << reason; };
         form->ExitProgram();
         QCOMPARE(ended, QList<TShutdownReason>{TShutdownReason::UserExit});
         QCOMPARE(prompt.log.size(), 0);
+        QTRY_VERIFY(!settings);
         QTRY_COMPARE(NoteRegistry::count(), 0);
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE WHandle = 0"), 2);
         QSqlQuery q(f->data->database());
@@ -409,6 +411,12 @@ private slots:
         QCOMPARE(int(f->data->HotKeys[0].ShortCut), 0);
         QCOMPARE(f->data->HotKeys[0].ErrorText, QStringLiteral("Unable to assgn hotkey: (Ctrl+Alt+N)"));
         QVERIFY(f->data->HotKeys[1].ErrorText.isEmpty());
+        // Told only when asked for, once per failed hotkey.
+        QCOMPARE(prompt.log.size(), 0);
+        form->ShowRegisterGlobalHotKeysResults(nullptr);
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Notice), 1);
+        QCOMPARE(prompt.log[0].caption, QStringLiteral("QZ7 DudodiRedur Information"));
+        QCOMPARE(prompt.log[0].text, f->data->HotKeys[0].ErrorText);
     }
 };
 
