@@ -88,23 +88,21 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
 
     // What a save is made of, on its own.
-    QList<double> serialise, save, copy, write;
+    QList<double> serialise, copy, write;
     for (int i = 0; i < 20; ++i) {
+        note->editor()->insertPlainText(QStringLiteral("x"));
         QElapsedTimer t;
         t.start();
         const QByteArray data = note->documentData();
         serialise << msSince(t);
         t.restart();
+        world.records.SaveNoteText(note->thisNote().NoteID, data, note->thisNote().GroupID, note->thisNote().OnTop);
+        write << msSince(t);
+        t.restart();
         delete note->editor()->document()->clone();
         copy << msSince(t);
-        t.restart();
-        world.records.SaveNoteText(note->thisNote().NoteID, data);
-        write << msSince(t);
-        note->editor()->insertPlainText(QStringLiteral("x"));
-        t.restart();
-        note->NoteSave();
-        save << msSince(t);
     }
+    note->NoteSave();
 
     QList<double> gaps;
     QList<double> gapEnds;
@@ -139,18 +137,19 @@ int main(int argc, char *argv[])
         keystrokes << msSince(t);
     });
 
+    // The row's text grows with every save: count the changes of its length.
+    const auto storedLength = [&] {
+        QSqlQuery q(world.data.database());
+        return q.exec(QStringLiteral("SELECT length(RVFData) FROM Notes")) && q.next() ? q.value(0).toLongLong() : -1;
+    };
     int rowSaves = 0;
-    QByteArray lastStored;
+    qint64 lastStored = storedLength();
     QTimer watcher;
     watcher.setInterval(250);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        QSqlQuery q(world.data.database());
-        if (q.exec(QStringLiteral("SELECT length(RVFData) FROM Notes")) && q.next()) {
-            const QByteArray now = q.value(0).toByteArray();
-            if (now != lastStored)
-                ++rowSaves;
-            lastStored = now;
-        }
+        const qint64 now = storedLength();
+        rowSaves += now != lastStored;
+        lastStored = now;
     });
 
     heartbeat.start();
@@ -181,10 +180,10 @@ int main(int argc, char *argv[])
     std::printf("\n");
     std::printf("per keystroke: median %.3f ms, slowest %.3f ms\n", Bench::median(keystrokes),
                 sortedKeys.isEmpty() ? 0.0 : sortedKeys.last());
-    std::printf("one save: serialising the note median %.2f ms, serialise and write median %.2f ms, slowest %.2f ms\n",
-                Bench::median(serialise), Bench::median(save), *std::max_element(save.begin(), save.end()));
-    std::printf("parts of a save: copying the document median %.2f ms, writing the row median %.2f ms\n",
-                Bench::median(copy), Bench::median(write));
+    std::printf("one save: serialising the note median %.2f ms (slowest %.2f), writing the row median %.2f ms (slowest %.2f)\n",
+                Bench::median(serialise), *std::max_element(serialise.begin(), serialise.end()), Bench::median(write),
+                *std::max_element(write.begin(), write.end()));
+    std::printf("a copy of the document to serialise elsewhere: median %.2f ms\n", Bench::median(copy));
     std::printf("saves seen in the row while typing: %d\n", rowSaves);
     for (TfrmNote *n : NoteRegistry::all())
         delete n;
