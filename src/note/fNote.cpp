@@ -793,8 +793,10 @@ bool TfrmNote::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
         QMetaObject::invokeMethod(this, &TfrmNote::syncWindowHandle, Qt::QueuedConnection);
     }
-    if (watched == windowHandle() && event->type() == QEvent::Expose)
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
         updateInputRegion();
+        keepShownPlace();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -860,8 +862,29 @@ void TfrmNote::resizeEvent(QResizeEvent *event)
 void TfrmNote::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_shownAt = noteRect().topLeft();
     syncWindowHandle();
     updateShadow();
+}
+
+// A window manager that takes the note into a frame reports the note's
+// position inside that frame (0,0); Qt then asks the X server where that is
+// on the screen, and when the answer comes before the window manager has
+// moved the new frame to its place (seen with openbox mapping many notes at
+// once), Qt keeps the frame's first corner as the note's place. No later
+// report corrects it, as the window never moved from where it asked to be.
+// The window is at its place on the screen, but the note's geometry says
+// 0,0: a close would store that, a drag or a resize would jump there. By the
+// first exposure the window manager has placed the frame, so the place the
+// note was shown at is put again, which the window manager confirms.
+void TfrmNote::keepShownPlace()
+{
+    if (!m_shownAt || !windowHandle() || !windowHandle()->isExposed())
+        return;
+    const QPoint wanted = *m_shownAt;
+    m_shownAt.reset();
+    if (noteRect().topLeft() != wanted)
+        move(wanted - QPoint(m_margins.left(), m_margins.top()));
 }
 
 // The shadow picture for the window's size.

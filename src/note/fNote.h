@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QLabel;
 class TData;
@@ -118,6 +119,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keepShownPlace();
 
 private:
     TfrmNote(TNoteContext &context, int groupId, bool isNew);
@@ -156,6 +158,8 @@ private:
     bool m_loaded = false;         // the row's text is in the editor
     bool m_closing = false;
     bool m_creationFinished = false;
+    // Where the note put its window when it was shown; see showEvent.
+    std::optional<QPoint> m_shownAt;
     bool m_transparencyOn = false;
     int m_currentAlpha = 255;
     qint64 m_activatedAtMs = -1;
