@@ -192,6 +192,23 @@ public:
 
     static void hotkey(const QString &keys) { Desktop::xdotool({QStringLiteral("key"), keys}); }
 
+    static quint64 activeWindow() { return Desktop::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong(); }
+
+    // Clicks into the text of the note with the given window, waits until it
+    // has the focus, and types the text at the end of the note. False when
+    // the note did not take the focus (nothing was typed then).
+    static bool typeInto(quint64 window, const QRect &note, const QString &text)
+    {
+        const QPoint inText = note.center() + QPoint(0, 10);
+        Desktop::xdotool({QStringLiteral("mousemove"), QString::number(inText.x()), QString::number(inText.y())});
+        Desktop::xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        if (!waitFor(3000, [window] { return activeWindow() == window; }))
+            return false;
+        Desktop::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+        Desktop::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+        return true;
+    }
+
     static bool waitFor(int ms, const std::function<bool()> &condition)
     {
         QElapsedTimer t;
