@@ -20,7 +20,6 @@
 #include <QCursor>
 #include <QMessageBox>
 #include <QScreen>
-#include <QSqlQuery>
 
 TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
                                            TClock &clock, bool compositing, QWidget *parent)
@@ -295,8 +294,7 @@ void TDudodiRedurMainForm::IdleTimerTimer()
 
 void TDudodiRedurMainForm::OnWMTimeChange()
 {
-    QSqlQuery q(m_data.database());
-    if (q.exec(QStringLiteral("SELECT 1 FROM Tasks LIMIT 1")) && q.next())
+    if (m_records.HasTasks())
         m_data.TasksChanged = true;
 }
 

@@ -2,8 +2,8 @@
 
 #include "uSettings.h"
 
-#include <QDir>
 #include <QSqlDatabase>
+#include <QThread>
 
 TData::TData(const TFilesAndPaths &paths, QObject *parent)
     : QObject(parent)
@@ -21,7 +21,7 @@ TData::~TData()
 void TData::CreateDataFolder()
 {
     // A failure shows up when the database file cannot be created.
-    QDir().mkpath(FilesAndPaths.DataFolder);
+    Database::MakePrivateFolder(FilesAndPaths.DataFolder);
 }
 
 void TData::WriteSettingsDefaults()
@@ -54,8 +54,23 @@ void TData::ReadHotKeys()
     HotKeys = ::ReadHotKeys(FilesAndPaths.SettingsFile);
 }
 
+TStoreConnection TData::connection() const
+{
+    return TStoreConnection(m_connectionName);
+}
+
+void TData::FlushDatabase()
+{
+    if (!isDatabaseOpen())
+        return;
+    QSqlDatabase db = database();
+    Database::Flush(db);
+}
+
 QSqlDatabase TData::database() const
 {
+    // QtSql connections must not cross threads; worker threads have their own.
+    Q_ASSERT(QThread::currentThread() == thread());
     return QSqlDatabase::database(m_connectionName, false);
 }
 

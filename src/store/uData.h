@@ -3,16 +3,18 @@
 #include "uDatabase.h"
 #include "uFilesAndPaths.h"
 #include "uSettingsRecords.h"
+#include "uStoreConnection.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QSemaphore>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <atomic>
+
+class QSqlDatabase;
 
 // The data module: paths, settings records, the database connection of the
 // user-interface thread and the run-state that windows and worker threads
@@ -25,6 +27,7 @@ public:
     ~TData() override;
 
     // Steps of the module's creation, in the order start-up runs them.
+    // Creates the data folder, private to the user (0700).
     void CreateDataFolder();
     void WriteSettingsDefaults();
     void MoveLegacyDatabase();
@@ -36,6 +39,13 @@ public:
     // Closes the database after writing its log back; the orderly exit.
     void CloseDatabase();
 
+    // Writes the write-ahead log back into the database file.
+    void FlushDatabase();
+
+    // The connection of the user-interface thread, for store classes. Only
+    // that thread may use it; a worker thread opens a TWorkerConnection.
+    TStoreConnection connection() const;
+    // The connection itself, for the store library only.
     QSqlDatabase database() const;
     bool isDatabaseOpen() const;
 
