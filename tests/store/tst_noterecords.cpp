@@ -131,6 +131,24 @@ private slots:
         QCOMPARE(m_records->lastError(), TStoreError::Other);
     }
 
+    // Another program may add a note with the identity just made: the new
+    // note then takes a fresh one instead of failing.
+    void newNoteRetriesATakenIdentity()
+    {
+        // Stands in for the other program: it takes the first identity the
+        // clock gives, just before our row goes in.
+        exec("CREATE TRIGGER other BEFORE INSERT ON Notes WHEN NEW.UniqueID = '2026030405060789'"
+             " BEGIN INSERT INTO Notes (UniqueID, SkinID) VALUES (NEW.UniqueID, 5); END");
+        QString id;
+        QDateTime created;
+        QVERIFY(m_records->AppendNewNote(&id, &created, 1, 0));
+        QCOMPARE(m_records->lastError(), TStoreError::None);
+        QCOMPARE(id, QStringLiteral("2026030405060790"));
+        QCOMPARE(created, m_clock->now());
+        QCOMPARE(m_records->ReadNoteRow(id)->SkinID, 1);
+        QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Notes"), 1);
+    }
+
     // A note whose copy into the bin or whose commit fails is still there,
     // with the bin and every counter as they were, and nobody is told that
     // a group's count changed.
