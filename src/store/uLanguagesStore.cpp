@@ -1,6 +1,7 @@
 #include "uLanguagesStore.h"
 
 #include "uStoreQuery.h"
+#include "uTransaction.h"
 
 TLanguagesStore::TLanguagesStore(const TStoreConnection &connection)
     : m_connection(connection)
@@ -20,6 +21,8 @@ bool TLanguagesStore::recreate()
 
 bool TLanguagesStore::append(const QList<Entry> &entries)
 {
+    // One commit for the whole index instead of one disk sync per language.
+    TTransaction transaction(m_connection);
     const QSqlDatabase db = m_connection.database();
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO Languages (ID, Name, File) VALUES (?, ?, ?)"));
@@ -33,6 +36,10 @@ bool TLanguagesStore::append(const QList<Entry> &entries)
             m_lastError = status.kind;
             return false;
         }
+    }
+    if (!transaction.commit()) {
+        m_lastError = transaction.error();
+        return false;
     }
     m_lastError = TStoreError::None;
     return true;

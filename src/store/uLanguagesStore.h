@@ -25,7 +25,7 @@ public:
 
     // Drops and creates the table empty.
     bool recreate();
-    // Appends the entries in order; false at the first that fails.
+    // Appends the entries in order, all or none.
     bool append(const QList<Entry> &entries);
     // The file of the first language (in table order) with this ID.
     std::optional<QString> fileOf(int id) const;
