@@ -4,10 +4,10 @@
 #include "uLanguage.h"
 #include "uSkinFont.h"
 #include "uSkinIni.h"
+#include "uTransaction.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
 
 namespace {
 constexpr int SmallIconSize = 16;
@@ -32,7 +32,7 @@ QString TSkinsAndGroupsData::skinsFolder() const
 
 TGroupsStore TSkinsAndGroupsData::groups() const
 {
-    return TGroupsStore(m_data.database());
+    return TGroupsStore(m_data.connection());
 }
 
 QList<TNoteGroupData> TSkinsAndGroupsData::LoadActiveGroups(QStringList *problems) const
@@ -114,16 +114,15 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
         skins.append({folder, *ini});
     }
 
-    QSqlDatabase db = m_data.database();
-    if (!db.isOpen())
+    if (!m_data.isDatabaseOpen())
         return fail(QStringLiteral("The colour groups cannot be updated: the database is not open."));
-    if (!db.transaction())
-        return fail(QStringLiteral("The colour groups cannot be updated: %1").arg(db.lastError().text()));
-    TGroupsStore store(db);
+    // The scan changes the groups all at once or not at all.
+    TTransaction transaction(m_data.connection());
+    if (!transaction.isActive())
+        return fail(QStringLiteral("The colour groups cannot be updated: %1").arg(transaction.errorText()));
+    TGroupsStore store(m_data.connection());
     const auto failInDatabase = [&] {
-        const QString why = store.lastError();
-        db.rollback();
-        return fail(QStringLiteral("The colour groups cannot be updated: %1").arg(why));
+        return fail(QStringLiteral("The colour groups cannot be updated: %1").arg(store.lastError()));
     };
 
     if (!store.clearScanMarks())
@@ -164,11 +163,8 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
     // count of the first.
     const int startupGroups = store.countStartupGroups();
 
-    if (!db.commit()) {
-        const QString why = db.lastError().text();
-        db.rollback();
-        return fail(QStringLiteral("The colour groups cannot be updated: %1").arg(why));
-    }
+    if (!transaction.commit())
+        return fail(QStringLiteral("The colour groups cannot be updated: %1").arg(transaction.errorText()));
     m_data.StartupGroupCount = qint16(startupGroups);
 
     // A group may now live in another folder, or be gone and fall back to

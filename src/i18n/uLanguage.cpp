@@ -1,14 +1,12 @@
 #include "uLanguage.h"
 
 #include "uCopyDataFile.h"
-#include "uDatabase.h"
 #include "uFilesAndPaths.h"
+#include "uLanguagesStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace {
 const QStringList IniFilter{QStringLiteral("*.ini")};
@@ -147,26 +145,18 @@ void CopyShippedLanguageFiles(const TFilesAndPaths &paths)
     }
 }
 
-bool LoadLanguages(QSqlDatabase db, const TFilesAndPaths &paths, int activeLanguageId)
+bool LoadLanguages(const TStoreConnection &db, const TFilesAndPaths &paths, int activeLanguageId)
 {
-    Database::ExecAll(db, {
-        QStringLiteral("DROP TABLE IF EXISTS Languages"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS Languages (ID INTEGER, Name VARCHAR(48), File BLOB,"
-                       " Version VARCHAR(16))"),
-    });
+    TLanguagesStore store(db);
+    store.recreate();
 
     CopyShippedLanguageFiles(paths);
 
     const QList<TLanguageInfo> languages = ScanLanguageFiles(paths.LanguagesFolder);
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO Languages (ID, Name, File) VALUES (?, ?, ?)"));
-    for (const TLanguageInfo &language : languages) {
-        insert.addBindValue(language.id);
-        insert.addBindValue(language.name);
-        insert.addBindValue(language.fileName);
-        if (!insert.exec())
-            break;
-    }
+    QList<TLanguagesStore::Entry> entries;
+    for (const TLanguageInfo &language : languages)
+        entries.append({language.id, language.name, language.fileName});
+    store.append(entries);
 
     ActiveLanguage().unload();
     // The same rule as every lookup by ID: the first file with it wins. The
@@ -179,14 +169,12 @@ bool LoadLanguages(QSqlDatabase db, const TFilesAndPaths &paths, int activeLangu
     return false;
 }
 
-bool SwitchLanguage(QSqlDatabase db, int languageId)
+bool SwitchLanguage(const TStoreConnection &db, int languageId)
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT File FROM Languages WHERE ID = ? ORDER BY rowid LIMIT 1"));
-    query.addBindValue(languageId);
-    if (!query.exec() || !query.next())
+    const std::optional<QString> file = TLanguagesStore(db).fileOf(languageId);
+    if (!file)
         return false;
-    const QString fileName = query.value(0).toString();
+    const QString fileName = *file;
     if (!QFileInfo(fileName).isFile())
         return false;
     return ActiveLanguage().load(fileName);

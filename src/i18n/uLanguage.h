@@ -1,10 +1,10 @@
 #pragma once
 
 #include "uLanguageFile.h"
+#include "uStoreConnection.h"
 
 #include <QList>
 #include <QMutex>
-#include <QSqlDatabase>
 #include <QString>
 
 struct TFilesAndPaths;
@@ -83,12 +83,12 @@ void CopyShippedLanguageFiles(const TFilesAndPaths &paths);
 // and makes the first language with activeLanguageId the active one. With
 // no such language, none is active and every text is its English default.
 // True when a language is active afterwards.
-bool LoadLanguages(QSqlDatabase db, const TFilesAndPaths &paths, int activeLanguageId);
+bool LoadLanguages(const TStoreConnection &db, const TFilesAndPaths &paths, int activeLanguageId);
 
 // Makes the first language of the Languages table with this id the active
 // one. False, with the previous language still active, when there is no
 // such row or its file is gone or unreadable.
-bool SwitchLanguage(QSqlDatabase db, int languageId);
+bool SwitchLanguage(const TStoreConnection &db, int languageId);
 
 // Deletes every "*.ini" of the user language folder, so the next
 // LoadLanguages copies the shipped files afresh.

@@ -22,7 +22,6 @@
 #include <QCursor>
 #include <QScreen>
 #include <QSessionManager>
-#include <QSqlQuery>
 
 #include <cstdio>
 
@@ -373,8 +372,7 @@ void TDudodiRedurMainForm::IdleTimerTimer()
 
 void TDudodiRedurMainForm::OnWMTimeChange()
 {
-    QSqlQuery q(m_data.database());
-    if (q.exec(QStringLiteral("SELECT 1 FROM Tasks LIMIT 1")) && q.next())
+    if (m_records.HasTasks())
         m_data.TasksChanged = true;
 }
 

@@ -5,9 +5,6 @@
 #include "uNoteRecords.h"
 #include "uNoteRegistry.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace {
 // Releases the pass lock only if it was taken: a pass that waited in vain
@@ -29,28 +26,6 @@ public:
 private:
     TData &m_data;
     bool m_taken;
-};
-
-// The writes of a pass (a window handle per opened note, the state of each
-// closed one) go to disk together: one commit instead of one per note. A pass
-// inside another one joins the outer transaction.
-class PassTransaction
-{
-public:
-    explicit PassTransaction(TData &data)
-        : m_db(data.database())
-        , m_own(m_db.isOpen() && m_db.transaction())
-    {
-    }
-    ~PassTransaction()
-    {
-        if (m_own && !m_db.commit())
-            m_db.rollback();
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_own;
 };
 
 int groupOf(const QString &which)
@@ -76,16 +51,10 @@ bool TNotePasses::hasNotes() const
 QList<TNotePasses::Row> TNotePasses::rows() const
 {
     QList<Row> list;
-    QSqlQuery q(m_data.database());
     // A note whose group is gone is drawn with the fallback skin; it opens at
     // start-up too, so no note ever drops out of sight.
-    if (!q.exec(QStringLiteral("SELECT n.UniqueID, n.WHandle, n.SkinID, n.DontHide, COALESCE(g.ShowOnStartup, 1)"
-                               " FROM Notes n LEFT JOIN Groups g ON g.ID = n.SkinID ORDER BY n.UniqueID DESC")))
-        return list;
-    while (q.next()) {
-        list << Row{q.value(0).toString(), quintptr(q.value(1).toLongLong()), q.value(2).toInt(), q.value(3).toBool(),
-                    q.value(4).toBool()};
-    }
+    for (const TNotePassRow &row : m_records.PassRows())
+        list << Row{row.id, row.handle, row.group, row.dontHide, row.groupShownOnStartup};
     return list;
 }
 
@@ -103,7 +72,6 @@ void TNotePasses::ShowNotes(const QString &which)
     bool stopped = false;
     {
         PassLock lock(m_data);
-        PassTransaction transaction(m_data);
         for (const Row &row : rows()) {
             if (m_data.StopShowing) {
                 stopped = true;

@@ -24,6 +24,43 @@ constexpr auto ApplicationTitle = "QZ7 DudodiRedur";
 // How long the exit waits for an e-mail being sent before it ends anyway.
 constexpr int MailWaitLimitMs = 30000;
 constexpr int MailWaitStepMs = 250;
+
+// Why the notes database cannot be used although it may be perfectly sound.
+QString databaseUnusableText(const Database::OpenResult &opened, const QString &file)
+{
+    const QString path = QDir::toNativeSeparators(file);
+    const QString messages = QStringLiteral("messages");
+    QString why;
+    if (opened.status == Database::OpenStatus::Unreadable) {
+        why = LangText(messages, QStringLiteral("MSG_DATAFILEUNREADABLE"),
+                       QStringLiteral("You do not have permission to read it. Check the permissions of the file."));
+    } else if (opened.status == Database::OpenStatus::Locked) {
+        why = LangText(messages, QStringLiteral("MSG_DATAFILELOCKED"),
+                       QStringLiteral("Another program is using it. Close that program, then start QZ7 DudodiRedur "
+                                      "again."));
+    } else {
+        switch (opened.writeError) {
+        case TStoreError::ReadOnly:
+            why = LangText(messages, QStringLiteral("MSG_DATAFILEREADONLY"),
+                           QStringLiteral("The file or its folder is read-only. Allow writing to both, then start "
+                                          "QZ7 DudodiRedur again."));
+            break;
+        case TStoreError::DiskFull:
+            why = LangText(messages, QStringLiteral("MSG_DATAFILEDISKFULL"),
+                           QStringLiteral("The disk is full. Free some space, then start QZ7 DudodiRedur again."));
+            break;
+        default:
+            why = LangText(messages, QStringLiteral("MSG_DATAFILEWRITEERROR"),
+                           QStringLiteral("Writing to it failed (%1). Check the disk, then start QZ7 DudodiRedur "
+                                          "again."))
+                      .arg(opened.error);
+            break;
+        }
+    }
+    return LangText(messages, QStringLiteral("MSG_DATAFILECANNOTBEUSED"),
+                    QStringLiteral("The notes database \"%1\" cannot be used.\n\n%2\n\nThe file has been left as it was."))
+        .arg(path, why);
+}
 } // namespace
 
 TProgram::TProgram(TSingleInstance &instance, TClock &clock, IPrompt &prompt, QObject *parent)
@@ -68,11 +105,18 @@ bool TProgram::createDataModule()
                                         "QZ7 DudodiRedur again.")
                              .arg(QDir::toNativeSeparators(d.FilesAndPaths.DatabaseFile), opened.error));
         return false;
+    case Database::OpenStatus::Unreadable:
+    case Database::OpenStatus::Locked:
+    case Database::OpenStatus::CannotWrite:
+        // The file is healthy as far as anyone knows: the user is told what
+        // stands in the way, never to throw it away for a backup.
+        showStartupError(databaseUnusableText(opened, d.FilesAndPaths.DatabaseFile));
+        return false;
     }
 
     d.ReadEMailSettings();
     d.ReadGeneralSettings();
-    LoadLanguages(d.database(), d.FilesAndPaths, d.GeneralSettings.LanguageID);
+    LoadLanguages(d.connection(), d.FilesAndPaths, d.GeneralSettings.LanguageID);
     d.ReadHotKeys();
     return true;
 }
@@ -190,10 +234,8 @@ void TProgram::finishExit(TShutdownReason reason)
     m_exiting = true;
     if (m_trayMenu)
         m_trayMenu->close();
-    if (m_data && m_data->isDatabaseOpen()) {
-        QSqlDatabase db = m_data->database();
-        Database::Flush(db);
-    }
+    if (m_data)
+        m_data->flushDatabase();
     closeDataModule();
 }
 

@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 bool CopyDataFile(const QString &source, const QString &target, TClock &clock)
 {
     QFile in(source);
@@ -40,4 +43,25 @@ bool CopyDataFile(const QString &source, const QString &target, TClock &clock)
     if (!ok)
         QFile::remove(target);
     return ok;
+}
+
+namespace {
+bool syncPath(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+} // namespace
+
+bool SyncFileToDisk(const QString &path)
+{
+    return syncPath(path, O_RDONLY);
+}
+
+bool SyncFolderToDisk(const QString &folder)
+{
+    return syncPath(folder, O_RDONLY | O_DIRECTORY);
 }

@@ -1,8 +1,11 @@
 #include "uData.h"
 
+#include "uSettings.h"
+
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
 TData::TData(const TFilesAndPaths &paths, QObject *parent)
     : QObject(parent)
@@ -29,7 +32,7 @@ TData::~TData()
 void TData::CreateDataFolder()
 {
     // A failure shows up when the database file cannot be created.
-    QDir().mkpath(FilesAndPaths.DataFolder);
+    Database::MakePrivateFolder(FilesAndPaths.DataFolder);
 }
 
 void TData::WriteSettingsDefaults()
@@ -65,8 +68,15 @@ void TData::ReadHotKeys()
     HotKeys = m_settings.hotKeys();
 }
 
+TStoreConnection TData::connection() const
+{
+    return TStoreConnection(m_connectionName);
+}
+
 QSqlDatabase TData::database() const
 {
+    // QtSql connections must not cross threads; worker threads have their own.
+    Q_ASSERT(QThread::currentThread() == thread());
     return QSqlDatabase::database(m_connectionName, false);
 }
 

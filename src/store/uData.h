@@ -4,16 +4,18 @@
 #include "uFilesAndPaths.h"
 #include "uSettings.h"
 #include "uSettingsRecords.h"
+#include "uStoreConnection.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QSemaphore>
-#include <QSqlDatabase>
 #include <QString>
 
 #include <atomic>
+
+class QSqlDatabase;
 
 // The data module: paths, settings records, the database connection of the
 // user-interface thread and the run-state that windows and worker threads
@@ -26,6 +28,7 @@ public:
     ~TData() override;
 
     // Steps of the module's creation, in the order start-up runs them.
+    // Creates the data folder, private to the user (0700).
     void CreateDataFolder();
     void WriteSettingsDefaults();
     void MoveLegacyDatabase();
@@ -40,6 +43,10 @@ public:
     // the program goes on; false when the checkpoint could not complete.
     bool flushDatabase();
 
+    // The connection of the user-interface thread, for store classes. Only
+    // that thread may use it; a worker thread opens a TWorkerConnection.
+    TStoreConnection connection() const;
+    // The connection itself, for the store library only.
     QSqlDatabase database() const;
     bool isDatabaseOpen() const;
 

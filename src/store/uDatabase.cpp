@@ -4,12 +4,17 @@
 #include "uFilesAndPaths.h"
 #include "uIniFile.h"
 #include "uSettings.h"
+#include "uTransaction.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 constexpr char Signature[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
@@ -44,6 +49,39 @@ const QStringList CreateStatements = {
                    " smallint1 SMALLINT, smallint2 SMALLINT, smallint3 SMALLINT, smallint4 SMALLINT, blob1 BLOB,"
                    " blob2 BLOB)"),
 };
+
+constexpr int BusyTimeoutMs = 5000;
+
+// Asked with the effective ids, the ones the program opens files with.
+bool canRead(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK, AT_EACCESS) == 0;
+}
+
+bool canWrite(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// SQLite's own words for a file that is not (or no longer) a database.
+bool isDamaged(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xFF;
+    return code == 11 /* SQLITE_CORRUPT */ || code == 26 /* SQLITE_NOTADB */;
+}
+
+// The kind of a failure to open, read or write the file. SQLite reports a
+// journal it may not create in a read-only folder as "cannot open" or as an
+// I/O error; the permissions tell what it really is.
+TStoreError kindOf(const QSqlError &error, const QString &path)
+{
+    const TStoreError kind = classifyStoreError(error);
+    if (kind == TStoreError::Locked || kind == TStoreError::DiskFull)
+        return kind;
+    if (!canWrite(path) || !canWrite(QFileInfo(path).absolutePath()))
+        return TStoreError::ReadOnly;
+    return kind == TStoreError::None ? TStoreError::Other : kind;
+}
 
 bool hasColumn(QSqlDatabase &db, const QString &table, const QString &column)
 {
@@ -156,7 +194,15 @@ void MoveLegacyDatabase(const TFilesAndPaths &paths, TClock &clock)
         source = legacyPath;
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return;
-    if (CopyDataFile(source, paths.DatabaseFile, clock))
+    // Someone else's file stays where it is: moved, it would be out of its
+    // owner's way and refused at every start.
+    if (CheckDatabaseFile(source) != 0)
+        return;
+    // The source goes only once the copy is on the disk, under its name:
+    // a power cut in between leaves two copies, never none.
+    if (CopyDataFile(source, paths.DatabaseFile, clock) && MakePrivateFile(paths.DatabaseFile)
+        && SyncFileToDisk(paths.DatabaseFile) && SyncFolderToDisk(paths.DataFolder)
+        && CheckDatabaseFile(paths.DatabaseFile) == 0)
         QFile::remove(source);
     clock.sleepMs(500);
 }
@@ -180,14 +226,13 @@ bool UpgradeStep(QSqlDatabase &db, int version, const AfterStep400 &afterStep400
         return false;
     // A step is all or nothing: a failure leaves its version unrecorded and
     // undoes what the step had changed so far.
-    if (!db.transaction())
+    TTransaction transaction(db);
+    if (!transaction.isActive())
         return false;
-    const bool ok = runStepStatements(db, version)
-                    && Exec(db, QStringLiteral("UPDATE Settings SET int1 = %1").arg(version));
-    if (!ok || !db.commit()) {
-        db.rollback();
+    if (!runStepStatements(db, version) || !Exec(db, QStringLiteral("UPDATE Settings SET int1 = %1").arg(version)))
         return false;
-    }
+    if (!transaction.commit())
+        return false;
     if (version == 400 && afterStep400)
         afterStep400();
     return true;
@@ -200,11 +245,15 @@ OpenResult OpenDatabase(const QString &connectionName, const QString &rawPath, c
 
     if (!QFile::exists(path)) {
         QFile create(path);
-        if (!create.open(QIODevice::WriteOnly)) {
+        if (!create.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             result.status = OpenStatus::CannotCreate;
             result.error = create.errorString();
             return result;
         }
+    } else if (!canRead(path)) {
+        result.status = OpenStatus::Unreadable;
+        result.error = QStringLiteral("permission denied");
+        return result;
     } else if (QFileInfo(path).size() > 0 && CheckDatabaseFile(path) != 0) {
         // Someone else's file, or a damaged one: never open it for writing,
         // the user may still be able to rescue it.
@@ -212,30 +261,74 @@ OpenResult OpenDatabase(const QString &connectionName, const QString &rawPath, c
         result.error = QStringLiteral("the file does not start with a database header");
         return result;
     }
+    // SQLite opens a file it may not write read-only without a word, and in
+    // write-ahead mode it would even take writes into a log it can never
+    // copy back: ask the permissions first.
+    if (!canWrite(path) || !canWrite(QFileInfo(path).absolutePath())) {
+        result.status = OpenStatus::CannotWrite;
+        result.writeError = TStoreError::ReadOnly;
+        result.error = QStringLiteral("the file or its folder is read-only");
+        return result;
+    }
+    // Notes are private: whatever the umask, only the user reads them. The
+    // journals SQLite makes later take the mode of the database file.
+    MakeDatabaseFilesPrivate(path);
 
     QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
                                                               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        result.status = OpenStatus::NotADatabase;
-        result.error = db.lastError().text();
+    PrepareConnection(db, path);
+    const auto failWith = [&](const QSqlError &error) {
+        const TStoreError kind = kindOf(error, path);
+        result.error = error.text();
+        result.writeError = kind;
+        if (kind == TStoreError::Locked)
+            result.status = OpenStatus::Locked;
+        else if (isDamaged(error))
+            result.status = OpenStatus::NotADatabase;
+        else
+            result.status = OpenStatus::CannotWrite;
+        if (result.status != OpenStatus::CannotWrite)
+            result.writeError = TStoreError::None;
+        db.close();
         return result;
-    }
+    };
+    if (!db.open())
+        return failWith(db.lastError());
     {
         // Reading the schema catalogue is the first access that fails on a
         // damaged file; nothing has been written yet at this point.
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            result.status = OpenStatus::NotADatabase;
-            result.error = probe.lastError().text();
+            const QSqlError error = probe.lastError();
             probe.finish();
-            db.close();
-            return result;
+            const TStoreError kind = kindOf(error, path);
+            if (kind != TStoreError::Locked && kind != TStoreError::ReadOnly) {
+                result.status = OpenStatus::NotADatabase;
+                result.error = error.text();
+                db.close();
+                return result;
+            }
+            return failWith(error);
         }
     }
-    Exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-    Exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    {
+        // A real write that reaches the disk, before anything else is
+        // written: a read-only file or folder, a full disk or another
+        // program's lock shows here, and is reported as what it is instead
+        // of failing the table creation and the upgrade one by one.
+        QSqlQuery probe(db);
+        int userVersion = 0;
+        if (probe.exec(QStringLiteral("PRAGMA user_version")) && probe.next())
+            userVersion = probe.value(0).toInt();
+        probe.finish();
+        if (!probe.exec(QStringLiteral("PRAGMA user_version = %1").arg(userVersion))) {
+            const QSqlError error = probe.lastError();
+            probe.finish();
+            return failWith(error);
+        }
+    }
+    ApplyPragmas(db);
+    MakeDatabaseFilesPrivate(path);
 
     for (const QString &statement : CreateStatements)
         Exec(db, statement);
@@ -255,14 +348,38 @@ void Flush(QSqlDatabase &db)
         Exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
-QSqlDatabase OpenWorkerConnection(const QString &path, const QString &connectionName)
+void PrepareConnection(QSqlDatabase &db, const QString &path)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (db.open())
-        Exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
-    return db;
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+}
+
+void ApplyPragmas(QSqlDatabase &db)
+{
+    Exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    Exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+bool MakePrivateFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool MakeDatabaseFilesPrivate(const QString &databasePath)
+{
+    bool ok = MakePrivateFile(databasePath);
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        ok = MakePrivateFile(databasePath + QLatin1String(suffix)) && ok;
+    return ok;
+}
+
+bool MakePrivateFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace Database

@@ -2,12 +2,14 @@
 
 #include "uClock.h"
 
-#include <QSqlDatabase>
+#include "uStoreError.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class QSqlDatabase;
 struct TFilesAndPaths;
 
 namespace Database {
@@ -18,6 +20,9 @@ enum class OpenStatus {
     Opened,
     CannotCreate,  // the file is missing and cannot be made
     NotADatabase,  // the file exists but is not a usable database: left untouched
+    Unreadable,    // the file may not be read (permissions)
+    Locked,        // another program holds the database
+    CannotWrite,   // opened, but a write failed: writeError says why
 };
 
 struct OpenResult {
@@ -25,6 +30,7 @@ struct OpenResult {
     int versionBefore = 0; // schema version found (0 when unreadable)
     int versionAfter = 0;
     QString error;         // what the engine said, for the user's message
+    TStoreError writeError = TStoreError::None; // with CannotWrite: ReadOnly, DiskFull, IoError or Other
 };
 
 // Runs after upgrade step 400 has raised the version: the user's language
@@ -36,12 +42,16 @@ using AfterStep400 = std::function<void()>;
 int CheckDatabaseFile(const QString &path);
 
 // Moves the database of an older version (documents folder, or the path in
-// the settings file) into the data folder once. Errors are ignored.
+// the settings file) into the data folder once. Only a file that is a
+// database moves; the copy and its folder reach the disk before the source
+// is removed. Errors are ignored: the source then stays where it was.
 void MoveLegacyDatabase(const TFilesAndPaths &paths, TClock &clock = TClock::system());
 
 // Opens (creating when missing) the database file on the named connection,
-// creates missing tables and upgrades the schema to TargetVersion. An
-// existing file that is not a usable database is never written to.
+// checks that it can be written, creates missing tables and upgrades the
+// schema to TargetVersion. An existing file that is not a usable database
+// is never written to. The file and its journals are made private to the
+// user (0600).
 OpenResult OpenDatabase(const QString &connectionName, const QString &path, const AfterStep400 &afterStep400 = {});
 
 // One step of the schema upgrade; only 301, 302, 303 and 400 do anything.
@@ -59,7 +69,16 @@ bool Exec(QSqlDatabase &db, const QString &statement, QString *error = nullptr);
 // Writes the write-ahead log back into the database file.
 void Flush(QSqlDatabase &db);
 
-// Opens a further connection to the same file for a worker thread; the
-// caller removes it with QSqlDatabase::removeDatabase when the thread ends.
-QSqlDatabase OpenWorkerConnection(const QString &path, const QString &connectionName);
+// Sets the options every connection to the notes file uses: a busy timeout,
+// the write-ahead log and synchronous=FULL. Call before open().
+void PrepareConnection(QSqlDatabase &db, const QString &path);
+void ApplyPragmas(QSqlDatabase &db);
+
+// Makes a file (and, for the database, its -wal, -shm and -journal files)
+// readable and writable by its owner only, whatever the umask. False when a
+// file that exists could not be changed.
+bool MakePrivateFile(const QString &path);
+bool MakeDatabaseFilesPrivate(const QString &databasePath);
+// Creates the folder (and its parents) and makes it 0700.
+bool MakePrivateFolder(const QString &path);
 } // namespace Database

@@ -2,18 +2,15 @@
 
 #include "uClock.h"
 #include "uData.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include "uGroupsStore.h"
+#include "uRecycledStore.h"
+#include "uTasksStore.h"
+#include "uTransaction.h"
 
 namespace {
-QSqlQuery prepared(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    return q;
-}
+// How often a new note's row is tried with a fresh identity when another
+// connection took the one made.
+constexpr int NewRowAttempts = 5;
 } // namespace
 
 TNoteRecords::TNoteRecords(TData &data, TClock &clock, QObject *parent)
@@ -21,6 +18,19 @@ TNoteRecords::TNoteRecords(TData &data, TClock &clock, QObject *parent)
     , m_data(data)
     , m_clock(clock)
 {
+}
+
+bool TNoteRecords::track(bool ok, TStoreError error)
+{
+    m_lastError = ok ? TStoreError::None : (error == TStoreError::None ? TStoreError::Other : error);
+    return ok;
+}
+
+void TNoteRecords::lowerTaskNoteCount()
+{
+    int count = m_data.TaskNoteCount.load();
+    while (count > 0 && !m_data.TaskNoteCount.compare_exchange_weak(count, count - 1)) {
+    }
 }
 
 QString TNoteRecords::FormatUniqueID(const QDateTime &time)
@@ -33,9 +43,14 @@ QString TNoteRecords::FormatUniqueID(const QDateTime &time)
 
 QString TNoteRecords::MakeUniqueID(QDateTime *madeAt)
 {
+    // The identity keeps only tens of milliseconds (and a three-digit
+    // millisecond value loses its last digit), so two notes of one second
+    // can meet even when they are not made one after the other: the table
+    // is asked, not only the last identity made.
+    TNotesStore notes(m_data.connection());
     QDateTime now = m_clock.now();
     QString id = FormatUniqueID(now);
-    while (id == m_data.LastUniqueID) {
+    while (id == m_data.LastUniqueID || notes.exists(id)) {
         m_clock.sleepMs(10);
         now = m_clock.now();
         id = FormatUniqueID(now);
@@ -48,282 +63,233 @@ QString TNoteRecords::MakeUniqueID(QDateTime *madeAt)
 
 bool TNoteRecords::AppendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId, quintptr windowHandle)
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral(
-        "INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, WHandle, LockData, HasTask, Sleeping,"
-        " Minimized, SearchResult, DontHide, StayOnTop, ReLoadTags, WP_T, WP_B, WP_R, WP_L, WPM_H, WPM_W)"
-        " VALUES (?, X'', X'', ?, ?, ?, '0', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
-    q.addBindValue(uniqueId);
-    q.addBindValue(created);
-    q.addBindValue(groupId);
-    q.addBindValue(qint64(windowHandle));
-    return q.exec();
+    TNotesStore notes(m_data.connection());
+    const bool ok = notes.insertNewRow(uniqueId, created, groupId, windowHandle);
+    return track(ok, notes.lastError());
+}
+
+bool TNoteRecords::AppendNewNote(QString *uniqueId, QDateTime *created, int groupId, quintptr windowHandle)
+{
+    TNotesStore notes(m_data.connection());
+    for (int attempt = 0; attempt < NewRowAttempts; ++attempt) {
+        QDateTime madeAt;
+        const QString id = MakeUniqueID(&madeAt);
+        if (notes.insertNewRow(id, madeAt, groupId, windowHandle)) {
+            if (uniqueId)
+                *uniqueId = id;
+            if (created)
+                *created = madeAt;
+            return track(true, TStoreError::None);
+        }
+        if (!notes.lastErrorWasDuplicateId())
+            break;
+    }
+    return track(false, notes.lastError());
 }
 
 void TNoteRecords::DeleteExecutedTasks()
 {
-    QSqlQuery q(m_data.database());
-    q.exec(QStringLiteral("DELETE FROM Tasks WHERE Executed IS NULL OR Executed <> 0"));
+    TTasksStore tasks(m_data.connection());
+    const bool ok = tasks.deleteExecuted();
+    track(ok, tasks.lastError());
 }
 
 bool TNoteRecords::ResetNoteFlags()
 {
-    QSqlDatabase db = m_data.database();
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM Notes")) || !q.next())
-        return false;
-    if (q.value(0).toInt() == 0)
+    TNotesStore notes(m_data.connection());
+    if (notes.count() == 0)
         return true;
-    q.finish();
 
     m_data.TaskNoteCount = 0;
     m_data.LockedNoteCount = 0;
 
-    if (!db.transaction())
-        return false;
-    bool ok = true;
+    TTransaction transaction(m_data.connection());
+    if (!transaction.isActive())
+        return track(false, transaction.error());
 
     // Rows that lost their identity get a new one from the clock.
-    QList<qint64> withoutId;
-    if (q.exec(QStringLiteral("SELECT rowid FROM Notes WHERE UniqueID IS NULL"))) {
-        while (q.next())
-            withoutId << q.value(0).toLongLong();
-    } else {
-        ok = false;
+    const std::optional<QList<qint64>> withoutId = notes.rowsWithoutId();
+    if (!withoutId)
+        return track(false, notes.lastError());
+    for (qint64 rowid : *withoutId) {
+        if (!notes.setUniqueIdOfRow(rowid, MakeUniqueID()))
+            return track(false, notes.lastError());
     }
-    q.finish();
-    for (qint64 rowid : withoutId) {
-        QSqlQuery u = prepared(db, QStringLiteral("UPDATE Notes SET UniqueID = ? WHERE rowid = ?"));
-        u.addBindValue(MakeUniqueID());
-        u.addBindValue(rowid);
-        ok = ok && u.exec();
-    }
-
-    // One pass over the table instead of a round trip per row: repair NULLs,
-    // clear what is only valid for one run, keep Minimized and StayOnTop.
-    ok = ok && q.exec(QStringLiteral(
-        "UPDATE Notes SET"
-        " HasTask = CASE WHEN NOT EXISTS (SELECT 1 FROM Tasks) THEN 0 ELSE COALESCE(HasTask, 0) END,"
-        " Sleeping = COALESCE(Sleeping, 0), Minimized = COALESCE(Minimized, 0), SearchResult = 0,"
-        " DontHide = 0, StayOnTop = COALESCE(StayOnTop, 0), ReLoadTags = COALESCE(ReLoadTags, 0),"
-        " SkinID = COALESCE(SkinID, 0), WHandle = 0, WP_T = COALESCE(WP_T, 0), WP_B = COALESCE(WP_B, 0),"
-        " WP_R = COALESCE(WP_R, 0), WP_L = COALESCE(WP_L, 0), WPM_H = COALESCE(WPM_H, 0),"
-        " WPM_W = COALESCE(WPM_W, 0), LockData = COALESCE(LockData, '0')"));
-    if (ok && q.exec(QStringLiteral("SELECT COALESCE(SUM(HasTask <> 0), 0), COALESCE(SUM(LockData <> '0'), 0) FROM Notes"))
-        && q.next()) {
-        m_data.TaskNoteCount = q.value(0).toInt();
-        m_data.LockedNoteCount = q.value(1).toInt();
-    } else {
-        ok = false;
-    }
-    q.finish();
-
-    if (!ok || !db.commit()) {
-        db.rollback();
-        return false;
-    }
-    return true;
+    if (!notes.resetRunFlags(!HasTasks()))
+        return track(false, notes.lastError());
+    const std::optional<std::pair<int, int>> counts = notes.countTasksAndLocked();
+    if (!counts)
+        return track(false, notes.lastError());
+    if (!transaction.commit())
+        return track(false, transaction.error());
+    m_data.TaskNoteCount = counts->first;
+    m_data.LockedNoteCount = counts->second;
+    return track(true, TStoreError::None);
 }
 
 bool TNoteRecords::DeleteNoteRow(const QString &uniqueId)
 {
-    QSqlDatabase db = m_data.database();
-    QSqlQuery q = prepared(db, QStringLiteral("SELECT HasTask, SkinID FROM Notes WHERE UniqueID = ?"));
-    q.addBindValue(uniqueId);
-    if (!q.exec() || !q.next())
-        return false;
-    const bool hasTask = q.value(0).toBool();
-    const int groupId = q.value(1).toInt();
-    q.finish();
-
-    if (hasTask) {
-        int count = m_data.TaskNoteCount.load();
-        while (count > 0 && !m_data.TaskNoteCount.compare_exchange_weak(count, count - 1)) {
-        }
-    }
-    AdjustGroupMemberCount(groupId, -1);
-
-    QSqlQuery del = prepared(db, QStringLiteral("DELETE FROM Notes WHERE UniqueID = ?"));
-    del.addBindValue(uniqueId);
-    return del.exec();
+    TNotesStore notes(m_data.connection());
+    const std::optional<TNotesStore::Counted> counted = notes.countedOf(uniqueId);
+    if (!counted)
+        return track(false, notes.lastError());
+    TTransaction transaction(m_data.connection());
+    TGroupsStore groups(m_data.connection());
+    bool groupChanged = false;
+    if (!transaction.isActive())
+        return track(false, transaction.error());
+    if (!groups.adjustMemberCount(counted->groupId, -1, &groupChanged))
+        return track(false, groups.lastErrorKind());
+    if (!notes.deleteRow(uniqueId))
+        return track(false, notes.lastError());
+    if (!transaction.commit())
+        return track(false, transaction.error());
+    // The counters follow the table only once the row is really gone.
+    if (counted->hasTask)
+        lowerTaskNoteCount();
+    if (groupChanged)
+        emit groupCountsChanged();
+    return track(true, TStoreError::None);
 }
 
 bool TNoteRecords::DeleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy)
 {
-    QSqlDatabase db = m_data.database();
-    if (!db.transaction()) {
-        m_lastError = classifyStoreError(db.lastError());
-        return false;
+    TNotesStore notes(m_data.connection());
+    TRecycledStore recycled(m_data.connection());
+    TGroupsStore groups(m_data.connection());
+    const std::optional<TNotesStore::Counted> counted = notes.countedOf(uniqueId);
+    if (!counted)
+        return track(false, notes.lastError());
+
+    // The copy into the bin, the trimming of the bin, the group's count and
+    // the deletion are one change: a failure anywhere leaves the note, the
+    // bin and the counts as they were.
+    TTransaction transaction(m_data.connection());
+    if (!transaction.isActive())
+        return track(false, transaction.error());
+    const int keep = m_data.GeneralSettings.NotesToKeepInRecycleBin;
+    if (copy && keep > 0) {
+        if (!recycled.addCopy(uniqueId, copy->groupId, copy->rect, copy->text, m_clock.now()))
+            return track(false, recycled.lastError());
+        if (!recycled.trim(keep))
+            return track(false, recycled.lastError());
     }
-    const int countBefore = m_data.TaskNoteCount;
-    bool ok = true;
-    if (copy && m_data.GeneralSettings.NotesToKeepInRecycleBin > 0) {
-        ok = AddToRecycleBin(uniqueId, copy->groupId, copy->rect, copy->text);
-        if (ok)
-            TrimRecycleBin();
-    }
-    ok = ok && DeleteNoteRow(uniqueId);
-    if (!ok || !db.commit()) {
-        if (m_lastError == TStoreError::None)
-            m_lastError = classifyStoreError(db.lastError());
-        db.rollback();
-        m_data.TaskNoteCount = countBefore;
-        return false;
-    }
-    m_lastError = TStoreError::None;
-    return true;
+    bool groupChanged = false;
+    if (!groups.adjustMemberCount(counted->groupId, -1, &groupChanged))
+        return track(false, groups.lastErrorKind());
+    if (!notes.deleteRow(uniqueId))
+        return track(false, notes.lastError());
+    if (!transaction.commit())
+        return track(false, transaction.error());
+
+    if (counted->hasTask)
+        lowerTaskNoteCount();
+    if (groupChanged)
+        emit groupCountsChanged();
+    return track(true, TStoreError::None);
 }
 
 void TNoteRecords::AdjustGroupMemberCount(int groupId, int delta)
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral(
-        "UPDATE Groups SET GroupMembersCount = MAX(COALESCE(GroupMembersCount, 0) + ?, 0) WHERE ID = ?"));
-    q.addBindValue(delta);
-    q.addBindValue(groupId);
-    if (q.exec() && q.numRowsAffected() > 0)
+    TGroupsStore groups(m_data.connection());
+    bool changed = false;
+    const bool ok = groups.adjustMemberCount(groupId, delta, &changed);
+    track(ok, groups.lastErrorKind());
+    if (changed)
         emit groupCountsChanged();
 }
 
 bool TNoteRecords::AddToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect, const QByteArray &text)
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral(
-        "INSERT INTO Recycled (UniqueID, RVFData, Created, Deleted, SkinID, WP_T, WP_B, WP_R, WP_L)"
-        " VALUES (?, ?, (SELECT Created FROM Notes WHERE UniqueID = ?), ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(uniqueId);
-    q.addBindValue(text);
-    q.addBindValue(uniqueId);
-    q.addBindValue(m_clock.now());
-    q.addBindValue(groupId);
-    q.addBindValue(rect.top());
-    q.addBindValue(rect.top() + rect.height());
-    q.addBindValue(rect.left() + rect.width());
-    q.addBindValue(rect.left());
-    return q.exec();
+    TRecycledStore recycled(m_data.connection());
+    const bool ok = recycled.addCopy(uniqueId, groupId, rect, text, m_clock.now());
+    return track(ok, recycled.lastError());
 }
 
 void TNoteRecords::TrimRecycleBin()
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral(
-        "DELETE FROM Recycled WHERE ID NOT IN (SELECT ID FROM Recycled ORDER BY ID DESC LIMIT ?)"));
-    q.addBindValue(int(m_data.GeneralSettings.NotesToKeepInRecycleBin));
-    q.exec();
+    TRecycledStore recycled(m_data.connection());
+    const bool ok = recycled.trim(int(m_data.GeneralSettings.NotesToKeepInRecycleBin));
+    track(ok, recycled.lastError());
 }
 
 bool TNoteRecords::OpenGroupsTable()
 {
-    return m_data.database().tables().contains(QStringLiteral("Groups"));
+    return TGroupsStore(m_data.connection()).tableExists();
 }
 
 bool TNoteRecords::OpenRecycledTable()
 {
-    return m_data.database().tables().contains(QStringLiteral("Recycled"));
+    TRecycledStore recycled(m_data.connection());
+    recycled.count();
+    return recycled.lastError() == TStoreError::None;
 }
 
 int TNoteRecords::NoteCount() const
 {
-    QSqlQuery q(m_data.database());
-    if (q.exec(QStringLiteral("SELECT count(*) FROM Notes")) && q.next())
-        return q.value(0).toInt();
-    return 0;
+    return TNotesStore(m_data.connection()).count();
+}
+
+QList<TNotePassRow> TNoteRecords::PassRows() const
+{
+    return TNotesStore(m_data.connection()).passRows();
+}
+
+bool TNoteRecords::HasTasks() const
+{
+    return TTasksStore(m_data.connection()).hasAny();
 }
 
 std::optional<TNoteRow> TNoteRecords::ReadNoteRow(const QString &uniqueId) const
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral(
-        "SELECT UniqueID, RVFData, Created, SkinID, WHandle, LockData, HasTask, Minimized, DontHide, StayOnTop,"
-        " WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W FROM Notes WHERE UniqueID = ?"));
-    q.addBindValue(uniqueId);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
-    TNoteRow r;
-    r.UniqueID = q.value(0).toString().left(16);
-    r.RVFData = q.value(1).toByteArray();
-    r.Created = q.value(2).toDateTime();
-    r.SkinID = q.value(3).toInt();
-    r.WHandle = quintptr(q.value(4).toLongLong());
-    r.LockData = q.value(5).isNull() ? QStringLiteral("0") : q.value(5).toString().left(32);
-    r.HasTask = q.value(6).toBool();
-    r.Minimized = q.value(7).toBool();
-    r.DontHide = q.value(8).toBool();
-    r.StayOnTop = q.value(9).toBool();
-    r.WP_L = q.value(10).toInt();
-    r.WP_T = q.value(11).toInt();
-    r.WP_R = q.value(12).toInt();
-    r.WP_B = q.value(13).toInt();
-    r.WPM_H = q.value(14).toInt();
-    r.WPM_W = q.value(15).toInt();
-    return r;
+    return TNotesStore(m_data.connection()).readRow(uniqueId);
 }
 
 bool TNoteRecords::NoteRowExists(const QString &uniqueId) const
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral("SELECT 1 FROM Notes WHERE UniqueID = ?"));
-    q.addBindValue(uniqueId);
-    return q.exec() && q.next();
+    return TNotesStore(m_data.connection()).exists(uniqueId);
 }
 
 bool TNoteRecords::SetWindowHandle(const QString &uniqueId, quintptr handle)
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral("UPDATE Notes SET WHandle = ? WHERE UniqueID = ?"));
-    q.addBindValue(qint64(handle));
-    q.addBindValue(uniqueId);
-    return q.exec() && q.numRowsAffected() == 1;
+    TNotesStore notes(m_data.connection());
+    const bool ok = notes.setWindowHandle(uniqueId, handle);
+    return track(ok, notes.lastError());
 }
 
 bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop)
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral(
-        "UPDATE Notes SET RVFData = ?, SkinID = ?, StayOnTop = ? WHERE UniqueID = ?"));
-    q.addBindValue(text);
-    q.addBindValue(groupId);
-    q.addBindValue(stayOnTop ? 1 : 0);
-    q.addBindValue(uniqueId);
-    return q.exec() && q.numRowsAffected() == 1;
+    TNotesStore notes(m_data.connection());
+    const bool ok = notes.saveText(uniqueId, text, groupId, stayOnTop);
+    return track(ok, notes.lastError());
 }
 
 bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text)
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral("UPDATE Notes SET RVFData = ? WHERE UniqueID = ?"));
-    q.addBindValue(text);
-    q.addBindValue(uniqueId);
-    return q.exec() && q.numRowsAffected() == 1;
+    TNotesStore notes(m_data.connection());
+    const bool ok = notes.saveText(uniqueId, text);
+    return track(ok, notes.lastError());
 }
 
-bool TNoteRecords::WriteNoteOnClose(const QString &uniqueId, const TNoteCloseState &s)
+bool TNoteRecords::WriteNoteOnClose(const QString &uniqueId, const TNoteCloseState &state)
 {
-    QString sql = QStringLiteral(
-        "UPDATE Notes SET WHandle = 0, Minimized = ?, SkinID = ?, WP_B = ?, WP_L = ?, WP_T = ?, WP_R = ?,"
-        " Sleeping = 0, StayOnTop = ?, DontHide = 0, ReLoadTags = 0, WPM_H = ?, WPM_W = ?");
-    if (s.text)
-        sql += QStringLiteral(", RVFData = ?");
-    sql += QStringLiteral(" WHERE UniqueID = ?");
-    QSqlQuery q = prepared(m_data.database(), sql);
-    q.addBindValue(s.minimized ? 1 : 0);
-    q.addBindValue(s.groupId);
-    q.addBindValue(s.rect.top() + s.rect.height());
-    q.addBindValue(s.rect.left());
-    q.addBindValue(s.rect.top());
-    q.addBindValue(s.rect.left() + s.rect.width());
-    q.addBindValue(s.stayOnTop ? 1 : 0);
-    q.addBindValue(s.minimized && s.fullHeight > 0 ? s.fullHeight : 0);
-    q.addBindValue(s.minimized && s.fullWidth > 0 ? s.fullWidth : 0);
-    if (s.text)
-        q.addBindValue(*s.text);
-    q.addBindValue(uniqueId);
-    return q.exec() && q.numRowsAffected() == 1;
+    // One statement, committed on its own: a note whose write fails does
+    // not take the writes of other notes with it.
+    TNotesStore notes(m_data.connection());
+    const bool ok = notes.writeOnClose(uniqueId, state);
+    return track(ok, notes.lastError());
 }
 
 bool TNoteRecords::SetDontHide(const QString &uniqueId, bool dontHide)
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral("UPDATE Notes SET DontHide = ? WHERE UniqueID = ?"));
-    q.addBindValue(dontHide ? 1 : 0);
-    q.addBindValue(uniqueId);
-    return q.exec();
+    TNotesStore notes(m_data.connection());
+    const bool ok = notes.setDontHide(uniqueId, dontHide);
+    return track(ok, notes.lastError());
 }
 
 bool TNoteRecords::SetNoteGroup(const QString &uniqueId, int groupId)
 {
-    QSqlQuery q = prepared(m_data.database(), QStringLiteral("UPDATE Notes SET SkinID = ? WHERE UniqueID = ?"));
-    q.addBindValue(groupId);
-    q.addBindValue(uniqueId);
-    return q.exec();
+    TNotesStore notes(m_data.connection());
+    const bool ok = notes.setGroup(uniqueId, groupId);
+    return track(ok, notes.lastError());
 }

@@ -1,45 +1,18 @@
 #pragma once
 
-#include <QDateTime>
-#include <QObject>
-#include <QString>
-
+#include "uNotesStore.h"
 #include "uStoreError.h"
 
-class TData;
-class TClock;
-
 #include <QByteArray>
+#include <QDateTime>
+#include <QObject>
 #include <QRect>
+#include <QString>
 
 #include <optional>
 
-// A note row as a window opens it.
-struct TNoteRow {
-    QString UniqueID;
-    QByteArray RVFData;
-    QDateTime Created;
-    int SkinID = 0;
-    quintptr WHandle = 0;
-    QString LockData = QStringLiteral("0");
-    bool HasTask = false;
-    bool Minimized = false;
-    bool DontHide = false;
-    bool StayOnTop = false;
-    int WP_L = 0, WP_T = 0, WP_R = 0, WP_B = 0;
-    int WPM_H = 0, WPM_W = 0;
-};
-
-// What a closing note writes back into its row.
-struct TNoteCloseState {
-    QRect rect;            // normal position; right and bottom stored exclusive
-    bool minimized = false;
-    int groupId = 0;
-    bool stayOnTop = false;
-    int fullHeight = 0;    // WPM_H / WPM_W: the full size while minimized, else 0
-    int fullWidth = 0;
-    std::optional<QByteArray> text; // written when the note was modified
-};
+class TData;
+class TClock;
 
 // Rules that keep note rows, reminder rows, recycle-bin rows and the data
 // module's counters consistent. Every deletion of a note row goes through
@@ -53,13 +26,17 @@ public:
     // "yyyymmddhhnnsszz" cut to 16 characters.
     static QString FormatUniqueID(const QDateTime &time);
     // A new identity from the clock, never equal to the last one made in
-    // this run (waits for the clock to move on). The time it was made from
+    // this run nor to a note in the table (waits for the clock to move on). The time it was made from
     // is returned through madeAt.
     QString MakeUniqueID(QDateTime *madeAt = nullptr);
 
     // Appends the row of a new note in the given group with the new-row
     // values; the caller then raises the group's member count.
     bool AppendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId, quintptr windowHandle);
+    // Makes a new identity and appends the row; when the identity is taken
+    // after all (another connection added it meanwhile), makes another one.
+    // On success *uniqueId and *created hold what the row got.
+    bool AppendNewNote(QString *uniqueId, QDateTime *created, int groupId, quintptr windowHandle);
 
     void DeleteExecutedTasks();
     // The per-run clean-up of the Notes table and the counting of notes with
@@ -84,6 +61,11 @@ public:
 
     // The kind of the last failed write (None after a successful one).
     TStoreError lastError() const { return m_lastError; }
+
+    // The notes for a pass over them, newest first.
+    QList<TNotePassRow> PassRows() const;
+    // Whether any reminder row exists.
+    bool HasTasks() const;
 
     // Puts a deleted note into the recycle bin: its text as the window held
     // it, its group and rectangle, the row's creation time and now as the
@@ -115,6 +97,9 @@ signals:
     void groupCountsChanged();
 
 private:
+    bool track(bool ok, TStoreError error);
+    void lowerTaskNoteCount();
+
     TData &m_data;
     TClock &m_clock;
     TStoreError m_lastError = TStoreError::None;

@@ -1,4 +1,6 @@
+#include "FaultyVfs.h"
 #include "TestEnvironment.h"
+#include "uData.h"
 #include "uDatabase.h"
 #include "uFilesAndPaths.h"
 #include "uSettings.h"
@@ -8,6 +10,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString Conn = QStringLiteral("tst");
@@ -28,6 +34,42 @@ int scalar(QSqlDatabase &db, const QString &sql)
         return -1;
     return q.value(0).toInt();
 }
+
+int modeOf(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// Permissions do not hold back root, and the tests may run as root: the part
+// that must meet them runs as "nobody", on files handed to nobody.
+class AsOrdinaryUser
+{
+public:
+    static constexpr uid_t Nobody = 65534;
+    explicit AsOrdinaryUser(const QStringList &paths)
+        : m_switch(::geteuid() == 0)
+    {
+        if (!m_switch)
+            return;
+        for (const QString &path : paths) {
+            if (::chown(QFile::encodeName(path).constData(), Nobody, Nobody) != 0)
+                qWarning("chown %s failed", qPrintable(path));
+        }
+        if (::setegid(Nobody) != 0 || ::seteuid(Nobody) != 0)
+            qFatal("cannot act as nobody");
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_switch && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            qFatal("cannot return to root");
+    }
+
+private:
+    bool m_switch;
+};
 
 QByteArray digest(const QString &path)
 {
@@ -69,7 +111,13 @@ private slots:
         m_afterStep400 = 0;
     }
 
-    void cleanup() { closeDb(); }
+    void initTestCase() { QVERIFY(FaultyVfs::install()); }
+
+    void cleanup()
+    {
+        FaultyVfs::reset();
+        closeDb();
+    }
 
     void newInstallationEndsAt400WithEveryColumn()
     {
@@ -320,15 +368,18 @@ private slots:
     {
         QTest::addColumn<QString>("location"); // value of the location key, "" = key absent
         QTest::addColumn<bool>("fromDocuments");
-        QTest::newRow("documents folder") << QString() << true;
-        QTest::newRow("DEFAULT means documents") << QStringLiteral(" default ") << true;
-        QTest::newRow("other file") << QStringLiteral("OTHER") << false;
+        QTest::addColumn<bool>("isDatabase");
+        QTest::newRow("documents folder") << QString() << true << true;
+        QTest::newRow("DEFAULT means documents") << QStringLiteral(" default ") << true << true;
+        QTest::newRow("other file") << QStringLiteral("OTHER") << false << true;
+        QTest::newRow("not a database stays") << QStringLiteral("OTHER") << false << false;
     }
 
     void legacyMove()
     {
         QFETCH(QString, location);
         QFETCH(bool, fromDocuments);
+        QFETCH(bool, isDatabase);
         const TFilesAndPaths paths = ComputePaths(m_env.root() + "/program");
         QDir().mkpath(paths.DataFolder);
         QFile::remove(paths.DatabaseFile);
@@ -342,7 +393,7 @@ private slots:
             location = other;
         if (!location.isNull())
             QVERIFY(WriteSetting(paths.SettingsFile, QLatin1String(Settings::KeyDataFileLocation), location));
-        QByteArray contents("SQLite format 3\0", 16);
+        QByteArray contents = isDatabase ? QByteArray("SQLite format 3\0", 16) : QByteArray("PK\3\4 an archive, 20 bytes");
         contents += QByteArray(20000, 'x');
         {
             QFile f(source);
@@ -350,7 +401,16 @@ private slots:
             f.write(contents);
         }
         Database::MoveLegacyDatabase(paths);
+        if (!isDatabase) {
+            QVERIFY(!QFile::exists(paths.DatabaseFile));
+            QFile kept(source);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), contents);
+            kept.remove();
+            return;
+        }
         QVERIFY(!QFile::exists(source));
+        QCOMPARE(modeOf(paths.DatabaseFile), 0600);
         QFile moved(paths.DatabaseFile);
         QVERIFY(moved.open(QIODevice::ReadOnly));
         QCOMPARE(moved.readAll(), contents);
@@ -364,6 +424,120 @@ private slots:
         Database::MoveLegacyDatabase(paths);
         QVERIFY(QFile::exists(source));
         QFile::remove(source);
+    }
+
+    // A database that cannot be written is reported as what stands in the
+    // way, before anything is written; never as a damaged file.
+    void unusableForWriting_data()
+    {
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("writeError");
+        QTest::newRow("read-only file") << "file" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::ReadOnly);
+        QTest::newRow("read-only folder") << "folder" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::ReadOnly);
+        QTest::newRow("unreadable file") << "unreadable" << int(Database::OpenStatus::Unreadable) << int(TStoreError::None);
+        QTest::newRow("full disk") << "full" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::DiskFull);
+        QTest::newRow("I/O error") << "ioerr" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::IoError);
+        QTest::newRow("locked by another program") << "locked" << int(Database::OpenStatus::Locked) << int(TStoreError::None);
+    }
+
+    void unusableForWriting()
+    {
+        QFETCH(QString, problem);
+        QFETCH(int, status);
+        QFETCH(int, writeError);
+        const bool locked = problem == QLatin1String("locked");
+        // A healthy database at version 400, in a folder of its own that an
+        // ordinary user can reach.
+        QTemporaryDir top;
+        QFile::setPermissions(top.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ExeOther | QFileDevice::ExeGroup);
+        const QString folder = top.path() + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(folder));
+        m_path = folder + QStringLiteral("/QZ7DudodiRedur.data");
+        QCOMPARE(open().versionAfter, 400);
+        closeDb();
+        QFile::remove(m_path + "-wal");
+        QFile::remove(m_path + "-shm");
+        QSqlDatabase holder;
+        if (locked) {
+            // Another program holds the file in an exclusive transaction.
+            holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            holder.setDatabaseName(m_path);
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+        }
+        const QByteArray before = digest(m_path);
+
+        if (problem == QLatin1String("file"))
+            QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner));
+        else if (problem == QLatin1String("folder"))
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        else if (problem == QLatin1String("unreadable"))
+            QVERIFY(QFile::setPermissions(m_path, QFileDevice::Permissions()));
+        else if (problem == QLatin1String("full"))
+            FaultyVfs::failAllWrites(SQLITE_FULL);
+        else if (problem == QLatin1String("ioerr"))
+            FaultyVfs::failAllWrites(SQLITE_IOERR);
+
+        Database::OpenResult r;
+        if (locked) {
+            QSqlQuery lock(holder);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            QVERIFY(lock.exec(QStringLiteral("UPDATE Settings SET int2 = 1")));
+            r = open();
+            lock.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            AsOrdinaryUser user({folder, m_path});
+            r = open();
+            closeDb();
+        }
+        FaultyVfs::reset();
+        QCOMPARE(int(r.status), status);
+        QCOMPARE(int(r.writeError), writeError);
+        QVERIFY(!r.error.isEmpty());
+        closeDb();
+        if (holder.isValid()) {
+            holder.close();
+            holder = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(digest(m_path), before);
+    }
+
+    // Notes are private whatever the umask: the folder 0700, the database
+    // and its journals 0600.
+    void filesArePrivate()
+    {
+        const mode_t old = ::umask(0);
+        const TFilesAndPaths paths = ComputePaths(m_env.root() + "/program");
+        {
+            TData data(paths);
+            data.CreateDataFolder();
+            QCOMPARE(data.OpenDatabase().status, Database::OpenStatus::Opened);
+            QSqlQuery write(data.database());
+            QVERIFY(write.exec(QStringLiteral("UPDATE Settings SET int2 = 1")));
+            QCOMPARE(modeOf(paths.DataFolder), 0700);
+            QCOMPARE(modeOf(paths.DatabaseFile), 0600);
+            QCOMPARE(modeOf(paths.DatabaseFile + "-wal"), 0600);
+            QCOMPARE(modeOf(paths.DatabaseFile + "-shm"), 0600);
+        }
+        // A database made by someone else's program, and a backup.
+        const QString other = m_env.root() + "/other.data";
+        const QString backup = m_env.root() + "/backup.zip";
+        for (const QString &file : {other, backup}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        m_path = other;
+        QCOMPARE(open().status, Database::OpenStatus::Opened);
+        QCOMPARE(modeOf(other), 0600);
+        QVERIFY(Database::MakePrivateFile(backup));
+        QCOMPARE(modeOf(backup), 0600);
+        ::umask(old);
     }
 };
 

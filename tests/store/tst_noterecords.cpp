@@ -1,10 +1,14 @@
+#include "FaultyVfs.h"
 #include "TestEnvironment.h"
 #include "ManualClock.h"
 #include "uData.h"
 #include "uNoteRecords.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 namespace {
 int scalar(const QSqlDatabase &db, const QString &sql)
@@ -43,7 +47,31 @@ class TestNoteRecords : public QObject
         QVERIFY(q.exec());
     }
 
+    // Everything a failed delete must leave as it was.
+    QString snapshot()
+    {
+        QStringList parts;
+        QSqlQuery q(m_data->database());
+        for (const char *sql : {"SELECT UniqueID, SkinID, HasTask, RVFData FROM Notes ORDER BY UniqueID",
+                                "SELECT UniqueID, RVFData FROM Recycled ORDER BY ID",
+                                "SELECT ID, GroupMembersCount FROM Groups ORDER BY ID"}) {
+            if (!q.exec(QLatin1String(sql)))
+                return QStringLiteral("error");
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << q.value(i).toString();
+                parts << row.join(u',');
+            }
+            parts << QStringLiteral("|");
+        }
+        parts << QString::number(m_data->TaskNoteCount.load());
+        return parts.join(u';');
+    }
+
 private slots:
+    void initTestCase() { QVERIFY(FaultyVfs::install()); }
+
     void init()
     {
         static int run = 0;
@@ -61,6 +89,7 @@ private slots:
 
     void cleanup()
     {
+        FaultyVfs::reset();
         m_records.reset();
         m_data.reset();
     }
@@ -76,6 +105,145 @@ private slots:
         QVERIFY(a != b);
         QVERIFY(second > first);
         QCOMPARE(m_data->LastUniqueID, b);
+    }
+
+    // The identity keeps tens of milliseconds: .051 and .055 give the same
+    // one. A third note of the same second must not take the first's.
+    void threeNotesInOneSecond()
+    {
+        const QDate day(2026, 3, 4);
+        QStringList ids;
+        for (int ms : {550, 600, 55}) {
+            m_clock->setNow(QDateTime(day, QTime(5, 6, 7, ms)));
+            QString id;
+            QDateTime created;
+            QVERIFY(m_records->AppendNewNote(&id, &created, 1, 0));
+            QCOMPARE(TNoteRecords::FormatUniqueID(created), id);
+            ids << id;
+        }
+        QCOMPARE(ids[0], QStringLiteral("2026030405060755"));
+        QCOMPARE(ids[1], QStringLiteral("2026030405060760"));
+        QVERIFY(ids[2] != ids[0] && ids[2] != ids[1]);
+        QCOMPARE(ids[2].left(14), QStringLiteral("20260304050607"));
+        QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Notes"), 3);
+        // A row that exists already is refused, and said so.
+        QVERIFY(!m_records->AppendNewNoteRow(ids[0], m_clock->now(), 1, 0));
+        QCOMPARE(m_records->lastError(), TStoreError::Other);
+    }
+
+    // Another program may add a note with the identity just made: the new
+    // note then takes a fresh one instead of failing.
+    void newNoteRetriesATakenIdentity()
+    {
+        // Stands in for the other program: it takes the first identity the
+        // clock gives, just before our row goes in.
+        exec("CREATE TRIGGER other BEFORE INSERT ON Notes WHEN NEW.UniqueID = '2026030405060789'"
+             " BEGIN INSERT INTO Notes (UniqueID, SkinID) VALUES (NEW.UniqueID, 5); END");
+        QString id;
+        QDateTime created;
+        QVERIFY(m_records->AppendNewNote(&id, &created, 1, 0));
+        QCOMPARE(m_records->lastError(), TStoreError::None);
+        QCOMPARE(id, QStringLiteral("2026030405060790"));
+        QCOMPARE(created, m_clock->now());
+        QCOMPARE(m_records->ReadNoteRow(id)->SkinID, 1);
+        QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Notes"), 1);
+    }
+
+    // A note whose copy into the bin or whose commit fails is still there,
+    // with the bin and every counter as they were, and nobody is told that
+    // a group's count changed.
+    void failedDeleteChangesNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("error");
+        QTest::newRow("copy refused") << "copy" << int(TStoreError::Other);
+        QTest::newRow("disk full at commit") << "full" << int(TStoreError::DiskFull);
+        QTest::newRow("I/O error at commit") << "ioerr" << int(TStoreError::IoError);
+        QTest::newRow("sync fails at commit") << "sync" << int(TStoreError::IoError);
+    }
+
+    void failedDeleteChangesNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, error);
+        m_data->GeneralSettings.NotesToKeepInRecycleBin = 2;
+        exec("UPDATE Groups SET GroupMembersCount = 2 WHERE ID = 3");
+        addNote("a", 3, true);
+        addNote("b", 3);
+        QVERIFY(m_records->AddToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 1"));
+        QVERIFY(m_records->AddToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 2"));
+        m_data->TaskNoteCount = 1;
+        const QString before = snapshot();
+
+        if (fault == QLatin1String("copy"))
+            exec("CREATE TRIGGER refuse BEFORE INSERT ON Recycled BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        else if (fault == QLatin1String("full"))
+            FaultyVfs::failAllWrites(SQLITE_FULL);
+        else if (fault == QLatin1String("ioerr"))
+            FaultyVfs::failAllWrites(SQLITE_IOERR);
+        else
+            FaultyVfs::failNextSync(SQLITE_IOERR);
+
+        QSignalSpy changed(m_records.get(), &TNoteRecords::groupCountsChanged);
+        QVERIFY(!m_records->DeleteNote("a", TNoteRecords::RecycleCopy{3, QRect(1, 2, 30, 40), "<p>last words</p>"}));
+        QCOMPARE(int(m_records->lastError()), error);
+        QCOMPARE(changed.count(), 0);
+        FaultyVfs::reset();
+        QCOMPARE(snapshot(), before);
+
+        // Once the fault is gone the same delete goes through, in one piece.
+        exec("DROP TRIGGER IF EXISTS refuse");
+        QVERIFY(m_records->DeleteNote("a", TNoteRecords::RecycleCopy{3, QRect(1, 2, 30, 40), "<p>last words</p>"}));
+        QCOMPARE(m_records->lastError(), TStoreError::None);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!m_records->NoteRowExists("a"));
+        QCOMPARE(m_data->TaskNoteCount.load(), 0);
+        QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"), 1);
+        QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Recycled"), 2);
+        QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Recycled WHERE UniqueID = 'a'"), 1);
+    }
+
+    // Each note's close-write is committed on its own: a failing one leaves
+    // its row as it was and says why, the ones before it are on the disk.
+    void closeWritesAreEachCommitted()
+    {
+        addNote("a", 1);
+        addNote("b", 1);
+        TNoteCloseState state;
+        state.rect = QRect(100, 200, 300, 150);
+        state.groupId = 1;
+        state.text = QByteArray("<p>a's text</p>");
+        QVERIFY(m_records->WriteNoteOnClose("a", state));
+        QCOMPARE(m_records->lastError(), TStoreError::None);
+
+        FaultyVfs::failAllWrites(SQLITE_FULL);
+        state.text = QByteArray("<p>b's text</p>");
+        QVERIFY(!m_records->WriteNoteOnClose("b", state));
+        QCOMPARE(m_records->lastError(), TStoreError::DiskFull);
+        FaultyVfs::reset();
+
+        // What another connection (another process after a crash) reads.
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(m_data->FilesAndPaths.DatabaseFile);
+        QVERIFY(other.open());
+        {
+            QSqlQuery q(other);
+            QVERIFY(q.exec("SELECT UniqueID, RVFData, WP_L, WP_T FROM Notes ORDER BY UniqueID"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(1).toByteArray(), QByteArray("<p>a's text</p>"));
+            QCOMPARE(q.value(2).toInt(), 100);
+            QCOMPARE(q.value(3).toInt(), 200);
+            QVERIFY(q.next());
+            QCOMPARE(q.value(1).toByteArray(), QByteArray());
+            QCOMPARE(q.value(2).toInt(), 0);
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("other");
+
+        // Saved again once there is room.
+        QVERIFY(m_records->WriteNoteOnClose("b", state));
+        QCOMPARE(m_records->ReadNoteRow("b")->RVFData, QByteArray("<p>b's text</p>"));
     }
 
     void newRowValues()

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "uStoreConnection.h"
+#include "uStoreError.h"
+
 #include <QHash>
 #include <QList>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
+
+class QSqlQuery;
 
 // One row of the Groups table: a colour group made from a skin folder.
 struct TGroupRecord {
@@ -70,9 +73,12 @@ public:
     enum ScanMark { NotSeen = 0, SeenKnown = 1, SeenNew = 2 };
     static constexpr int MaxCustomNameLength = 64;
 
-    explicit TGroupsStore(const QSqlDatabase &db);
+    explicit TGroupsStore(const TStoreConnection &connection);
 
     QString lastError() const { return m_lastError; }
+    TStoreError lastErrorKind() const { return m_lastErrorKind; }
+
+    bool tableExists() const;
 
     // --- Used while the skins folder is scanned ---
     bool clearScanMarks();
@@ -120,6 +126,11 @@ public:
     // All or nothing.
     bool setOrderNumbers(const QList<int> &idsInOrder);
 
+    // --- Member counts that follow single notes ---
+    // Adds delta to the group's GroupMembersCount, not below 0. True when the
+    // statement ran; *changed tells whether such a group exists.
+    bool adjustMemberCount(int id, int delta, bool *changed = nullptr);
+
 private:
     // Prepares, binds and runs one statement; nothing (and the error kept in
     // m_lastError) when it fails.
@@ -127,6 +138,7 @@ private:
     bool exec(const QString &sql, const QVariantList &values = {}) const;
     QList<TGroupRecord> records(const QString &sql, const QVariantList &values = {}) const;
 
-    QSqlDatabase m_db;
+    TStoreConnection m_connection;
     mutable QString m_lastError;
+    mutable TStoreError m_lastErrorKind = TStoreError::None;
 };

@@ -1,5 +1,7 @@
 #include "uGroupsStore.h"
 
+#include "uTransaction.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -45,25 +47,28 @@ TGroupRecord recordFrom(const QSqlQuery &q)
 }
 } // namespace
 
-TGroupsStore::TGroupsStore(const QSqlDatabase &db)
-    : m_db(db)
+TGroupsStore::TGroupsStore(const TStoreConnection &connection)
+    : m_connection(connection)
 {
 }
 
 std::optional<QSqlQuery> TGroupsStore::run(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_connection.database());
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         m_lastError = q.lastError().text();
+        m_lastErrorKind = classifyStoreError(q.lastError());
         return std::nullopt;
     }
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec()) {
         m_lastError = q.lastError().text();
+        m_lastErrorKind = classifyStoreError(q.lastError());
         return std::nullopt;
     }
+    m_lastErrorKind = TStoreError::None;
     return q;
 }
 
@@ -79,6 +84,12 @@ QList<TGroupRecord> TGroupsStore::records(const QString &sql, const QVariantList
     while (q && q->next())
         result.append(recordFrom(*q));
     return result;
+}
+
+bool TGroupsStore::tableExists() const
+{
+    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Groups'"));
+    return q && q->next();
 }
 
 bool TGroupsStore::clearScanMarks()
@@ -241,20 +252,29 @@ QList<TSearchGroup> TGroupsStore::groupsForSearch() const
 
 bool TGroupsStore::setOrderNumbers(const QList<int> &idsInOrder)
 {
-    if (!m_db.transaction()) {
-        m_lastError = m_db.lastError().text();
+    TTransaction transaction(m_connection);
+    if (!transaction.isActive()) {
+        m_lastError = transaction.errorText();
+        m_lastErrorKind = transaction.error();
         return false;
     }
     for (int position = 0; position < idsInOrder.size(); ++position) {
-        if (!exec(QStringLiteral("UPDATE Groups SET OrderNumber = ? WHERE ID = ?"), {position, idsInOrder[position]})) {
-            m_db.rollback();
+        if (!exec(QStringLiteral("UPDATE Groups SET OrderNumber = ? WHERE ID = ?"), {position, idsInOrder[position]}))
             return false;
-        }
     }
-    if (!m_db.commit()) {
-        m_lastError = m_db.lastError().text();
-        m_db.rollback();
+    if (!transaction.commit()) {
+        m_lastError = transaction.errorText();
+        m_lastErrorKind = transaction.error();
         return false;
     }
     return true;
+}
+
+bool TGroupsStore::adjustMemberCount(int id, int delta, bool *changed)
+{
+    std::optional<QSqlQuery> q = run(QStringLiteral(
+        "UPDATE Groups SET GroupMembersCount = MAX(COALESCE(GroupMembersCount, 0) + ?, 0) WHERE ID = ?"), {delta, id});
+    if (changed)
+        *changed = q && q->numRowsAffected() > 0;
+    return q.has_value();
 }

@@ -1,0 +1,57 @@
+#include "uLanguagesStore.h"
+
+#include "uStoreQuery.h"
+#include "uTransaction.h"
+
+TLanguagesStore::TLanguagesStore(const TStoreConnection &connection)
+    : m_connection(connection)
+{
+}
+
+bool TLanguagesStore::recreate()
+{
+    TStoreStatus status;
+    const QSqlDatabase db = m_connection.database();
+    const bool ok = runStatement(db, QStringLiteral("DROP TABLE IF EXISTS Languages"), {}, status)
+                    && runStatement(db, QStringLiteral("CREATE TABLE IF NOT EXISTS Languages (ID INTEGER, Name VARCHAR(48),"
+                                                       " File BLOB, Version VARCHAR(16))"), {}, status);
+    m_lastError = status.kind;
+    return ok;
+}
+
+bool TLanguagesStore::append(const QList<Entry> &entries)
+{
+    // One commit for the whole index instead of one disk sync per language.
+    TTransaction transaction(m_connection);
+    const QSqlDatabase db = m_connection.database();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO Languages (ID, Name, File) VALUES (?, ?, ?)"));
+    for (const Entry &entry : entries) {
+        insert.addBindValue(entry.id);
+        insert.addBindValue(entry.name);
+        insert.addBindValue(entry.fileName);
+        if (!insert.exec()) {
+            TStoreStatus status;
+            status.set(insert.lastError());
+            m_lastError = status.kind;
+            return false;
+        }
+    }
+    if (!transaction.commit()) {
+        m_lastError = transaction.error();
+        return false;
+    }
+    m_lastError = TStoreError::None;
+    return true;
+}
+
+std::optional<QString> TLanguagesStore::fileOf(int id) const
+{
+    TStoreStatus status;
+    std::optional<QSqlQuery> q = runStatement(
+        m_connection.database(), QStringLiteral("SELECT File FROM Languages WHERE ID = ? ORDER BY rowid LIMIT 1"), {id}, status);
+    m_lastError = status.kind;
+    if (!q || !q->next())
+        return std::nullopt;
+    return q->value(0).toString();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "uStoreConnection.h"
+#include "uStoreError.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+
+// A note row as a window opens it.
+struct TNoteRow {
+    QString UniqueID;
+    QByteArray RVFData;
+    QDateTime Created;
+    int SkinID = 0;
+    quintptr WHandle = 0;
+    QString LockData = QStringLiteral("0");
+    bool HasTask = false;
+    bool Minimized = false;
+    bool DontHide = false;
+    bool StayOnTop = false;
+    int WP_L = 0, WP_T = 0, WP_R = 0, WP_B = 0;
+    int WPM_H = 0, WPM_W = 0;
+};
+
+// What a closing note writes back into its row.
+struct TNoteCloseState {
+    QRect rect;            // normal position; right and bottom stored exclusive
+    bool minimized = false;
+    int groupId = 0;
+    bool stayOnTop = false;
+    int fullHeight = 0;    // WPM_H / WPM_W: the full size while minimized, else 0
+    int fullWidth = 0;
+    std::optional<QByteArray> text; // written when the note was modified
+};
+
+// A note as a pass over the notes sees it (show, hide, save).
+struct TNotePassRow {
+    QString id;
+    quintptr handle = 0;
+    int group = 0;
+    bool dontHide = false;
+    bool groupShownOnStartup = true;
+};
+
+// Every statement about the Notes table, on one connection. Values from
+// outside go in as bound parameters. A failed statement leaves its kind in
+// lastError(); a successful one clears it.
+class TNotesStore
+{
+public:
+    explicit TNotesStore(const TStoreConnection &connection);
+
+    TStoreError lastError() const { return m_lastError; }
+    QString lastErrorText() const { return m_lastErrorText; }
+    // The last failure was the UniqueID key refusing a second row.
+    bool lastErrorWasDuplicateId() const { return m_duplicateId; }
+
+    bool insertNewRow(const QString &uniqueId, const QDateTime &created, int groupId, quintptr windowHandle);
+    bool exists(const QString &uniqueId) const;
+    int count() const;
+    // All notes, newest first (UniqueID descending), with the ShowOnStartup
+    // of their group; a note whose group is gone counts as shown on start-up.
+    QList<TNotePassRow> passRows() const;
+    std::optional<TNoteRow> readRow(const QString &uniqueId) const;
+
+    // HasTask and SkinID of a note, for the counters its deletion lowers.
+    struct Counted {
+        bool hasTask = false;
+        int groupId = 0;
+    };
+    std::optional<Counted> countedOf(const QString &uniqueId) const;
+    bool deleteRow(const QString &uniqueId);
+
+    bool setWindowHandle(const QString &uniqueId, quintptr handle);
+    bool saveText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop);
+    bool saveText(const QString &uniqueId, const QByteArray &text);
+    bool writeOnClose(const QString &uniqueId, const TNoteCloseState &state);
+    bool setDontHide(const QString &uniqueId, bool dontHide);
+    bool setGroup(const QString &uniqueId, int groupId);
+
+    // --- The per-run clean-up ---
+    // Row ids of notes that lost their UniqueID.
+    std::optional<QList<qint64>> rowsWithoutId() const;
+    bool setUniqueIdOfRow(qint64 rowid, const QString &uniqueId);
+    // Repairs NULLs and clears what is valid for one run only; HasTask is
+    // cleared everywhere when clearTasks.
+    bool resetRunFlags(bool clearTasks);
+    // Notes with a reminder and locked notes.
+    std::optional<std::pair<int, int>> countTasksAndLocked() const;
+
+private:
+    bool write(const QString &sql, const QVariantList &values, bool oneRow = false);
+
+    TStoreConnection m_connection;
+    mutable TStoreError m_lastError = TStoreError::None;
+    mutable QString m_lastErrorText;
+    bool m_duplicateId = false;
+};
