@@ -189,11 +189,10 @@ TSettingsService::~TSettingsService() = default;
 
 void TSettingsService::writeDefaults()
 {
-    if (QFileInfo::exists(m_fileName)) {
-        reload();
-        return;
-    }
+    const bool exists = QFileInfo::exists(m_fileName);
     reload();
+    if (exists)
+        return;
     for (const TSettingKey &k : Settings::Keys) {
         const QString section = QLatin1String(k.section);
         const QString key = QLatin1String(k.key);

@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "TestEnvironment.h"
 #include "uAutoRun.h"
 #include "uCopyDataFile.h"
@@ -33,7 +34,10 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(data);
         f.close();
-        QVERIFY(CopyDataFile(src, dst));
+        // The pauses after closing each file are waits on the clock.
+        TManualClock clock;
+        QVERIFY(CopyDataFile(src, dst, clock));
+        QCOMPARE(clock.sleptMs(), 200);
         QFile out(dst);
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll(), data);
