@@ -76,16 +76,13 @@ TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const QString &uni
 bool TfrmNote::initNewNote()
 {
     TThisNote &t = m_ctl.state();
-    QDateTime madeAt;
-    t.NoteID = m_ctx.records.MakeUniqueID(&madeAt);
-    m_created = madeAt;
-
     const QRect panelScreen = m_ctx.host ? m_ctx.host->ControlPanelScreen() : QRect();
     const QRect screen = (QGuiApplication::screens().size() >= 2 && panelScreen.isValid()) ? panelScreen : primaryScreenRect();
     t.Deleted = t.Minimized = t.OnTop = t.Modified = false;
     m_ctx.data.CurrentNoteGroup = t.GroupID;
 
-    if (!m_ctx.records.AppendNewNoteRow(t.NoteID, m_created, t.GroupID, m_handle))
+    // The identity is made with the row: one taken meanwhile gets another.
+    if (!m_ctx.records.AppendNewNote(&t.NoteID, &m_created, t.GroupID, m_handle))
         return false;
     m_loaded = true;
 
