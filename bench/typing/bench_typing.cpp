@@ -37,12 +37,18 @@ QString longNote()
 {
     QString html;
     const QString line = QStringLiteral("Item %1: call back about the order, check the figures and write it down. ");
+    qsizetype textSize = 0; // what the user sees, without the markup
     int n = 0;
-    while (html.size() < 100 * 1024) {
+    while (textSize < 100 * 1024) {
         html += QStringLiteral("<p>");
-        if (n % 7 == 0)
-            html += QStringLiteral("<b>Heading %1</b> ").arg(n);
-        html += line.arg(n) + QStringLiteral("</p>\n");
+        if (n % 7 == 0) {
+            const QString heading = QStringLiteral("Heading %1").arg(n);
+            html += QStringLiteral("<b>") + heading + QStringLiteral("</b> ");
+            textSize += heading.size() + 1;
+        }
+        const QString text = line.arg(n);
+        html += text + QStringLiteral("</p>\n");
+        textSize += text.size() + 1;
         ++n;
     }
     return html;
@@ -167,8 +173,10 @@ int main(int argc, char *argv[])
     const double longest = gaps.isEmpty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
     QList<double> sortedKeys = keystrokes;
     std::sort(sortedKeys.begin(), sortedKeys.end());
-    std::printf("note of %lld KB of HTML (%d paragraphs), %d keystrokes every %d ms over %d s, delayed save after %d ms\n",
-                qlonglong(html.toUtf8().size() / 1024), note->editor()->document()->blockCount(), typed, keyMs, seconds,
+    std::printf("note of %lld KB of text, %lld KB as stored (%d paragraphs), %d keystrokes every %d ms over %d s,"
+                " delayed save after %d ms\n",
+                qlonglong(note->editor()->document()->toPlainText().toUtf8().size() / 1024),
+                qlonglong(note->documentData().size() / 1024), note->editor()->document()->blockCount(), typed, keyMs, seconds,
                 world.context.autoSaveDelayMs);
     std::printf("longest stall of the event loop: %.2f ms (target under 16 ms)\n", longest);
     QList<int> order(gaps.size());
