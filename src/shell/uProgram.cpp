@@ -57,9 +57,11 @@ QString databaseUnusableText(const Database::OpenResult &opened, const QString &
             break;
         }
     }
-    return LangText(messages, QStringLiteral("MSG_DATAFILECANNOTBEUSED"),
-                    QStringLiteral("The notes database \"%1\" cannot be used.\n\n%2\n\nThe file has been left as it was."))
-        .arg(path, why);
+    // Language files hold one line per text: the paragraphs are put together here.
+    return LangText(messages, QStringLiteral("MSG_DATAFILECANNOTBEUSED"), QStringLiteral("The notes database \"%1\" cannot be used."))
+               .arg(path)
+        + QStringLiteral("\n\n") + why + QStringLiteral("\n\n")
+        + LangText(messages, QStringLiteral("MSG_DATAFILELEFTASITWAS"), QStringLiteral("The file has been left as it was."));
 }
 } // namespace
 
