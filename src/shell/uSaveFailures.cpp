@@ -9,9 +9,10 @@ QString text(const char *section, const char *key, const char *englishDefault)
     return LangText(QLatin1String(section), QLatin1String(key), QString::fromUtf8(englishDefault));
 }
 
+// The desktop adds the program's name to a window's title already.
 QString caption(const char *key, const char *englishDefault)
 {
-    return QStringLiteral("QZ7 DudodiRedur ") + text("captions", key, englishDefault);
+    return text("captions", key, englishDefault);
 }
 } // namespace
 
