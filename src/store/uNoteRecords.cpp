@@ -129,27 +129,7 @@ bool TNoteRecords::ResetNoteFlags()
 
 bool TNoteRecords::DeleteNoteRow(const QString &uniqueId)
 {
-    TNotesStore notes(m_data.connection());
-    const std::optional<TNotesStore::Counted> counted = notes.countedOf(uniqueId);
-    if (!counted)
-        return track(false, notes.lastError());
-    TTransaction transaction(m_data.connection());
-    TGroupsStore groups(m_data.connection());
-    bool groupChanged = false;
-    if (!transaction.isActive())
-        return track(false, transaction.error());
-    if (!groups.adjustMemberCount(counted->groupId, -1, &groupChanged))
-        return track(false, groups.lastErrorKind());
-    if (!notes.deleteRow(uniqueId))
-        return track(false, notes.lastError());
-    if (!transaction.commit())
-        return track(false, transaction.error());
-    // The counters follow the table only once the row is really gone.
-    if (counted->hasTask)
-        lowerTaskNoteCount();
-    if (groupChanged)
-        emit groupCountsChanged();
-    return track(true, TStoreError::None);
+    return DeleteNote(uniqueId, std::nullopt);
 }
 
 bool TNoteRecords::DeleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy)
