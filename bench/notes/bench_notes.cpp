@@ -52,7 +52,7 @@ void openNotes(int count, bool compositing)
     const qint64 rssAfter = Bench::residentKiB(getpid());
     std::printf("%4d notes: %7.1f ms in all, %5.2f ms per note, %6.0f KiB resident per open note%s\n", count, ms,
                 ms / count, double(rssAfter - rssBefore) / count, compositing ? " (with shadow)" : " (no shadow)");
-    for (TfrmNote *n : NoteRegistry::all())
+    for (INoteWindow *n : NoteRegistry::all())
         delete n;
     QCoreApplication::processEvents();
 }

@@ -193,7 +193,7 @@ int main(int argc, char *argv[])
                 *std::max_element(write.begin(), write.end()));
     std::printf("a copy of the document to serialise elsewhere: median %.2f ms\n", Bench::median(copy));
     std::printf("saves seen in the row while typing: %d\n", rowSaves);
-    for (TfrmNote *n : NoteRegistry::all())
+    for (INoteWindow *n : NoteRegistry::all())
         delete n;
     return 0;
 }

@@ -419,6 +419,6 @@ TAppliedColourTheme ApplyColourThemeIndex(QWidget *window, int themeIndex, const
 
 TAppliedColourTheme ApplyColourTheme(const TData &data, QWidget *window, const QString &windowName)
 {
-    const int theme = ChooseColourTheme(data.GeneralSettings, data.CurrentNoteGroup, windowName);
+    const int theme = ChooseColourTheme(data.GeneralSettings, data.ui().CurrentNoteGroup, windowName);
     return ApplyColourThemeIndex(window, theme, data.FilesAndPaths.SkinsFolder);
 }

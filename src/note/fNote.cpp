@@ -36,8 +36,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("QZ7 DudodiRedur"));
     m_ctl.state().GroupID = quint16(groupId);
-    m_ctx.data.CreatingNewNote = isNew;
-    m_ctx.data.NoteCreationDone = false;
+    m_ctx.data.run().beginNoteCreation();
     // The shadow is drawn in the note's own window: one window per note keeps
     // the note and its shadow together through moves, stacking and virtual
     // desktops, and halves what the window system has to manage.
@@ -71,16 +70,18 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     m_handle = quintptr(windowHandle()->winId());
     windowHandle()->installEventFilter(this);
     NoteRegistry::add(this);
-    m_ctx.data.ActiveNoteWindow = m_handle;
+    m_ctx.data.run().ActiveNoteWindow = m_handle;
 }
 
 TfrmNote::~TfrmNote()
 {
     NoteRegistry::remove(this);
-    if (m_ctx.data.ActiveNoteWindow == m_handle)
-        m_ctx.data.ActiveNoteWindow = 0;
+    if (m_ctx.data.run().ActiveNoteWindow == m_handle)
+        m_ctx.data.run().ActiveNoteWindow = 0;
+    // A window destroyed half created (its row could not be made or read)
+    // ends its creation here.
     if (!m_creationFinished)
-        m_ctx.data.NoteCreationDone = true;
+        m_ctx.data.run().finishNoteCreation();
 }
 
 void TfrmNote::connectFrame()
@@ -195,6 +196,18 @@ void TfrmNote::applySizeLimits(bool collapsed)
     setMaximumSize(withMargins(QSize(NoteGeometry::MaxWidth, NoteGeometry::MaxHeight)));
 }
 
+void TfrmNote::bringUp()
+{
+    show();
+    raise();
+}
+
+void TfrmNote::activate()
+{
+    raise();
+    activateWindow();
+}
+
 void TfrmNote::setShadowShown(bool shown)
 {
     // The limits are lifted first so that the new geometry is not clipped by
@@ -280,8 +293,8 @@ void TfrmNote::syncWindowHandle()
         return;
     const quintptr old = m_handle;
     m_handle = current;
-    if (m_ctx.data.ActiveNoteWindow == old)
-        m_ctx.data.ActiveNoteWindow = m_handle;
+    if (m_ctx.data.run().ActiveNoteWindow == old)
+        m_ctx.data.run().ActiveNoteWindow = m_handle;
     const TThisNote &t = m_ctl.state();
     if (!t.NoteID.isEmpty() && !t.Deleted && !m_closing)
         m_ctx.records.SetWindowHandle(t.NoteID, m_handle);
@@ -319,13 +332,13 @@ void TfrmNote::changeEvent(QEvent *event)
 void TfrmNote::onActivated()
 {
     syncWindowHandle();
-    const quintptr previous = m_ctx.data.ActiveNoteWindow;
+    const quintptr previous = m_ctx.data.run().ActiveNoteWindow;
     if (previous != m_handle) {
-        if (TfrmNote *other = NoteRegistry::find(previous))
+        if (INoteWindow *other = NoteRegistry::find(previous))
             other->NoteNotify(TNoteNotify::HideToolbar);
     }
-    m_ctx.data.ActiveNoteWindow = m_handle;
-    m_ctx.data.CurrentNoteGroup = m_ctl.state().GroupID;
+    m_ctx.data.run().ActiveNoteWindow = m_handle;
+    m_ctx.data.ui().CurrentNoteGroup = m_ctl.state().GroupID;
     m_ctl.state().DragOnClick = false;
     m_activatedAtMs = m_ctx.clock.monotonicMs();
     if (m_transparencyOn)

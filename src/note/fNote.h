@@ -1,8 +1,10 @@
 #pragma once
 
+#include "uNoteContext.h"
 #include "uNoteController.h"
 #include "uNoteFeatureHost.h"
 #include "uNoteNotify.h"
+#include "uNoteWindow.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -13,30 +15,9 @@
 
 #include <memory>
 
-class IPrompt;
-class INoteHost;
-class TClock;
-class TData;
 class TNoteEditor;
 class TNoteFrame;
-class TNoteRecords;
 class TNoteShadow;
-class TSkinsAndGroupsData;
-
-// Everything a note window works with, handed over by whoever opens notes.
-struct TNoteContext {
-    TData &data;
-    TNoteRecords &records;
-    TSkinsAndGroupsData &skins;
-    TClock &clock;
-    INoteHost *host = nullptr;
-    // A compositing manager runs: notes get a shadow and may be translucent.
-    bool compositing = false;
-    // Questions to the user; the program's message boxes when null.
-    IPrompt *prompt = nullptr;
-    // How long typed text may stay unsaved while the user keeps typing.
-    int autoSaveDelayMs = TNoteController::AutoSaveDelayMs;
-};
 
 // A note on the desktop: a frameless window built from the skin's pictures
 // around a rich-text editor. The window is a view of its row in the Notes
@@ -47,7 +28,7 @@ struct TNoteContext {
 // translucent margin around the note. The note's own rectangle (what is
 // stored and what the user sees as the note) is noteRect(); the window's
 // geometry() includes the margin.
-class TfrmNote : public QWidget, public INoteFeatureHost
+class TfrmNote : public QWidget, public INoteWindow, public INoteFeatureHost
 {
     Q_OBJECT
 public:
@@ -63,21 +44,24 @@ public:
     ~TfrmNote() override;
 
     const TThisNote &thisNote() const { return m_ctl.state(); }
-    quintptr handle() const { return m_handle; }
     TNoteEditor *editor() const { return m_editor; }
     // Zero without a compositor: no shadow is drawn then.
     QMargins shadowMargins() const;
-    // Follows a compositor that starts or stops while the note is open; the
-    // note stays where it is. Only a note opened with a compositor can show
-    // its shadow again (its window is the translucent kind).
-    void setShadowShown(bool shown);
     const QImage &shadowPicture() const;
     bool creationFinished() const { return m_creationFinished; }
 
-    // Messages other parts send to a note.
-    void NoteSave();                     // save the text now if it changed
-    int NoteHide();                      // close; 1 when the row is kept, 0 when deleted
-    void NoteNotify(TNoteNotify code);
+    // INoteWindow: the messages other parts send to a note.
+    quintptr handle() const override { return m_handle; }
+    QString uniqueId() const override { return m_ctl.state().NoteID; }
+    bool hasUnsavedChanges() const override { return m_ctl.state().Modified && !m_ctl.state().Deleted; }
+    void NoteSave() override;
+    int NoteHide() override;
+    void NoteNotify(TNoteNotify code) override;
+    void bringUp() override;
+    void activate() override;
+    // The note stays where it is. Only a note opened with a compositor can
+    // show its shadow again (its window is the translucent kind).
+    void setShadowShown(bool shown) override;
 
     void SaveShortcut();                 // Ctrl+S
     void ApplyGroup(int groupId, bool change);

@@ -50,7 +50,6 @@ TfrmNote *TfrmNote::CreateNewNote(TNoteContext &context, int groupId)
         const TStoreError error = context.records.lastError();
         note->m_closing = true;
         delete note;
-        context.data.NoteCreationDone = true;
         if (context.host)
             context.host->NoteCreateFailed(error);
         return nullptr;
@@ -64,7 +63,6 @@ TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const QString &uni
     auto *note = new TfrmNote(context, 0, false);
     if (!note->initRestoredNote(uniqueId)) {
         context.records.SetWindowHandle(uniqueId, 0);
-        context.data.NoteCreationDone = true;
         note->m_closing = true;
         delete note;
         return nullptr;
@@ -73,13 +71,23 @@ TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const QString &uni
     return note;
 }
 
+INoteWindow *NoteWindows::openNew(TNoteContext &context, int groupId)
+{
+    return TfrmNote::CreateNewNote(context, groupId);
+}
+
+INoteWindow *NoteWindows::openRestored(TNoteContext &context, const QString &uniqueId)
+{
+    return TfrmNote::CreateRestoredNote(context, uniqueId);
+}
+
 bool TfrmNote::initNewNote()
 {
     TThisNote &t = m_ctl.state();
     const QRect panelScreen = m_ctx.host ? m_ctx.host->ControlPanelScreen() : QRect();
     const QRect screen = (QGuiApplication::screens().size() >= 2 && panelScreen.isValid()) ? panelScreen : primaryScreenRect();
     t.Deleted = t.Minimized = t.OnTop = t.Modified = false;
-    m_ctx.data.CurrentNoteGroup = t.GroupID;
+    m_ctx.data.ui().CurrentNoteGroup = t.GroupID;
 
     // The identity is made with the row: one taken meanwhile gets another.
     if (!m_ctx.records.AppendNewNote(&t.NoteID, &m_created, t.GroupID, m_handle))
@@ -108,7 +116,7 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
     TThisNote &t = m_ctl.state();
     t.NoteID = row->UniqueID;
     t.GroupID = quint16(row->SkinID);
-    m_ctx.data.CurrentNoteGroup = row->SkinID;
+    m_ctx.data.ui().CurrentNoteGroup = row->SkinID;
     m_lockData = row->LockData.trimmed();
     m_created = row->Created;
 
@@ -167,16 +175,16 @@ void TfrmNote::finishCreation()
     m_creationFinished = true;
     syncWindowHandle();
     if (m_isNew) {
-        const int offset = m_ctx.data.NewNoteOffset;
+        const int offset = m_ctx.data.ui().NewNoteOffset;
         setNoteRect(noteRect().translated(offset, offset));
-        m_ctx.data.NewNoteOffset = quint16(NoteGeometry::NextNewNoteOffset(offset));
+        m_ctx.data.ui().NewNoteOffset = quint16(NoteGeometry::NextNewNoteOffset(offset));
         show();
         raise();
         activateWindow();
     }
     // Qt may still swap the native window right after the first showing.
     QTimer::singleShot(250, this, &TfrmNote::syncWindowHandle);
-    m_ctx.data.NoteCreationDone = true;
+    m_ctx.data.run().finishNoteCreation();
 }
 
 // --- Group and looks --------------------------------------------------------

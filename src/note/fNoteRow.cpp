@@ -151,7 +151,7 @@ void TfrmNote::DeleteNote()
     const bool wasPinned = m_ctl.state().OnTop;
     if (wasPinned)
         Unpin();
-    m_ctx.data.ActiveNoteWindow = m_handle;
+    m_ctx.data.run().ActiveNoteWindow = m_handle;
 
     if (m_ctl.deleteNeedsConfirmation(IsNoteEmpty(), m_ctx.data.GeneralSettings.ConfirmDelete)) {
         IPrompt &prompt = m_ctx.prompt ? *m_ctx.prompt : TQtPrompt::instance();

@@ -1,47 +1,47 @@
 #include "uNoteRegistry.h"
 
-#include "fNote.h"
+#include "uNoteWindow.h"
 
 namespace {
-QList<TfrmNote *> &registry()
+QList<INoteWindow *> &registry()
 {
-    static QList<TfrmNote *> notes;
+    static QList<INoteWindow *> notes;
     return notes;
 }
 } // namespace
 
-void NoteRegistry::add(TfrmNote *note)
+void NoteRegistry::add(INoteWindow *note)
 {
     if (!registry().contains(note))
         registry().append(note);
 }
 
-void NoteRegistry::remove(TfrmNote *note)
+void NoteRegistry::remove(INoteWindow *note)
 {
     registry().removeAll(note);
 }
 
-TfrmNote *NoteRegistry::find(quintptr handle)
+INoteWindow *NoteRegistry::find(quintptr handle)
 {
     if (!handle)
         return nullptr;
-    for (TfrmNote *note : registry()) {
+    for (INoteWindow *note : registry()) {
         if (note->handle() == handle)
             return note;
     }
     return nullptr;
 }
 
-TfrmNote *NoteRegistry::findNote(const QString &uniqueId)
+INoteWindow *NoteRegistry::findNote(const QString &uniqueId)
 {
-    for (TfrmNote *note : registry()) {
-        if (note->thisNote().NoteID == uniqueId)
+    for (INoteWindow *note : registry()) {
+        if (note->uniqueId() == uniqueId)
             return note;
     }
     return nullptr;
 }
 
-QList<TfrmNote *> NoteRegistry::all()
+QList<INoteWindow *> NoteRegistry::all()
 {
     return registry();
 }

@@ -437,7 +437,7 @@ void TfrmTrayMenu::hideEvent(QHideEvent *event)
 void TfrmTrayMenu::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || m_data.Closing)
+    if (event->type() != QEvent::ActivationChange || m_data.run().Closing)
         return;
     if (isActiveWindow())
         raise();

@@ -1,6 +1,5 @@
 #include "fMain.h"
 
-#include "fNote.h"
 #include "fTrayMenu.h"
 #include "uClock.h"
 #include "uClockChange.h"
@@ -12,6 +11,7 @@
 #include "uLanguage.h"
 #include "uNoteRecords.h"
 #include "uNoteRegistry.h"
+#include "uNoteWindow.h"
 #include "uPositionPopup.h"
 #include "uPowerEvents.h"
 #include "uPrompt.h"
@@ -77,7 +77,7 @@ void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
 
 void TDudodiRedurMainForm::FinishCreation()
 {
-    if (m_data.StartupGroupCount != 0)
+    if (m_data.ui().StartupGroupCount != 0)
         ShowNotes(QStringLiteral("ONSTARTUP"));
 
     // Failures are remembered; they are reported only when the user changes
@@ -97,7 +97,7 @@ void TDudodiRedurMainForm::FinishCreation()
     m_compositorWatch = new TCompositorWatch(m_noteContext.compositing, this);
     connect(m_compositorWatch, &TCompositorWatch::compositingChanged, this, [this](bool active) {
         m_noteContext.compositing = active;
-        for (TfrmNote *note : NoteRegistry::all())
+        for (INoteWindow *note : NoteRegistry::all())
             note->setShadowShown(active);
     });
     // A save request of the session manager comes for checkpoints too: it
@@ -189,7 +189,7 @@ void TDudodiRedurMainForm::TrayIconDoubleClicked()
 
 void TDudodiRedurMainForm::TrayDoubleClickAction()
 {
-    if (m_data.ShowingNotes || m_data.Closing || m_data.HidingNotes)
+    if (m_data.run().ShowingNotes || m_data.run().Closing || m_data.run().HidingNotes)
         return;
     const auto action = trayDoubleClickAction(m_data.GeneralSettings.TrayIconDblClickAction);
     if (!action)
@@ -197,10 +197,8 @@ void TDudodiRedurMainForm::TrayDoubleClickAction()
     switch (*action) {
     case TTrayDoubleClickAction::NewNote:
         // A note window still being created: the double click is not doubled.
-        if (!m_data.NoteCreationDone)
+        if (!m_data.run().NoteCreationDone())
             return;
-        m_data.NoteCreationDone = false;
-        m_data.CreatingNewNote = true;
         NewNote(currentGroup());
         break;
     case TTrayDoubleClickAction::ShowCurrentGroup:
@@ -219,7 +217,7 @@ void TDudodiRedurMainForm::PanelShown()
     m_panelShownOnce = true;
     updateTrayHint();
     // The panel's opening hides the formatting toolbar of the active note.
-    if (TfrmNote *note = NoteRegistry::find(m_data.ActiveNoteWindow))
+    if (INoteWindow *note = NoteRegistry::find(m_data.run().ActiveNoteWindow))
         note->NoteNotify(TNoteNotify::HideToolbar);
 }
 
@@ -281,8 +279,7 @@ void TDudodiRedurMainForm::NewNote(int groupId)
 {
     if (m_panel)
         m_panel->close();
-    m_data.CreatingNewNote = true;
-    TfrmNote::CreateNewNote(m_noteContext, groupId);
+    NoteWindows::openNew(m_noteContext, groupId);
 }
 
 void TDudodiRedurMainForm::ShowNotes(const QString &which)
@@ -320,9 +317,8 @@ void TDudodiRedurMainForm::NoteSaveFailed(TStoreError error)
 
 void TDudodiRedurMainForm::NoteCreateFailed(TStoreError error)
 {
-    // The creation is over, though it failed: the next double click on the
-    // tray icon may try again.
-    m_data.NoteCreationDone = true;
+    // The window that failed is gone, and its creation ended with it: the
+    // next double click on the tray icon may try again.
     m_failures.noteCreateFailed(error);
 }
 
@@ -334,8 +330,8 @@ void TDudodiRedurMainForm::watchForSavesAgain()
     }
     // A note whose write failed keeps its changes marked; once none is left
     // so, saving works again and the next failure is worth a message.
-    for (TfrmNote *note : NoteRegistry::all()) {
-        if (note->thisNote().Modified && !note->thisNote().Deleted) {
+    for (INoteWindow *note : NoteRegistry::all()) {
+        if (note->hasUnsavedChanges()) {
             if (!m_savedAgainWatch.isActive())
                 m_savedAgainWatch.start();
             return;
@@ -353,9 +349,9 @@ void TDudodiRedurMainForm::NoteTextChanged()
 
 void TDudodiRedurMainForm::IdleTimerTimer()
 {
-    if (m_data.TaskFiring)
+    if (m_data.run().TaskFiring)
         return;
-    if (m_data.Closing) {
+    if (m_data.run().Closing) {
         m_idleTimer.stop();
         return;
     }
@@ -364,16 +360,15 @@ void TDudodiRedurMainForm::IdleTimerTimer()
     const qint64 idleSeconds = m_idleMs() / 1000;
     if (idleSeconds <= IdleSaveAfterSeconds)
         return;
-    m_data.RemindersOnHold = true;
+    const TRemindersHold hold = m_data.run().holdReminders();
     m_idleTimer.stop();
     runPass([&] { m_passes.SaveNotes(); });
-    m_data.RemindersOnHold = false;
 }
 
 void TDudodiRedurMainForm::OnWMTimeChange()
 {
     if (m_records.HasTasks())
-        m_data.TasksChanged = true;
+        m_data.run().TasksChanged = true;
 }
 
 void TDudodiRedurMainForm::OnWMPower(bool suspending)
@@ -381,10 +376,10 @@ void TDudodiRedurMainForm::OnWMPower(bool suspending)
     m_idleTimer.stop();
     if (suspending) {
         SaveNotes();
-        m_data.RemindersOnHold = true;
+        m_standbyHold = m_data.run().holdReminders();
     } else {
-        m_data.RemindersOnHold = false;
-        m_data.TasksChanged = true;
+        m_standbyHold.release();
+        m_data.run().TasksChanged = true;
     }
 }
 
@@ -434,9 +429,8 @@ void TDudodiRedurMainForm::RunHotKeyCommand(THotKeyCommand command)
 {
     switch (command) {
     case THotKeyCommand::NewNote:
-        if (m_data.ShowingNotes)
+        if (m_data.run().ShowingNotes)
             return;
-        m_data.CreatingNewNote = true;
         NewNote(currentGroup());
         break;
     case THotKeyCommand::SearchNotes:
@@ -473,10 +467,11 @@ bool TDudodiRedurMainForm::Shutdown(TShutdownReason reason)
     }
     m_shuttingDown = true;
     m_forcedEnd.reset();
-    m_data.StopShowing = true;
-    m_data.Closing = true;
-    m_data.RemindersOnHold = true;
-    m_data.TasksChanged = false;
+    m_data.run().StopShowing = true;
+    m_data.run().Closing = true;
+    // Held until the program ends, or given back when the user keeps it.
+    m_shutdownHold = m_data.run().holdReminders();
+    m_data.run().TasksChanged = false;
     m_idleTimer.stop();
     if (m_panel)
         m_panel->close();
@@ -492,10 +487,10 @@ bool TDudodiRedurMainForm::Shutdown(TShutdownReason reason)
             reason = *m_forcedEnd;
         else if (!quit) {
             // The user keeps the program, and the unsaved notes with it.
-            m_data.Closing = false;
-            m_data.StopShowing = false;
-            m_data.RemindersOnHold = false;
-            m_data.TasksChanged = true;
+            m_data.run().Closing = false;
+            m_data.run().StopShowing = false;
+            m_shutdownHold.release();
+            m_data.run().TasksChanged = true;
             m_shuttingDown = false;
             RegisterGlobalHotKeys();
             // The idle save tries those notes again.

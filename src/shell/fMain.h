@@ -1,10 +1,11 @@
 #pragma once
 
-#include "fNote.h"
+#include "uNoteContext.h"
 #include "uNoteHost.h"
 #include "uCommands.h"
 #include "uNotePasses.h"
 #include "uPanelHost.h"
+#include "uRunState.h"
 #include "uSaveFailures.h"
 #include "uWindowManager.h"
 
@@ -154,6 +155,8 @@ private:
     bool m_shutDown = false;
     bool m_shuttingDown = false;
     std::optional<TShutdownReason> m_forcedEnd;
+    TRemindersHold m_standbyHold;
+    TRemindersHold m_shutdownHold;
     int m_handOvers = 0;
     std::function<qint64()> m_idleMs;
     TIdleTime *m_idleTime = nullptr;

@@ -1,9 +1,9 @@
 #include "uNotePasses.h"
 
-#include "fNote.h"
 #include "uData.h"
 #include "uNoteRecords.h"
 #include "uNoteRegistry.h"
+#include "uNoteWindow.h"
 
 
 namespace {
@@ -14,13 +14,13 @@ class PassLock
 public:
     explicit PassLock(TData &data)
         : m_data(data)
-        , m_taken(data.tryLockNotesPass())
+        , m_taken(data.run().tryLockNotesPass())
     {
     }
     ~PassLock()
     {
         if (m_taken)
-            m_data.NotesPassLock.unlock();
+            m_data.run().NotesPassLock.unlock();
     }
 
 private:
@@ -60,57 +60,53 @@ QList<TNotePasses::Row> TNotePasses::rows() const
 
 void TNotePasses::ShowNotes(const QString &which)
 {
-    if (!hasNotes() || m_data.ShowingNotes || m_data.Closing)
+    if (!hasNotes() || m_data.run().ShowingNotes || m_data.run().Closing)
         return;
-    m_data.StopShowing = false;
-    m_data.ShowingNotes = true;
+    m_data.run().StopShowing = false;
+    m_data.run().ShowingNotes = true;
 
     const bool all = which == QLatin1String("ALL");
     const bool onStartup = which == QLatin1String("ONSTARTUP");
     const int group = (all || onStartup) ? 0 : groupOf(which);
-    const quintptr activeBefore = m_data.ActiveNoteWindow;
+    const quintptr activeBefore = m_data.run().ActiveNoteWindow;
     bool stopped = false;
     {
         PassLock lock(m_data);
         for (const Row &row : rows()) {
-            if (m_data.StopShowing) {
+            if (m_data.run().StopShowing) {
                 stopped = true;
                 break;
             }
             const bool shown = all || (onStartup ? row.showOnStartup : row.group == group);
             if (!shown)
                 continue;
-            if (TfrmNote *open = NoteRegistry::findNote(row.id)) {
-                open->show();
-                open->raise();
+            if (INoteWindow *open = NoteRegistry::findNote(row.id)) {
+                open->bringUp();
                 continue;
             }
-            m_data.CreatingNewNote = false;
-            TfrmNote::CreateRestoredNote(m_context, row.id);
+            NoteWindows::openRestored(m_context, row.id);
         }
         if (!stopped) {
-            if (TfrmNote *previous = NoteRegistry::find(activeBefore)) {
-                previous->raise();
-                previous->activateWindow();
-            }
-            m_data.ShowingNotes = false;
+            if (INoteWindow *previous = NoteRegistry::find(activeBefore))
+                previous->activate();
+            m_data.run().ShowingNotes = false;
             if (!all && !onStartup && m_data.GeneralSettings.HideOthers)
                 HideNotes(which, nullptr);
         }
     }
-    m_data.StopShowing = false;
-    m_data.ShowingNotes = false;
+    m_data.run().StopShowing = false;
+    m_data.run().ShowingNotes = false;
 }
 
 void TNotePasses::HideNotes(const QString &which, QObject *caller)
 {
     if (m_beforeHide)
         m_beforeHide();
-    m_data.NewNoteOffset = 0;
-    if (!hasNotes() || m_data.HidingNotes)
+    m_data.ui().NewNoteOffset = 0;
+    if (!hasNotes() || m_data.run().HidingNotes)
         return;
-    m_data.StopShowing = true;
-    m_data.HidingNotes = true;
+    m_data.run().StopShowing = true;
+    m_data.run().HidingNotes = true;
 
     enum class Mode { All, OneGroup, OtherGroups };
     const Mode mode = which == QLatin1String("ALL") ? Mode::All : (caller ? Mode::OneGroup : Mode::OtherGroups);
@@ -120,13 +116,13 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
         // open, and the notes closed before it are on disk already.
         PassLock lock(m_data);
         for (const Row &row : rows()) {
-            TfrmNote *note = NoteRegistry::findNote(row.id);
+            INoteWindow *note = NoteRegistry::findNote(row.id);
             if (!note)
                 continue;
             bool close = false;
             switch (mode) {
             case Mode::All:
-                close = !row.dontHide || m_data.Closing;
+                close = !row.dontHide || m_data.run().Closing;
                 break;
             case Mode::OneGroup:
                 close = row.group == group;
@@ -139,17 +135,17 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
                 note->NoteHide();
         }
     }
-    m_data.HidingNotes = false;
+    m_data.run().HidingNotes = false;
 }
 
 void TNotePasses::SaveNotes()
 {
-    if (!hasNotes() || m_data.HidingNotes)
+    if (!hasNotes() || m_data.run().HidingNotes)
         return;
     // Each note commits its own save: a note whose write fails stays marked
     // modified and is saved again next time, the others are on disk already.
     for (const Row &row : rows()) {
-        if (TfrmNote *note = NoteRegistry::findNote(row.id))
+        if (INoteWindow *note = NoteRegistry::findNote(row.id))
             note->NoteSave();
     }
 }

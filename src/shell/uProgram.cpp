@@ -258,13 +258,13 @@ void TProgram::closeDataModule()
 {
     // An e-mail being sent holds the exit back until the sender has stopped;
     // it sees Closing and ends at its next check. The wait is bounded.
-    if (m_data && !m_data->CanClose && m_mailWaitMs < MailWaitLimitMs) {
+    if (m_data && !m_data->run().CanClose && m_mailWaitMs < MailWaitLimitMs) {
         m_mailWaitMs += MailWaitStepMs;
         QTimer::singleShot(MailWaitStepMs, this, &TProgram::closeDataModule);
         return;
     }
     if (m_data) {
-        m_data->Closing = true;
+        m_data->run().Closing = true;
         m_data->CloseDatabase();
     }
     ReleaseActiveLanguage();

@@ -2,18 +2,13 @@
 
 #include "uDatabase.h"
 #include "uFilesAndPaths.h"
+#include "uRunState.h"
 #include "uSettings.h"
 #include "uSettingsRecords.h"
 #include "uStoreConnection.h"
 
-#include <QDeadlineTimer>
-#include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
-#include <QSemaphore>
 #include <QString>
-
-#include <atomic>
 
 class QSqlDatabase;
 
@@ -60,51 +55,18 @@ public:
     TEMailSettings EMailSettings;
     THotKeys HotKeys{};
 
-    // Run-state shared with the worker threads.
-    std::atomic<bool> Closing{false};
-    std::atomic<bool> CanClose{true};
-    std::atomic<bool> ShowingNotes{false};
-    std::atomic<bool> HidingNotes{false};
-    std::atomic<bool> StopShowing{false};
-    std::atomic<bool> RemindersOnHold{false};
-    std::atomic<bool> TasksChanged{true};
-    std::atomic<bool> TaskFiring{false};
-    std::atomic<bool> NoteCreationDone{true};
-    std::atomic<bool> CreatingNewNote{true};
-
-    // Native ids of the open note last activated and of the open dialogs of
-    // each kind; 0 when there is none.
-    std::atomic<quintptr> ActiveNoteWindow{0};
-    std::atomic<quintptr> LockDialogWindow{0};
-    std::atomic<quintptr> SendMailDialogWindow{0};
-    std::atomic<quintptr> RecycleBinWindow{0};
-    std::atomic<quintptr> ReminderDialogWindow{0};
-    std::atomic<quintptr> TranslateEditorWindow{0};
-
-    std::atomic<int> TaskNoteCount{0};
-    std::atomic<int> LockedNoteCount{0};
-    qint16 StartupGroupCount = 0;
-
-    // Serialises the passes over the notes (show, hide, a firing reminder).
-    // Every wait is bounded: a waiter gives up after NotesPassWait and goes on.
-    QRecursiveMutex NotesPassLock;
-    static constexpr int NotesPassWaitMs = 5000;
-    bool tryLockNotesPass() { return NotesPassLock.tryLock(NotesPassWaitMs); }
-
-    QMutex MailLock;             // one e-mail at a time
-    QSemaphore TaskThreadDone;   // released by the reminder thread as it ends
-
-    // The last note identity made in this run ("0" before the first).
-    QString LastUniqueID = QStringLiteral("0");
-    // Group of the note last created, opened or activated; note dialogs take
-    // its colours.
-    int CurrentNoteGroup = 1;
-    // Cascade of new notes: 0, 20, ... 100, then 0 again; reset by a hide pass.
-    quint16 NewNoteOffset = 0;
+    // State shared with the worker threads.
+    TRunState &run() { return m_run; }
+    const TRunState &run() const { return m_run; }
+    // State of the user-interface thread only.
+    TUiState &ui() { return m_ui; }
+    const TUiState &ui() const { return m_ui; }
 
     static constexpr int TargetSchemaVersion = Database::TargetVersion;
 
 private:
+    TRunState m_run;
+    TUiState m_ui;
     QString m_connectionName;
     TSettingsService m_settings;
 };

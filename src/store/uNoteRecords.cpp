@@ -28,8 +28,8 @@ bool TNoteRecords::track(bool ok, TStoreError error)
 
 void TNoteRecords::lowerTaskNoteCount()
 {
-    int count = m_data.TaskNoteCount.load();
-    while (count > 0 && !m_data.TaskNoteCount.compare_exchange_weak(count, count - 1)) {
+    int count = m_data.run().TaskNoteCount.load();
+    while (count > 0 && !m_data.run().TaskNoteCount.compare_exchange_weak(count, count - 1)) {
     }
 }
 
@@ -50,12 +50,12 @@ QString TNoteRecords::MakeUniqueID(QDateTime *madeAt)
     TNotesStore notes(m_data.connection());
     QDateTime now = m_clock.now();
     QString id = FormatUniqueID(now);
-    while (id == m_data.LastUniqueID || notes.exists(id)) {
+    while (id == m_data.ui().LastUniqueID || notes.exists(id)) {
         m_clock.sleepMs(10);
         now = m_clock.now();
         id = FormatUniqueID(now);
     }
-    m_data.LastUniqueID = id;
+    m_data.ui().LastUniqueID = id;
     if (madeAt)
         *madeAt = now;
     return id;
@@ -100,8 +100,8 @@ bool TNoteRecords::ResetNoteFlags()
     if (notes.count() == 0)
         return true;
 
-    m_data.TaskNoteCount = 0;
-    m_data.LockedNoteCount = 0;
+    m_data.run().TaskNoteCount = 0;
+    m_data.run().LockedNoteCount = 0;
 
     TTransaction transaction(m_data.connection());
     if (!transaction.isActive())
@@ -122,8 +122,8 @@ bool TNoteRecords::ResetNoteFlags()
         return track(false, notes.lastError());
     if (!transaction.commit())
         return track(false, transaction.error());
-    m_data.TaskNoteCount = counts->first;
-    m_data.LockedNoteCount = counts->second;
+    m_data.run().TaskNoteCount = counts->first;
+    m_data.run().LockedNoteCount = counts->second;
     return track(true, TStoreError::None);
 }
 

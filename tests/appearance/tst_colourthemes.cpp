@@ -245,7 +245,7 @@ void TestColourThemes::noteDialogFollowsCurrentGroup()
     TData data(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
     data.GeneralSettings.ProgramColorTheme = ColourThemes::Black;
     data.GeneralSettings.MatchColor = true;
-    data.CurrentNoteGroup = 10;
+    data.ui().CurrentNoteGroup = 10;
 
     QDialog reminder;
     QCOMPARE(ApplyColourTheme(data, &reminder, QString()).theme, ColourThemes::Red);

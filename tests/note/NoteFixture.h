@@ -7,12 +7,30 @@
 #include "uData.h"
 #include "uNoteHost.h"
 #include "uNoteRecords.h"
+#include "uNoteRegistry.h"
 #include "uSkinsAndGroupsData.h"
 
 #include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
+
+// The open notes as the windows they are: the registry knows them only
+// through their interface.
+inline QList<TfrmNote *> openNoteWindows()
+{
+    QList<TfrmNote *> windows;
+    for (INoteWindow *note : NoteRegistry::all()) {
+        if (auto *window = dynamic_cast<TfrmNote *>(note))
+            windows << window;
+    }
+    return windows;
+}
+
+inline TfrmNote *openNoteWindow(const QString &uniqueId)
+{
+    return dynamic_cast<TfrmNote *>(NoteRegistry::findNote(uniqueId));
+}
 
 // A host that records what notes ask of the program.
 class RecordingHost : public INoteHost

@@ -31,7 +31,7 @@ private slots:
     void init() { f = std::make_unique<NoteFixture>(); }
     void cleanup()
     {
-        for (TfrmNote *n : NoteRegistry::all())
+        for (TfrmNote *n : openNoteWindows())
             delete n;
         f.reset();
     }
@@ -48,14 +48,14 @@ private slots:
         QCOMPARE(q.value(1).toInt(), 3);
         QCOMPARE(quintptr(q.value(2).toLongLong()), note->handle());
         QVERIFY(note->handle() != 0);
-        QCOMPARE(NoteRegistry::find(note->handle()), note);
+        QCOMPARE(NoteRegistry::find(note->handle()), static_cast<INoteWindow *>(note));
         QCOMPARE(q.value(3).toString(), QStringLiteral("0"));
         for (int i = 4; i <= 7; ++i)
             QCOMPARE(q.value(i).toInt(), 0);
         QCOMPARE(q.value(8).toInt(), 0);
         QCOMPARE(q.value(9).toDateTime(), QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 500)));
         QCOMPARE(f->scalar("SELECT GroupMembersCount FROM Groups WHERE ID = 3"), 1);
-        QCOMPARE(f->data->CurrentNoteGroup, 3);
+        QCOMPARE(f->data->ui().CurrentNoteGroup, 3);
         // Groups start pinned, as a new group is made.
         QVERIFY(note->thisNote().OnTop);
         QVERIFY(note->isVisible());
@@ -383,8 +383,8 @@ private slots:
         QTRY_COMPARE(a->currentAlpha(), 255);
         QApplication::setActiveWindow(b);
         QTRY_COMPARE(a->currentAlpha(), 229);
-        QCOMPARE(f->data->ActiveNoteWindow.load(), b->handle());
-        QCOMPARE(f->data->CurrentNoteGroup, 2);
+        QCOMPARE(f->data->run().ActiveNoteWindow.load(), b->handle());
+        QCOMPARE(f->data->ui().CurrentNoteGroup, 2);
     }
 
     void hideCommandsGoThroughTheHost()
@@ -517,7 +517,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(NoteRegistry::count(), 0);
         QCOMPARE(f->host.createFailures.size(), 1);
-        QVERIFY(f->data->NoteCreationDone);
+        QVERIFY(f->data->run().NoteCreationDone());
         QCOMPARE(f->scalar("SELECT GroupMembersCount FROM Groups WHERE ID = 1"), 0);
         f->allowWrites("Notes", "INSERT");
         QVERIFY(newNote());
@@ -605,7 +605,7 @@ private slots:
     {
         QVERIFY(!TfrmNote::CreateRestoredNote(*f->context, "missing"));
         QCOMPARE(NoteRegistry::count(), 0);
-        QVERIFY(f->data->NoteCreationDone);
+        QVERIFY(f->data->run().NoteCreationDone());
     }
 };
 

@@ -250,14 +250,14 @@ void TestTrayMenu::deactivationCloses()
     other.show();
 
     // While the program exits, losing activation leaves the panel alone.
-    f.data->Closing = true;
+    f.data->run().Closing = true;
     panel.popUpAt(QPoint(100, 100));
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(panel.isVisible());
 
-    f.data->Closing = false;
+    f.data->run().Closing = false;
     panel.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     other.activateWindow();

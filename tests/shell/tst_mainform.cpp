@@ -57,7 +57,7 @@ class TestMainForm : public QObject
         form->ShowNotes("ALL");
         QList<TfrmNote *> notes;
         for (const QString &id : ids) {
-            TfrmNote *note = NoteRegistry::findNote(id);
+            TfrmNote *note = openNoteWindow(id);
             if (!note)
                 return {};
             note->editor()->setPlainText("typed " + id);
@@ -87,7 +87,7 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmNote *n : NoteRegistry::all())
+        for (TfrmNote *n : openNoteWindows())
             delete n;
         form.reset();
         f.reset();
@@ -97,7 +97,7 @@ private slots:
     {
         f->addRow("i", 1, QRect(10, 10, 250, 250));
         form->ShowNotes("ALL");
-        TfrmNote *note = NoteRegistry::all().value(0);
+        TfrmNote *note = openNoteWindows().value(0);
         QVERIFY(note);
         // The note tells the main form about its edit through its host.
         note->editor()->setPlainText("typed");
@@ -118,18 +118,18 @@ private slots:
         form->IdleTimerTimer();
         QVERIFY(savedText().contains("typed"));
         QVERIFY(!form->idleTimerActive());
-        QVERIFY(!f->data->RemindersOnHold);
+        QVERIFY(!f->data->run().RemindersOnHold());
     }
 
     void idleSaveWaitsForDialogsAndFiringReminders()
     {
         f->addRow("j", 1, QRect(10, 10, 250, 250));
         form->ShowNotes("ALL");
-        NoteRegistry::all().value(0)->editor()->setPlainText("pending");
+        openNoteWindows().value(0)->editor()->setPlainText("pending");
         m_idleMs = 60000;
-        f->data->TaskFiring = true;
+        f->data->run().TaskFiring = true;
         form->IdleTimerTimer();
-        f->data->TaskFiring = false;
+        f->data->run().TaskFiring = false;
         auto *reminderDialog = new QWidget;
         form->windows().setWindow(TWindowKind::ReminderDialog, reminderDialog);
         form->IdleTimerTimer();
@@ -144,17 +144,17 @@ private slots:
     void doubleClickWhileANoteIsBeingCreatedDoesNothing()
     {
         f->data->GeneralSettings.TrayIconDblClickAction = 0;
-        f->data->NoteCreationDone = false;
+        f->data->run().beginNoteCreation();
         form->TrayIconDoubleClicked();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 0);
-        f->data->NoteCreationDone = true;
+        f->data->run().finishNoteCreation();
         form->TrayIconDoubleClicked();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
         // The new note is still being created until its window is shown.
-        QVERIFY(!f->data->NoteCreationDone);
+        QVERIFY(!f->data->run().NoteCreationDone());
         form->TrayIconDoubleClicked();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
-        QTRY_VERIFY(f->data->NoteCreationDone);
+        QTRY_VERIFY(f->data->run().NoteCreationDone());
         form->TrayIconDoubleClicked();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 2);
     }
@@ -167,31 +167,31 @@ private slots:
         f->addRow("b", 3, QRect(300, 10, 250, 250));
         form->TrayIconDoubleClicked();
         QCOMPARE(NoteRegistry::count(), 1);
-        QCOMPARE(NoteRegistry::all().value(0)->thisNote().NoteID, QStringLiteral("a"));
+        QCOMPARE(openNoteWindows().value(0)->thisNote().NoteID, QStringLiteral("a"));
     }
 
     void sleepSavesAndHoldsReminders()
     {
         f->addRow("s", 1, QRect(10, 10, 250, 250));
         form->ShowNotes("ALL");
-        NoteRegistry::all().value(0)->editor()->setPlainText("before sleep");
+        openNoteWindows().value(0)->editor()->setPlainText("before sleep");
         form->OnWMPower(true);
         QVERIFY(savedText().contains("before sleep"));
-        QVERIFY(f->data->RemindersOnHold);
-        f->data->TasksChanged = false;
+        QVERIFY(f->data->run().RemindersOnHold());
+        f->data->run().TasksChanged = false;
         form->OnWMPower(false);
-        QVERIFY(!f->data->RemindersOnHold);
-        QVERIFY(f->data->TasksChanged);
+        QVERIFY(!f->data->run().RemindersOnHold());
+        QVERIFY(f->data->run().TasksChanged);
     }
 
     void clockChangeMattersOnlyWithTasks()
     {
-        f->data->TasksChanged = false;
+        f->data->run().TasksChanged = false;
         form->OnWMTimeChange();
-        QVERIFY(!f->data->TasksChanged);
+        QVERIFY(!f->data->run().TasksChanged);
         f->exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('x', '209901010000', 0)");
         form->OnWMTimeChange();
-        QVERIFY(f->data->TasksChanged);
+        QVERIFY(f->data->run().TasksChanged);
     }
 
     void exitClosesEveryNoteAndSavesIt()
@@ -200,7 +200,7 @@ private slots:
         f->addRow("b", 1, QRect(300, 10, 250, 250));
         form->ShowNotes("ALL");
         f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'b'");
-        for (TfrmNote *n : NoteRegistry::all())
+        for (TfrmNote *n : openNoteWindows())
             n->editor()->setPlainText("last words " + n->thisNote().NoteID);
         QPointer<QWidget> settings = form->windows().bringUp(TWindowKind::Settings, [] { return new QWidget; });
         QList<TShutdownReason> ended;
@@ -291,13 +291,24 @@ private slots:
 
     void createFailureIsTold()
     {
-        f->data->NoteCreationDone = false;
         form->NoteCreateFailed(TStoreError::ReadOnly);
         QCOMPARE(prompt.count(ScriptedPrompt::Kind::Error), 1);
         QVERIFY(prompt.log[0].text.contains("could not be created"));
         QVERIFY(prompt.log[0].text.contains(TSaveFailures::reasonText(TStoreError::ReadOnly)));
-        // The tray's double click may try again.
-        QVERIFY(f->data->NoteCreationDone);
+    }
+
+    void failedCreationLetsTheDoubleClickTryAgain()
+    {
+        f->data->GeneralSettings.TrayIconDblClickAction = 0;
+        f->refuseWrites("Notes", "INSERT");
+        form->TrayIconDoubleClicked();
+        QCOMPARE(NoteRegistry::count(), 0);
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Error), 1);
+        QVERIFY(f->data->run().NoteCreationDone());
+        f->allowWrites("Notes", "INSERT");
+        form->TrayIconDoubleClicked();
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
+        QTRY_VERIFY(f->data->run().NoteCreationDone());
     }
 
     void endingWithUnsavedNotes_data()
@@ -340,8 +351,8 @@ private slots:
         }
         // Still running, the unsaved note open with its text; once it can be
         // written the exit goes through.
-        QVERIFY(!f->data->Closing);
-        QVERIFY(!f->data->RemindersOnHold);
+        QVERIFY(!f->data->run().Closing);
+        QVERIFY(!f->data->run().RemindersOnHold());
         QVERIFY(notes[0]->isVisible());
         QCOMPARE(notes[0]->editor()->toPlainText(), QStringLiteral("typed a"));
         notes[0]->removeEventFilter(&diskFull);
@@ -362,7 +373,7 @@ private slots:
 
         QVERIFY(ended.isEmpty());
         QVERIFY(!form->shutDown());
-        QVERIFY(!f->data->Closing);
+        QVERIFY(!f->data->run().Closing);
         for (TfrmNote *note : notes) {
             QVERIFY(note->isVisible());
             QVERIFY(!note->thisNote().Modified);

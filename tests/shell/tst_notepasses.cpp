@@ -14,7 +14,7 @@ class TestNotePasses : public QObject
     QStringList openNotes() const
     {
         QStringList ids;
-        for (TfrmNote *n : NoteRegistry::all()) {
+        for (TfrmNote *n : openNoteWindows()) {
             if (!n->thisNote().Deleted && n->isVisible())
                 ids << n->thisNote().NoteID;
         }
@@ -49,7 +49,7 @@ private slots:
 
     void cleanup()
     {
-        for (TfrmNote *n : NoteRegistry::all())
+        for (TfrmNote *n : openNoteWindows())
             delete n;
         passes.reset();
         f.reset();
@@ -100,8 +100,8 @@ private slots:
         passes->ShowNotes(which);
         waitClosed();
         QCOMPARE(openNotes(), open);
-        QVERIFY(!f->data->ShowingNotes);
-        QVERIFY(!f->data->StopShowing);
+        QVERIFY(!f->data->run().ShowingNotes);
+        QVERIFY(!f->data->run().StopShowing);
         // Showing again opens no second window.
         const int windows = NoteRegistry::count();
         passes->ShowNotes(which);
@@ -130,12 +130,12 @@ private slots:
         addNotes();
         passes->ShowNotes("ALL");
         f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'c'");
-        f->data->Closing = closing;
+        f->data->run().Closing = closing;
         QObject caller;
         passes->HideNotes(which, withCaller ? &caller : nullptr);
         waitClosed();
         QCOMPARE(openNotes(), open);
-        QVERIFY(!f->data->HidingNotes);
+        QVERIFY(!f->data->run().HidingNotes);
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 5);
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE WHandle <> 0"), open.size());
     }
@@ -145,7 +145,7 @@ private slots:
         addNotes();
         passes->ShowNotes("ALL");
         TfrmNote *keep = nullptr;
-        for (TfrmNote *n : NoteRegistry::all()) {
+        for (TfrmNote *n : openNoteWindows()) {
             if (n->thisNote().NoteID == "d")
                 keep = n;
         }
@@ -172,7 +172,7 @@ private slots:
     {
         addNotes();
         passes->ShowNotes("ALL");
-        for (TfrmNote *n : NoteRegistry::all())
+        for (TfrmNote *n : openNoteWindows())
             n->editor()->setPlainText("changed " + n->thisNote().NoteID);
         passes->SaveNotes();
         QSqlQuery q(f->data->database());
@@ -188,11 +188,11 @@ private slots:
     void showIsNotReentrantAndHideStopsIt()
     {
         addNotes();
-        f->data->ShowingNotes = true;
+        f->data->run().ShowingNotes = true;
         passes->ShowNotes("ALL");
         QCOMPARE(NoteRegistry::count(), 0);
-        f->data->ShowingNotes = false;
-        f->data->Closing = true;
+        f->data->run().ShowingNotes = false;
+        f->data->run().Closing = true;
         passes->ShowNotes("ALL");
         QCOMPARE(NoteRegistry::count(), 0);
     }
@@ -203,16 +203,16 @@ private slots:
         // The reminder thread holds the lock: the pass goes on after its bounded wait.
         std::atomic<bool> release{false};
         std::thread holder([&] {
-            f->data->NotesPassLock.lock();
+            f->data->run().NotesPassLock.lock();
             while (!release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            f->data->NotesPassLock.unlock();
+            f->data->run().NotesPassLock.unlock();
         });
         QTest::qWait(50);
         QElapsedTimer t;
         t.start();
         passes->ShowNotes("2");
-        QVERIFY(t.elapsed() >= TData::NotesPassWaitMs - 100);
+        QVERIFY(t.elapsed() >= TRunState::NotesPassWaitMs - 100);
         QCOMPARE(openNotes(), (QStringList{"c", "e"}));
         release = true;
         holder.join();

@@ -65,7 +65,7 @@ class TestNoteRecords : public QObject
             }
             parts << QStringLiteral("|");
         }
-        parts << QString::number(m_data->TaskNoteCount.load());
+        parts << QString::number(m_data->run().TaskNoteCount.load());
         return parts.join(u';');
     }
 
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(a, QStringLiteral("2026030405060789"));
         QVERIFY(a != b);
         QVERIFY(second > first);
-        QCOMPARE(m_data->LastUniqueID, b);
+        QCOMPARE(m_data->ui().LastUniqueID, b);
     }
 
     // The identity keeps tens of milliseconds: .051 and .055 give the same
@@ -172,7 +172,7 @@ private slots:
         addNote("b", 3);
         QVERIFY(m_records->AddToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 1"));
         QVERIFY(m_records->AddToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 2"));
-        m_data->TaskNoteCount = 1;
+        m_data->run().TaskNoteCount = 1;
         const QString before = snapshot();
 
         if (fault == QLatin1String("copy"))
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(m_records->lastError(), TStoreError::None);
         QCOMPARE(changed.count(), 1);
         QVERIFY(!m_records->NoteRowExists("a"));
-        QCOMPARE(m_data->TaskNoteCount.load(), 0);
+        QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
         QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"), 1);
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Recycled"), 2);
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Recycled WHERE UniqueID = 'a'"), 1);
@@ -275,12 +275,12 @@ private slots:
              " ('2', '209901011200', 0)");
         m_records->DeleteExecutedTasks();
         QVERIFY(m_records->ResetNoteFlags());
-        QCOMPARE(m_data->LockedNoteCount.load(), 1);
-        QCOMPARE(m_data->TaskNoteCount.load(), 2);
+        QCOMPARE(m_data->run().LockedNoteCount.load(), 1);
+        QCOMPARE(m_data->run().TaskNoteCount.load(), 2);
         // Counted afresh at every run, whatever the counters held.
-        m_data->TaskNoteCount = 17;
+        m_data->run().TaskNoteCount = 17;
         QVERIFY(m_records->ResetNoteFlags());
-        QCOMPARE(m_data->TaskNoteCount.load(), 2);
+        QCOMPARE(m_data->run().TaskNoteCount.load(), 2);
     }
 
     void firedTasksAreDeletedAndHasTaskCleared()
@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Tasks"), 0);
         QVERIFY(m_records->ResetNoteFlags());
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Notes WHERE HasTask <> 0"), 0);
-        QCOMPARE(m_data->TaskNoteCount.load(), 0);
+        QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
     }
 
     void pendingTaskKeepsHasTask()
@@ -335,13 +335,13 @@ private slots:
         exec("UPDATE Groups SET GroupMembersCount = 1 WHERE ID = 3");
         addNote("a", 3, true);
         addNote("b", 3, true);
-        m_data->TaskNoteCount = 1;
+        m_data->run().TaskNoteCount = 1;
         QSignalSpy changed(m_records.get(), &TNoteRecords::groupCountsChanged);
         QVERIFY(m_records->DeleteNoteRow("a"));
-        QCOMPARE(m_data->TaskNoteCount.load(), 0);
+        QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
         QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"), 0);
         QVERIFY(m_records->DeleteNoteRow("b"));
-        QCOMPARE(m_data->TaskNoteCount.load(), 0);
+        QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
         QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"), 0);
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Notes"), 0);
         QCOMPARE(changed.count(), 2);
