@@ -1,4 +1,4 @@
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "uColourThemes.h"
 #include "uData.h"
 #include "uLanguage.h"
@@ -260,12 +260,6 @@ void TestColourThemes::noteDialogFollowsCurrentGroup()
     QCOMPARE(ApplyColourTheme(data, &search, QStringLiteral("frmSearch")).theme, ColourThemes::Black);
 }
 
-int main(int argc, char **argv)
-{
-    TestEnvironment env;
-    QApplication app(argc, argv);
-    TestColourThemes test;
-    return QTest::qExec(&test, argc, argv);
-}
+DD_TEST_MAIN(TestColourThemes)
 
 #include "tst_appearance_colourthemes.moc"

@@ -1,4 +1,5 @@
 #include "SkinFixture.h"
+#include "TestMain.h"
 #include "uData.h"
 #include "uSkinIni.h"
 #include "uSkinsAndGroupsData.h"
@@ -15,14 +16,7 @@ using namespace SkinFixture;
 class TestShippedSkins : public QObject
 {
     Q_OBJECT
-public:
-    explicit TestShippedSkins(const TestEnvironment &env)
-        : m_env(env)
-    {
-    }
-
-private:
-    const TestEnvironment &m_env;
+    const TestEnvironment &m_env = TestMain::environment();
     const QString m_shipped = QStringLiteral(DD_BIN_DIR "/skins/");
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TData> m_data;
@@ -155,5 +149,5 @@ private slots:
     }
 };
 
-DD_APPEARANCE_TEST_MAIN(TestShippedSkins)
+DD_TEST_MAIN(TestShippedSkins)
 #include "tst_appearance_shippedskins.moc"

@@ -1,4 +1,5 @@
 #include "SkinFixture.h"
+#include "TestMain.h"
 #include "uData.h"
 #include "uLanguage.h"
 #include "uLanguageFile.h"
@@ -25,14 +26,7 @@ const QColor Blue(60, 90, 220);
 class TestSkinsAndGroupsData : public QObject
 {
     Q_OBJECT
-public:
-    explicit TestSkinsAndGroupsData(const TestEnvironment &env)
-        : m_env(env)
-    {
-    }
-
-private:
-    const TestEnvironment &m_env;
+    const TestEnvironment &m_env = TestMain::environment();
     std::unique_ptr<QTemporaryDir> m_dir;
     TFilesAndPaths m_paths;
     std::unique_ptr<TData> m_data;
@@ -563,5 +557,5 @@ private slots:
     }
 };
 
-DD_APPEARANCE_TEST_MAIN(TestSkinsAndGroupsData)
+DD_TEST_MAIN(TestSkinsAndGroupsData)
 #include "tst_appearance_skinsandgroupsdata.moc"

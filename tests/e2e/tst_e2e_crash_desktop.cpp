@@ -1,6 +1,6 @@
 #include "DesktopTools.h"
 #include "NotesProfile.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include <QtTest>
 
@@ -11,7 +11,7 @@ class TestCrashDesktop : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
 
 private slots:
     void initTestCase()
@@ -49,5 +49,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCrashDesktop)
+DD_TEST_GUILESS_MAIN(TestCrashDesktop)
 #include "tst_e2e_crash_desktop.moc"

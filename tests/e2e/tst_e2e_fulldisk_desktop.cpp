@@ -1,6 +1,6 @@
 #include "DesktopTools.h"
 #include "NotesProfile.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,7 +13,7 @@ class TestFullDiskDesktop : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
     QString m_mountPoint;
 
     static constexpr int NoteCount = 3;
@@ -120,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFullDiskDesktop)
+DD_TEST_GUILESS_MAIN(TestFullDiskDesktop)
 #include "tst_e2e_fulldisk_desktop.moc"

@@ -1,6 +1,6 @@
 #include "DesktopTools.h"
 #include "ProgramProcess.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "uDatabase.h"
 
 #include <QDir>
@@ -16,7 +16,7 @@ class TestNotesDesktop : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
     QString m_home;
     QString m_db;
     std::unique_ptr<ProgramProcess> m_program;
@@ -243,5 +243,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotesDesktop)
+DD_TEST_GUILESS_MAIN(TestNotesDesktop)
 #include "tst_e2e_notes_desktop.moc"

@@ -1,6 +1,6 @@
 #include "DesktopTools.h"
 #include "NotesProfile.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -14,7 +14,7 @@ class TestPositionsDesktop : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
 
     static constexpr int NoteCount = 100;
     static constexpr int Cycles = 3;
@@ -115,5 +115,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPositionsDesktop)
+DD_TEST_GUILESS_MAIN(TestPositionsDesktop)
 #include "tst_e2e_positions_desktop.moc"

@@ -1,6 +1,6 @@
 #include "DesktopTools.h"
 #include "NotesProfile.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -15,7 +15,7 @@ class TestSoakDesktop : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
 
     static constexpr int NoteCount = 3;
     static constexpr qint64 SafeAfterMs = 6000;
@@ -126,5 +126,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSoakDesktop)
+DD_TEST_GUILESS_MAIN(TestSoakDesktop)
 #include "tst_e2e_soak_desktop.moc"

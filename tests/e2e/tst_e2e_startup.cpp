@@ -1,5 +1,5 @@
 #include "ProgramProcess.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,7 +12,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
 
     static bool waitFor(const std::function<bool()> &condition, int ms)
     {
@@ -133,5 +133,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartup)
+DD_TEST_GUILESS_MAIN(TestStartup)
 #include "tst_e2e_startup.moc"

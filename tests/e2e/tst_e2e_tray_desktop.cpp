@@ -1,6 +1,6 @@
 #include "DesktopTools.h"
 #include "ProgramProcess.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -17,7 +17,7 @@ class TestTrayDesktop : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
     QString m_home;
     std::unique_ptr<ProgramProcess> m_program;
     QProcess m_grabber;
@@ -249,12 +249,13 @@ static int grabAndWait(const QString &combination)
     return 0;
 }
 
-int main(int argc, char **argv)
+// Started again with --grab, the binary is another client holding a key.
+static std::optional<int> beforeStart(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--grab") == 0)
         return grabAndWait(QString::fromLatin1(argv[2]));
-    QCoreApplication app(argc, argv);
-    TestTrayDesktop test;
-    return QTest::qExec(&test, argc, argv);
+    return std::nullopt;
 }
+
+DD_TEST_GUILESS_MAIN(TestTrayDesktop, beforeStart)
 #include "tst_e2e_tray_desktop.moc"

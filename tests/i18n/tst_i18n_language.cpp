@@ -1,7 +1,7 @@
 #include "uLanguage.h"
 #include "uLanguageFile.h"
 
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "uFilesAndPaths.h"
 
 #include <QCoreApplication>
@@ -466,12 +466,6 @@ void TestLanguage::switchLanguage()
     QCOMPARE(LangText(u"buttons"_s, u"BTN_OK"_s, u"?"_s), u"OK"_s);
 }
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QCoreApplication app(argc, argv);
-    TestLanguage test;
-    return QTest::qExec(&test, argc, argv);
-}
+DD_TEST_GUILESS_MAIN(TestLanguage)
 
 #include "tst_i18n_language.moc"

@@ -1,7 +1,7 @@
 #include "uLanguage.h"
 #include "uLanguageFile.h"
 
-#include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -261,12 +261,6 @@ void TestLanguageFile::lookupMissWritesBackOnlyCleanText()
     }
 }
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    QCoreApplication app(argc, argv);
-    TestLanguageFile test;
-    return QTest::qExec(&test, argc, argv);
-}
+DD_TEST_GUILESS_MAIN(TestLanguageFile)
 
 #include "tst_i18n_languagefile.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "uNoteGeometry.h"
 
 #include <QtTest>
@@ -73,5 +74,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNoteGeometry)
+DD_TEST_GUILESS_MAIN(TestNoteGeometry)
 #include "tst_note_geometry.moc"

@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "uShadowComposer.h"
 #include "uSkinImages.h"
 
@@ -70,5 +71,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestShadow)
+DD_TEST_GUILESS_MAIN(TestShadow)
 #include "tst_note_shadow.moc"

@@ -1,4 +1,5 @@
 #include "NoteFixture.h"
+#include "TestMain.h"
 #include "uNoteEditor.h"
 #include "uNoteGeometry.h"
 #include "uNoteRegistry.h"
@@ -116,7 +117,7 @@ private slots:
         QFETCH(QRect, stored);
         QFETCH(bool, centredSquare);
         QFETCH(bool, keptExactly);
-        f->addRow("n1", 1, stored);
+        f->addRow({.id = "n1", .rect = stored});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "n1");
         QVERIFY(note);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -153,7 +154,8 @@ private slots:
     {
         QFETCH(bool, compositing);
         f->context->compositing = compositing;
-        f->addRow("m", 1, QRect(50, 60, 300, 20), "<p>Shopping list</p><p>milk</p>", true, 180, 300);
+        f->addRow({.id = "m", .rect = {50, 60, 300, 20}, .html = "<p>Shopping list</p><p>milk</p>",
+                   .minimized = true, .fullHeight = 180, .fullWidth = 300});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "m");
         QVERIFY(note);
         QCOMPARE(note->noteRect(), QRect(50, 60, 300, 20));
@@ -181,7 +183,7 @@ private slots:
 
     void loadingDoesNotMarkModifiedButTypingDoes()
     {
-        f->addRow("t", 1, QRect(10, 10, 250, 250));
+        f->addRow({.id = "t", .rect = {10, 10, 250, 250}});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "t");
         QVERIFY(!note->thisNote().Modified);
         QCOMPARE(f->host.textChanges, 0);
@@ -193,7 +195,7 @@ private slots:
 
     void saveMessageAndShortcutWriteTheText()
     {
-        f->addRow("s", 1, QRect(10, 10, 250, 250));
+        f->addRow({.id = "s", .rect = {10, 10, 250, 250}});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "s");
         note->editor()->setPlainText("first save");
         note->NoteSave();
@@ -216,8 +218,9 @@ private slots:
     void shadowFollowsTheCompositor()
     {
         f->context->compositing = true;
-        f->addRow("c", 1, QRect(100, 120, 300, 200));
-        f->addRow("m", 1, QRect(500, 120, 300, 20), "<p>collapsed</p>", true, 180, 300);
+        f->addRow({.id = "c", .rect = {100, 120, 300, 200}});
+        f->addRow({.id = "m", .rect = {500, 120, 300, 20}, .html = "<p>collapsed</p>", .minimized = true,
+                   .fullHeight = 180, .fullWidth = 300});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "c");
         TfrmNote *collapsed = TfrmNote::CreateRestoredNote(*f->context, "m");
         // Sizes the window system reports count once the window is on the screen.
@@ -237,7 +240,7 @@ private slots:
         // A note opened without a compositor has an opaque window: it cannot
         // take a shadow later.
         f->context->compositing = false;
-        f->addRow("o", 1, QRect(100, 400, 250, 250));
+        f->addRow({.id = "o", .rect = {100, 400, 250, 250}});
         TfrmNote *opaque = TfrmNote::CreateRestoredNote(*f->context, "o");
         opaque->setShadowShown(true);
         QCOMPARE(opaque->shadowMargins(), QMargins());
@@ -249,7 +252,7 @@ private slots:
     {
         QFETCH(bool, compositing);
         f->context->compositing = compositing;
-        f->addRow("g", 2, QRect(10, 10, 250, 250));
+        f->addRow({.id = "g", .group = 2, .rect = {10, 10, 250, 250}});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "g");
         QVERIFY(QTest::qWaitForWindowExposed(note));
         // The size limits hold for the note, whatever room its shadow takes.
@@ -296,7 +299,7 @@ private slots:
         QFETCH(bool, withReminder);
         QFETCH(bool, byUser);
         f->exec("UPDATE Groups SET GroupMembersCount = 1 WHERE ID = 1");
-        f->addRow("e", 1, QRect(10, 10, 250, 250), QString(), false, 0, 0, withReminder);
+        f->addRow({.id = "e", .rect = {10, 10, 250, 250}, .html = {}, .hasTask = withReminder});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "e");
         QCOMPARE(note->IsNoteEmpty(), !withReminder);
         QPointer<TfrmNote> guard(note);
@@ -323,7 +326,7 @@ private slots:
         QFETCH(int, keep);
         f->data->GeneralSettings.DeleteOnClose = true;
         f->data->GeneralSettings.NotesToKeepInRecycleBin = quint16(keep);
-        f->addRow("d", 4, QRect(10, 20, 250, 250), "<p>to the bin</p>");
+        f->addRow({.id = "d", .group = 4, .rect = {10, 20, 250, 250}, .html = "<p>to the bin</p>"});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "d");
         QPointer<TfrmNote> guard(note);
         QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
@@ -344,7 +347,7 @@ private slots:
     void hidingKeepsANoteEvenWithDeleteOnClose()
     {
         f->data->GeneralSettings.DeleteOnClose = true;
-        f->addRow("k", 1, QRect(10, 10, 250, 250));
+        f->addRow({.id = "k", .rect = {10, 10, 250, 250}});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "k");
         QPointer<TfrmNote> guard(note);
         QCOMPARE(note->NoteHide(), 1);
@@ -354,7 +357,8 @@ private slots:
 
     void lockedNoteRefusesDelete()
     {
-        f->addRow("l", 1, QRect(10, 10, 250, 250), "<p>secret</p>", false, 0, 0, false, "5f4dcc3b5aa765d61d8327deb882cf99");
+        f->addRow({.id = "l", .rect = {10, 10, 250, 250}, .html = "<p>secret</p>",
+                   .lock = "5f4dcc3b5aa765d61d8327deb882cf99"});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "l");
         QVERIFY(note->isLocked());
         QVERIFY(!note->editor()->isEnabled());
@@ -370,8 +374,8 @@ private slots:
     {
         f->exec("UPDATE Groups SET Transparency = 10 WHERE ID = 1");
         f->context->compositing = true;
-        f->addRow("a", 1, QRect(10, 10, 250, 250));
-        f->addRow("b", 2, QRect(300, 10, 250, 250));
+        f->addRow({.id = "a", .rect = {10, 10, 250, 250}});
+        f->addRow({.id = "b", .group = 2, .rect = {300, 10, 250, 250}});
         TfrmNote *a = TfrmNote::CreateRestoredNote(*f->context, "a");
         TfrmNote *b = TfrmNote::CreateRestoredNote(*f->context, "b");
         QCOMPARE(int(a->thisNote().InactiveAlpha), 229);
@@ -389,7 +393,7 @@ private slots:
 
     void hideCommandsGoThroughTheHost()
     {
-        f->addRow("h", 5, QRect(10, 10, 250, 250));
+        f->addRow({.id = "h", .group = 5, .rect = {10, 10, 250, 250}});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "h");
         int dontHideDuringPass = -1;
         f->host.onHide = [&](const QString &) { dontHideDuringPass = f->scalar("SELECT DontHide FROM Notes"); };
@@ -403,8 +407,8 @@ private slots:
 
     void firstPressInTheTextOfAnInactiveNoteDragsIt()
     {
-        f->addRow("a", 1, QRect(100, 100, 250, 250));
-        f->addRow("b", 2, QRect(400, 100, 250, 250));
+        f->addRow({.id = "a", .rect = {100, 100, 250, 250}});
+        f->addRow({.id = "b", .group = 2, .rect = {400, 100, 250, 250}});
         TfrmNote *a = TfrmNote::CreateRestoredNote(*f->context, "a");
         TfrmNote *b = TfrmNote::CreateRestoredNote(*f->context, "b");
         QApplication::setActiveWindow(b);
@@ -447,7 +451,7 @@ private slots:
     void failedCloseKeepsTheNoteOpen()
     {
         QFETCH(bool, byHide);
-        f->addRow("w", 1, QRect(10, 10, 250, 250));
+        f->addRow({.id = "w", .rect = {10, 10, 250, 250}});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "w");
         QPointer<TfrmNote> guard(note);
         note->editor()->setPlainText("typed before the disk filled");
@@ -485,7 +489,7 @@ private slots:
         QFETCH(bool, byCloseIcon);
         f->data->GeneralSettings.DeleteOnClose = true;
         f->exec("UPDATE Groups SET GroupMembersCount = 1 WHERE ID = 1");
-        f->addRow("r", 1, QRect(10, 10, 250, 250), "<p>keep me</p>");
+        f->addRow({.id = "r", .rect = {10, 10, 250, 250}, .html = "<p>keep me</p>"});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "r");
         QPointer<TfrmNote> guard(note);
         note->Pin();
@@ -534,7 +538,7 @@ private slots:
     {
         QFETCH(bool, yes);
         f->data->GeneralSettings.ConfirmDelete = true;
-        f->addRow("q", 1, QRect(10, 10, 250, 250), "<p>sure?</p>");
+        f->addRow({.id = "q", .rect = {10, 10, 250, 250}, .html = "<p>sure?</p>"});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "q");
         QPointer<TfrmNote> guard(note);
         note->Pin();
@@ -560,7 +564,7 @@ private slots:
     void typingIsSavedAfterTheDelay()
     {
         f->context->autoSaveDelayMs = 200;
-        f->addRow("d", 1, QRect(10, 10, 250, 250), QString());
+        f->addRow({.id = "d", .rect = {10, 10, 250, 250}, .html = {}});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "d");
         QTest::keyClicks(note->editor(), "abc");
         QVERIFY(note->thisNote().Modified);
@@ -589,7 +593,7 @@ private slots:
     {
         QFETCH(bool, compositing);
         f->context->compositing = compositing;
-        f->addRow("p", 1, QRect(620, 410, 140, 80));
+        f->addRow({.id = "p", .rect = {620, 410, 140, 80}});
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "p");
         QVERIFY(QTest::qWaitForWindowExposed(note));
         note->hide();
@@ -609,5 +613,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNote)
+DD_TEST_MAIN(TestNote)
 #include "tst_note_window.moc"

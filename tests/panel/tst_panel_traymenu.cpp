@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "TestMain.h"
 #include "uColourThemes.h"
 #include "uLanguage.h"
 #include "uPanelLabel.h"
@@ -474,12 +475,6 @@ void TestTrayMenu::rendersThemes()
     }
 }
 
-int main(int argc, char **argv)
-{
-    TestEnvironment env;
-    QApplication app(argc, argv);
-    TestTrayMenu test;
-    return QTest::qExec(&test, argc, argv);
-}
+DD_TEST_MAIN(TestTrayMenu)
 
 #include "tst_panel_traymenu.moc"

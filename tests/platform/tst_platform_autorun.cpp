@@ -1,4 +1,4 @@
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "uAutoRun.h"
 
 #include <QFile>
@@ -9,7 +9,7 @@
 class TestAutoRun : public QObject
 {
     Q_OBJECT
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
 
     static QString execLine()
     {
@@ -48,7 +48,38 @@ private slots:
         AutoRun::WriteAutoRun(true, path);
         QCOMPARE(execLine(), exec);
     }
+
+    void autoRunEntry()
+    {
+        QVERIFY(AutoRun::CanWriteAutoRun());
+        const QString exe = QStringLiteral("/opt/my \"odd\" folder/dudodiredur");
+        AutoRun::WriteAutoRun(true, exe);
+        QVERIFY(AutoRun::EntryPath().endsWith("/autostart/QZ7 DudodiRedur.desktop"));
+        QVERIFY(AutoRun::EntryPath().startsWith(m_env.home()));
+        QFile f(AutoRun::EntryPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.contains("[Desktop Entry]"));
+        QVERIFY2(text.contains("Exec=\"/opt/my \\\\\"odd\\\\\" folder/dudodiredur\"\n"), qPrintable(text));
+        AutoRun::WriteAutoRun(false, exe);
+        QVERIFY(!AutoRun::IsAutoRunEntryPresent());
+    }
+
+    void autoRunFolderNotWritable()
+    {
+        // A file where the autostart folder should be: nothing can be written.
+        const QString config = m_env.root() + "/blocked-config";
+        QFile block(config);
+        QVERIFY(block.open(QIODevice::WriteOnly));
+        block.close();
+        const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        QVERIFY(!AutoRun::CanWriteAutoRun());
+        AutoRun::WriteAutoRun(true, "/usr/bin/x");
+        QVERIFY(!AutoRun::IsAutoRunEntryPresent());
+        qputenv("XDG_CONFIG_HOME", old);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestAutoRun)
+DD_TEST_GUILESS_MAIN(TestAutoRun)
 #include "tst_platform_autorun.moc"

@@ -1,4 +1,4 @@
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "X11TestSupport.h"
 #include "uGlobalHotKeys.h"
 
@@ -315,16 +315,14 @@ void TestGlobalHotKeys::keysWithoutAnXKeyAreRefused()
     QVERIFY(!m_hotKeys->isRegistered(1));
 }
 
-int main(int argc, char **argv)
+// Started again with --grab, the binary is the other client holding a key.
+static std::optional<int> beforeStart(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--grab") == 0)
         return runGrabbingClient(QByteArray(argv[2]).toUInt(), QByteArray(argv[3]).toUShort());
-
-    TestEnvironment environment;
-    X11TestSupport::choosePlatform();
-    QApplication app(argc, argv);
-    TestGlobalHotKeys test;
-    return QTest::qExec(&test, argc, argv);
+    return X11TestSupport::choosePlatform(argc, argv);
 }
+
+DD_TEST_MAIN(TestGlobalHotKeys, beforeStart)
 
 #include "tst_platform_globalhotkeys.moc"

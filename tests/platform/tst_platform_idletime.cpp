@@ -1,4 +1,4 @@
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "X11TestSupport.h"
 #include "uIdleTime.h"
 
@@ -52,13 +52,6 @@ void TestIdleTime::growsWithoutInputAndDropsOnInput()
     QTRY_VERIFY(idle.msSinceLastInput() < 500);
 }
 
-int main(int argc, char **argv)
-{
-    TestEnvironment environment;
-    X11TestSupport::choosePlatform();
-    QApplication app(argc, argv);
-    TestIdleTime test;
-    return QTest::qExec(&test, argc, argv);
-}
+DD_TEST_MAIN(TestIdleTime, X11TestSupport::choosePlatform)
 
 #include "tst_platform_idletime.moc"

@@ -1,4 +1,4 @@
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "ManualClock.h"
 #include "uClockChange.h"
 #include "uGlobalHotKeys.h"
@@ -358,13 +358,13 @@ void TestSystemEvents::settingTheClockIsReported()
           "the clock of the machine it runs on");
 }
 
-int main(int argc, char **argv)
+// Nothing here needs a display, even when the run has one.
+static std::optional<int> beforeStart(int, char **)
 {
-    TestEnvironment environment;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestSystemEvents test;
-    return QTest::qExec(&test, argc, argv);
+    return std::nullopt;
 }
+
+DD_TEST_MAIN(TestSystemEvents, beforeStart)
 
 #include "tst_platform_systemevents.moc"

@@ -1,5 +1,6 @@
-#include "../note/NoteFixture.h"
+#include "NoteFixture.h"
 #include "ScriptedPrompt.h"
+#include "TestMain.h"
 #include "fMain.h"
 #include "uCommands.h"
 #include "uNoteEditor.h"
@@ -51,7 +52,7 @@ class TestMainForm : public QObject
     {
         int x = 10;
         for (const QString &id : ids) {
-            f->addRow(id, 1, QRect(x, 10, 200, 200));
+            f->addRow({.id = id, .rect = {x, 10, 200, 200}});
             x += 220;
         }
         form->ShowNotes("ALL");
@@ -95,7 +96,7 @@ private slots:
 
     void idleSaveOnceAfterThirtySecondsWithoutInput()
     {
-        f->addRow("i", 1, QRect(10, 10, 250, 250));
+        f->addRow({.id = "i", .rect = {10, 10, 250, 250}});
         form->ShowNotes("ALL");
         TfrmNote *note = NoteRegistry::all().value(0);
         QVERIFY(note);
@@ -123,7 +124,7 @@ private slots:
 
     void idleSaveWaitsForDialogsAndFiringReminders()
     {
-        f->addRow("j", 1, QRect(10, 10, 250, 250));
+        f->addRow({.id = "j", .rect = {10, 10, 250, 250}});
         form->ShowNotes("ALL");
         NoteRegistry::all().value(0)->editor()->setPlainText("pending");
         m_idleMs = 60000;
@@ -163,8 +164,8 @@ private slots:
     {
         f->data->GeneralSettings.TrayIconDblClickAction = 1;
         f->data->GeneralSettings.NewNoteGroup = 2;
-        f->addRow("a", 2, QRect(10, 10, 250, 250));
-        f->addRow("b", 3, QRect(300, 10, 250, 250));
+        f->addRow({.id = "a", .group = 2, .rect = {10, 10, 250, 250}});
+        f->addRow({.id = "b", .group = 3, .rect = {300, 10, 250, 250}});
         form->TrayIconDoubleClicked();
         QCOMPARE(NoteRegistry::count(), 1);
         QCOMPARE(NoteRegistry::all().value(0)->thisNote().NoteID, QStringLiteral("a"));
@@ -172,7 +173,7 @@ private slots:
 
     void sleepSavesAndHoldsReminders()
     {
-        f->addRow("s", 1, QRect(10, 10, 250, 250));
+        f->addRow({.id = "s", .rect = {10, 10, 250, 250}});
         form->ShowNotes("ALL");
         NoteRegistry::all().value(0)->editor()->setPlainText("before sleep");
         form->OnWMPower(true);
@@ -196,8 +197,8 @@ private slots:
 
     void exitClosesEveryNoteAndSavesIt()
     {
-        f->addRow("a", 1, QRect(10, 10, 250, 250));
-        f->addRow("b", 1, QRect(300, 10, 250, 250));
+        f->addRow({.id = "a", .rect = {10, 10, 250, 250}});
+        f->addRow({.id = "b", .rect = {300, 10, 250, 250}});
         form->ShowNotes("ALL");
         f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'b'");
         for (TfrmNote *n : NoteRegistry::all())
@@ -392,7 +393,7 @@ private slots:
         form->OnHotKey(int(THotKeyCommand::SearchNotes));
         QVERIFY(!search.isVisible());
 
-        f->addRow("n", 1, QRect(10, 10, 200, 200));
+        f->addRow({.id = "n", .rect = {10, 10, 200, 200}});
         form->OnHotKey(int(THotKeyCommand::SearchNotes));
         QVERIFY(search.isVisible());
         const QPoint offCentre = search.frameGeometry().center() - QGuiApplication::primaryScreen()->geometry().center();
@@ -420,5 +421,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainForm)
+DD_TEST_MAIN(TestMainForm)
 #include "tst_shell_mainform.moc"

@@ -1,4 +1,5 @@
-#include "../note/NoteFixture.h"
+#include "NoteFixture.h"
+#include "TestMain.h"
 #include "uNoteEditor.h"
 #include "uNotePasses.h"
 #include "uNoteRegistry.h"
@@ -28,7 +29,7 @@ class TestNotePasses : public QObject
         const QList<std::pair<QString, int>> notes{{"a", 1}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 2}};
         int x = 10;
         for (const auto &[id, group] : notes) {
-            f->addRow(id, group, QRect(x, 10, 200, 200));
+            f->addRow({.id = id, .group = group, .rect = {x, 10, 200, 200}});
             x += 60;
         }
     }
@@ -159,7 +160,7 @@ private slots:
     void emptyNoteDeletesItselfDuringAHidePass()
     {
         addNotes();
-        f->addRow("f", 1, QRect(400, 300, 200, 200), QString());
+        f->addRow({.id = "f", .rect = {400, 300, 200, 200}, .html = {}});
         passes->ShowNotes("ALL");
         passes->HideNotes("ALL", nullptr);
         waitClosed();
@@ -219,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNotePasses)
+DD_TEST_MAIN(TestNotePasses)
 #include "tst_shell_notepasses.moc"

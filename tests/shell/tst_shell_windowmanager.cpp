@@ -1,4 +1,4 @@
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "uWindowManager.h"
 
 #include <QCloseEvent>
@@ -33,7 +33,7 @@ private:
 class TestWindowManager : public QObject
 {
     Q_OBJECT
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
 
 private slots:
     void oneWindowPerKind()
@@ -138,5 +138,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowManager)
+DD_TEST_MAIN(TestWindowManager)
 #include "tst_shell_windowmanager.moc"

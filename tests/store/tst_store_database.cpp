@@ -1,5 +1,5 @@
 #include "FaultyVfs.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "uData.h"
 #include "uDatabase.h"
 #include "uFilesAndPaths.h"
@@ -83,7 +83,7 @@ class TestDatabase : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
     QString m_path;
     int m_afterStep400 = 0;
 
@@ -541,5 +541,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabase)
+DD_TEST_GUILESS_MAIN(TestDatabase)
 #include "tst_store_database.moc"

@@ -1,5 +1,5 @@
 #include "FaultyVfs.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -66,7 +66,7 @@ class TestFaultyVfs : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
 
 private slots:
     void initTestCase()
@@ -183,15 +183,16 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
+// Started again with --child, the binary is the process whose writes fail.
+static std::optional<int> beforeStart(int argc, char **argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--child") {
         QCoreApplication app(argc, argv);
         return runChild(QString::fromLocal8Bit(argv[2]));
     }
-    QCoreApplication app(argc, argv);
-    TestFaultyVfs test;
-    return QTest::qExec(&test, argc, argv);
+    return std::nullopt;
 }
+
+DD_TEST_GUILESS_MAIN(TestFaultyVfs, beforeStart)
 
 #include "tst_store_faultyvfs.moc"

@@ -1,4 +1,5 @@
 #include "SkinFixture.h"
+#include "TestMain.h"
 #include "uDatabase.h"
 #include "uGroupsStore.h"
 #include "uNoteGroupData.h"
@@ -14,15 +15,8 @@ using namespace SkinFixture;
 class TestGroupsStore : public QObject
 {
     Q_OBJECT
-public:
-    explicit TestGroupsStore(const TestEnvironment &env)
-        : m_env(env)
-    {
-    }
-
-private:
     static constexpr auto Connection = "groupsStoreTest";
-    const TestEnvironment &m_env;
+    const TestEnvironment &m_env = TestMain::environment();
     std::unique_ptr<QTemporaryDir> m_dir;
 
     QSqlDatabase db() const { return QSqlDatabase::database(Connection); }
@@ -249,5 +243,5 @@ private slots:
     }
 };
 
-DD_APPEARANCE_TEST_MAIN(TestGroupsStore)
+DD_TEST_MAIN(TestGroupsStore)
 #include "tst_store_groupsstore.moc"

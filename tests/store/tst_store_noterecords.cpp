@@ -1,5 +1,5 @@
 #include "FaultyVfs.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "ManualClock.h"
 #include "uData.h"
 #include "uNoteRecords.h"
@@ -24,7 +24,7 @@ class TestNoteRecords : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
     std::unique_ptr<TData> m_data;
     std::unique_ptr<TManualClock> m_clock;
     std::unique_ptr<TNoteRecords> m_records;
@@ -35,15 +35,23 @@ class TestNoteRecords : public QObject
         QVERIFY2(q.exec(sql), qPrintable(sql));
     }
 
-    void addNote(const QString &id, int group, bool hasTask = false, const QString &lock = QStringLiteral("0"))
+    struct NoteRow
+    {
+        QString id;
+        int group = 1;
+        bool hasTask = false;
+        QString lock = QStringLiteral("0");
+    };
+
+    void addNote(const NoteRow &row)
     {
         QSqlQuery q(m_data->database());
         q.prepare("INSERT INTO Notes (UniqueID, SkinID, HasTask, LockData, WHandle, DontHide, SearchResult)"
                   " VALUES (?, ?, ?, ?, 0, 0, 0)");
-        q.addBindValue(id);
-        q.addBindValue(group);
-        q.addBindValue(hasTask ? 1 : 0);
-        q.addBindValue(lock);
+        q.addBindValue(row.id);
+        q.addBindValue(row.group);
+        q.addBindValue(row.hasTask ? 1 : 0);
+        q.addBindValue(row.lock);
         QVERIFY(q.exec());
     }
 
@@ -168,8 +176,8 @@ private slots:
         QFETCH(int, error);
         m_data->GeneralSettings.NotesToKeepInRecycleBin = 2;
         exec("UPDATE Groups SET GroupMembersCount = 2 WHERE ID = 3");
-        addNote("a", 3, true);
-        addNote("b", 3);
+        addNote({.id = "a", .group = 3, .hasTask = true});
+        addNote({.id = "b", .group = 3});
         QVERIFY(m_records->AddToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 1"));
         QVERIFY(m_records->AddToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 2"));
         m_data->TaskNoteCount = 1;
@@ -207,8 +215,8 @@ private slots:
     // its row as it was and says why, the ones before it are on the disk.
     void closeWritesAreEachCommitted()
     {
-        addNote("a", 1);
-        addNote("b", 1);
+        addNote({.id = "a"});
+        addNote({.id = "b"});
         TNoteCloseState state;
         state.rect = QRect(100, 200, 300, 150);
         state.groupId = 1;
@@ -268,9 +276,9 @@ private slots:
 
     void startupCountsLockedNotesAndReminders()
     {
-        addNote("1", 1, true);
-        addNote("2", 1, true, "5f4dcc3b5aa765d61d8327deb882cf99");
-        addNote("3", 3);
+        addNote({.id = "1", .hasTask = true});
+        addNote({.id = "2", .hasTask = true, .lock = "5f4dcc3b5aa765d61d8327deb882cf99"});
+        addNote({.id = "3", .group = 3});
         exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('1', '209901011200', 0),"
              " ('2', '209901011200', 0)");
         m_records->DeleteExecutedTasks();
@@ -285,8 +293,8 @@ private slots:
 
     void firedTasksAreDeletedAndHasTaskCleared()
     {
-        addNote("1", 1, true);
-        addNote("2", 1, true);
+        addNote({.id = "1", .hasTask = true});
+        addNote({.id = "2", .hasTask = true});
         exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('1', '202001011200', 1),"
              " ('2', '202001011200', NULL)");
         m_records->DeleteExecutedTasks();
@@ -298,7 +306,7 @@ private slots:
 
     void pendingTaskKeepsHasTask()
     {
-        addNote("1", 1, true);
+        addNote({.id = "1", .hasTask = true});
         exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('9', '209901011200', 0)");
         m_records->DeleteExecutedTasks();
         QVERIFY(m_records->ResetNoteFlags());
@@ -333,8 +341,8 @@ private slots:
     void deletingANoteKeepsCountersAboveZero()
     {
         exec("UPDATE Groups SET GroupMembersCount = 1 WHERE ID = 3");
-        addNote("a", 3, true);
-        addNote("b", 3, true);
+        addNote({.id = "a", .group = 3, .hasTask = true});
+        addNote({.id = "b", .group = 3, .hasTask = true});
         m_data->TaskNoteCount = 1;
         QSignalSpy changed(m_records.get(), &TNoteRecords::groupCountsChanged);
         QVERIFY(m_records->DeleteNoteRow("a"));
@@ -352,7 +360,7 @@ private slots:
     void groupCountFollowsCreateAndDelete()
     {
         for (const char *id : {"1", "2", "3"}) {
-            addNote(id, 3);
+            addNote({.id = id, .group = 3});
             m_records->AdjustGroupMemberCount(3, +1);
         }
         QVERIFY(m_records->DeleteNoteRow("2"));
@@ -377,7 +385,7 @@ private slots:
         m_data->GeneralSettings.NotesToKeepInRecycleBin = quint16(keep);
         for (int i = 0; i < 16; ++i) {
             const QString id = QString::number(1000 + i);
-            addNote(id, 1);
+            addNote({.id = id});
             QVERIFY(m_records->AddToRecycleBin(id, 1, QRect(0, 0, 250, 250), "text"));
         }
         m_records->TrimRecycleBin();
@@ -412,5 +420,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNoteRecords)
+DD_TEST_GUILESS_MAIN(TestNoteRecords)
 #include "tst_store_noterecords.moc"

@@ -1,4 +1,4 @@
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "uData.h"
 #include "uIniFile.h"
 #include "uSettings.h"
@@ -16,7 +16,7 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private:
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
     QString m_file;
 
     void writeFile(const QByteArray &contents)
@@ -404,5 +404,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+DD_TEST_GUILESS_MAIN(TestSettings)
 #include "tst_store_settings.moc"

@@ -1,5 +1,5 @@
 #include "ProgramProcess.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "uDatabase.h"
 
 #include <QCryptographicHash>
@@ -23,7 +23,7 @@ class TestStartupDatabase : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
 
 private slots:
     void cannotWriteIsReportedAsWhatItIs_data()
@@ -92,5 +92,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartupDatabase)
+DD_TEST_GUILESS_MAIN(TestStartupDatabase)
 #include "tst_store_startupdatabase.moc"

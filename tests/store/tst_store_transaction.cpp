@@ -1,5 +1,5 @@
 #include "FaultyVfs.h"
-#include "TestEnvironment.h"
+#include "TestMain.h"
 #include "uData.h"
 #include "uNotesStore.h"
 #include "uTransaction.h"
@@ -37,7 +37,7 @@ class TestTransaction : public QObject
 {
     Q_OBJECT
 
-    TestEnvironment m_env;
+    const TestEnvironment &m_env = TestMain::environment();
     std::unique_ptr<TData> m_data;
 
     QSqlDatabase db() const { return m_data->database(); }
@@ -174,5 +174,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTransaction)
+DD_TEST_GUILESS_MAIN(TestTransaction)
 #include "tst_store_transaction.moc"

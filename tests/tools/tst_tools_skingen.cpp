@@ -3,7 +3,7 @@
 // note window and the shadow window lay it out, skin.ini readable, and
 // pictures that work together (seamless shadow, readable text and icons).
 
-#include "TestEnvironment.h"
+#include "TestMain.h"
 
 #include <QImage>
 #include <QPainter>
@@ -479,5 +479,5 @@ void TestSkinGenerator::refusesAMissingTarget()
     QVERIFY(exitCode != 0);
 }
 
-QTEST_GUILESS_MAIN(TestSkinGenerator)
+DD_TEST_GUILESS_MAIN(TestSkinGenerator)
 #include "tst_tools_skingen.moc"

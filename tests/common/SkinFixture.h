@@ -3,13 +3,11 @@
 // Builds small but complete skin folders on disk for the appearance tests,
 // so that scans and loads read real files.
 
-#include "TestEnvironment.h"
 #include "uSkinImages.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -113,14 +111,3 @@ inline bool addNote(const QSqlDatabase &db, const QString &uniqueId, int skinId,
 }
 
 } // namespace SkinFixture
-
-// The temporary HOME is set before the application object exists, since the
-// font machinery of QGuiApplication reads the XDG folders as it starts.
-#define DD_APPEARANCE_TEST_MAIN(TestClass)                                                                             \
-    int main(int argc, char **argv)                                                                                    \
-    {                                                                                                                  \
-        TestEnvironment environment;                                                                                   \
-        QGuiApplication app(argc, argv);                                                                               \
-        TestClass test(environment);                                                                                   \
-        return QTest::qExec(&test, argc, argv);                                                                        \
-    }

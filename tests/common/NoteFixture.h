@@ -93,30 +93,43 @@ public:
         return QString::fromUtf8(q.value(0).toByteArray());
     }
 
+    // A closed note as it lies in the Notes table.
+    struct Row
+    {
+        QString id;
+        int group = 1;
+        QRect rect;
+        QString html = QStringLiteral("<p>hello</p>");
+        bool minimized = false;
+        // The size the note has again when it is expanded.
+        int fullHeight = 0;
+        int fullWidth = 0;
+        bool hasTask = false;
+        QString lock = QStringLiteral("0");
+    };
+
     // Inserts a closed note row and returns its ID.
-    QString addRow(const QString &id, int group, const QRect &rect, const QString &html = QStringLiteral("<p>hello</p>"),
-                   bool minimized = false, int fullHeight = 0, int fullWidth = 0, bool hasTask = false,
-                   const QString &lock = QStringLiteral("0"))
+    QString addRow(const Row &row)
     {
         QSqlQuery q(data->database());
         q.prepare("INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask, Minimized, DontHide,"
                   " StayOnTop, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W, Created) VALUES (?, ?, ?, 0, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?)");
-        q.addBindValue(id);
-        q.addBindValue(html.toUtf8());
-        q.addBindValue(group);
-        q.addBindValue(lock);
-        q.addBindValue(hasTask ? 1 : 0);
-        q.addBindValue(minimized ? 1 : 0);
-        q.addBindValue(rect.left());
-        q.addBindValue(rect.top());
-        q.addBindValue(rect.left() + rect.width());
-        q.addBindValue(rect.top() + rect.height());
-        q.addBindValue(fullHeight);
-        q.addBindValue(fullWidth);
+        q.addBindValue(row.id);
+        q.addBindValue(row.html.toUtf8());
+        q.addBindValue(row.group);
+        q.addBindValue(row.lock);
+        q.addBindValue(row.hasTask ? 1 : 0);
+        q.addBindValue(row.minimized ? 1 : 0);
+        q.addBindValue(row.rect.left());
+        q.addBindValue(row.rect.top());
+        q.addBindValue(row.rect.left() + row.rect.width());
+        q.addBindValue(row.rect.top() + row.rect.height());
+        q.addBindValue(row.fullHeight);
+        q.addBindValue(row.fullWidth);
         q.addBindValue(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
         if (!q.exec())
             qWarning() << "insert failed";
-        return id;
+        return row.id;
     }
 
     TestEnvironment m_env;
