@@ -161,10 +161,11 @@ private slots:
         QTest::qWait(500);
         key("Down");   // Exit, the first item
         key("Return");
-        QTest::qWait(700);
+        QString question;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(question = Desktop::run("xdotool", {"search", "--onlyvisible", "--name", "^Confirm"}).split('\n').value(0)).isEmpty(),
+            10000);
         Desktop::screenshot(Desktop::artifactsFolder() + "/exit-question.png");
-        const QString question = Desktop::run("xdotool", {"search", "--onlyvisible", "--name", "^Confirm"}).split('\n').value(0);
-        QVERIFY(!question.isEmpty());
         Desktop::xdotool({"windowactivate", "--sync", question});
         key("Return"); // Yes, the default button
         const bool ended = m_program->waitForEnd(10000);
