@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "uNoteController.h"
 
 #include <QtTest>
@@ -185,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNoteController)
+DD_TEST_GUILESS_MAIN(TestNoteController)
 #include "tst_note_controller.moc"

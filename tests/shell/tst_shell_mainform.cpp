@@ -1,0 +1,436 @@
+#include "NoteFixture.h"
+#include "ScriptedPrompt.h"
+#include "TestMain.h"
+#include "fMain.h"
+#include "uCommands.h"
+#include "uNoteEditor.h"
+#include "uNoteRegistry.h"
+
+// Stands in for a note whose write fails: it refuses to close and tells the
+// main form, as a note does when the disk is full.
+class FailingClose : public QObject
+{
+public:
+    FailingClose(TDudodiRedurMainForm &form, TStoreError error)
+        : m_form(form)
+        , m_error(error)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        m_form.NoteSaveFailed(m_error);
+        event->ignore();
+        return true;
+    }
+
+private:
+    TDudodiRedurMainForm &m_form;
+    TStoreError m_error;
+};
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NoteFixture> f;
+    std::unique_ptr<TDudodiRedurMainForm> form;
+    ScriptedPrompt prompt;
+    qint64 m_idleMs = 0;
+
+    QString savedText(const QString &id)
+    {
+        QSqlQuery q(f->data->database());
+        q.prepare("SELECT RVFData FROM Notes WHERE UniqueID = ?");
+        q.addBindValue(id);
+        return q.exec() && q.next() ? QString::fromUtf8(q.value(0).toByteArray()) : QString();
+    }
+
+    // Opens notes with the given IDs and types into each one "typed <id>".
+    QList<TfrmNote *> openEditedNotes(const QStringList &ids)
+    {
+        int x = 10;
+        for (const QString &id : ids) {
+            f->addRow({.id = id, .rect = {x, 10, 200, 200}});
+            x += 220;
+        }
+        form->ShowNotes("ALL");
+        QList<TfrmNote *> notes;
+        for (const QString &id : ids) {
+            TfrmNote *note = openNoteWindow(id);
+            if (!note)
+                return {};
+            note->editor()->setPlainText("typed " + id);
+            notes << note;
+        }
+        return notes;
+    }
+
+    static int occurrences(const QString &text, const QString &part) { return text.count(part); }
+
+    QString savedText()
+    {
+        QSqlQuery q(f->data->database());
+        q.exec("SELECT RVFData FROM Notes");
+        return q.next() ? QString::fromUtf8(q.value(0).toByteArray()) : QString();
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<NoteFixture>();
+        prompt = ScriptedPrompt();
+        form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock, false, prompt);
+        form->setIdleSource([this] { return m_idleMs; });
+        m_idleMs = 0;
+    }
+
+    void cleanup()
+    {
+        for (TfrmNote *n : openNoteWindows())
+            delete n;
+        form.reset();
+        f.reset();
+    }
+
+    void idleSaveOnceAfterThirtySecondsWithoutInput()
+    {
+        f->addRow({.id = "i", .rect = {10, 10, 250, 250}});
+        form->ShowNotes("ALL");
+        TfrmNote *note = openNoteWindows().value(0);
+        QVERIFY(note);
+        // The note tells the main form about its edit through its host.
+        note->editor()->setPlainText("typed");
+        QVERIFY(form->idleTimerActive());
+
+        // The user keeps typing: every tick sees recent input.
+        for (int tick = 0; tick < 20; ++tick) {
+            m_idleMs = (tick % 6) * 5000;
+            form->IdleTimerTimer();
+        }
+        QVERIFY(!savedText().contains("typed"));
+        QVERIFY(form->idleTimerActive());
+
+        m_idleMs = 30999; // 30 s is not more than 30 s
+        form->IdleTimerTimer();
+        QVERIFY(!savedText().contains("typed"));
+        m_idleMs = 31000;
+        form->IdleTimerTimer();
+        QVERIFY(savedText().contains("typed"));
+        QVERIFY(!form->idleTimerActive());
+        QVERIFY(!f->data->run().RemindersOnHold());
+    }
+
+    void idleSaveWaitsForDialogsAndFiringReminders()
+    {
+        f->addRow({.id = "j", .rect = {10, 10, 250, 250}});
+        form->ShowNotes("ALL");
+        openNoteWindows().value(0)->editor()->setPlainText("pending");
+        m_idleMs = 60000;
+        f->data->run().TaskFiring = true;
+        form->IdleTimerTimer();
+        f->data->run().TaskFiring = false;
+        auto *reminderDialog = new QWidget;
+        form->windows().setWindow(TWindowKind::ReminderDialog, reminderDialog);
+        form->IdleTimerTimer();
+        QVERIFY(!savedText().contains("pending"));
+        // A dialog that leaves the database alone does not hold the save.
+        form->windows().setWindow(TWindowKind::About, new QWidget);
+        delete reminderDialog;
+        form->IdleTimerTimer();
+        QVERIFY(savedText().contains("pending"));
+    }
+
+    void doubleClickWhileANoteIsBeingCreatedDoesNothing()
+    {
+        f->data->GeneralSettings.TrayIconDblClickAction = 0;
+        f->data->run().beginNoteCreation();
+        form->TrayIconDoubleClicked();
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 0);
+        f->data->run().finishNoteCreation();
+        form->TrayIconDoubleClicked();
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
+        // The new note is still being created until its window is shown.
+        QVERIFY(!f->data->run().NoteCreationDone());
+        form->TrayIconDoubleClicked();
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
+        QTRY_VERIFY(f->data->run().NoteCreationDone());
+        form->TrayIconDoubleClicked();
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 2);
+    }
+
+    void doubleClickShowsTheCurrentGroupWhenSoSet()
+    {
+        f->data->GeneralSettings.TrayIconDblClickAction = 1;
+        f->data->GeneralSettings.NewNoteGroup = 2;
+        f->addRow({.id = "a", .group = 2, .rect = {10, 10, 250, 250}});
+        f->addRow({.id = "b", .group = 3, .rect = {300, 10, 250, 250}});
+        form->TrayIconDoubleClicked();
+        QCOMPARE(NoteRegistry::count(), 1);
+        QCOMPARE(openNoteWindows().value(0)->thisNote().NoteID, QStringLiteral("a"));
+    }
+
+    void sleepSavesAndHoldsReminders()
+    {
+        f->addRow({.id = "s", .rect = {10, 10, 250, 250}});
+        form->ShowNotes("ALL");
+        openNoteWindows().value(0)->editor()->setPlainText("before sleep");
+        form->OnWMPower(true);
+        QVERIFY(savedText().contains("before sleep"));
+        QVERIFY(f->data->run().RemindersOnHold());
+        f->data->run().TasksChanged = false;
+        form->OnWMPower(false);
+        QVERIFY(!f->data->run().RemindersOnHold());
+        QVERIFY(f->data->run().TasksChanged);
+    }
+
+    void clockChangeMattersOnlyWithTasks()
+    {
+        f->data->run().TasksChanged = false;
+        form->OnWMTimeChange();
+        QVERIFY(!f->data->run().TasksChanged);
+        f->exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('x', '209901010000', 0)");
+        form->OnWMTimeChange();
+        QVERIFY(f->data->run().TasksChanged);
+    }
+
+    void exitClosesEveryNoteAndSavesIt()
+    {
+        f->addRow({.id = "a", .rect = {10, 10, 250, 250}});
+        f->addRow({.id = "b", .rect = {300, 10, 250, 250}});
+        form->ShowNotes("ALL");
+        f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'b'");
+        for (TfrmNote *n : openNoteWindows())
+            n->editor()->setPlainText("last words " + n->thisNote().NoteID);
+        QPointer<QWidget> settings = form->windows().bringUp(TWindowKind::Settings, [] { return new QWidget; });
+        QList<TShutdownReason> ended;
+        form->onShutdown = [&](TShutdownReason reason) { ended << reason; };
+        form->ExitProgram();
+        QCOMPARE(ended, QList<TShutdownReason>{TShutdownReason::UserExit});
+        QCOMPARE(prompt.log.size(), 0);
+        QTRY_VERIFY(!settings);
+        QTRY_COMPARE(NoteRegistry::count(), 0);
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE WHandle = 0"), 2);
+        QSqlQuery q(f->data->database());
+        QVERIFY(q.exec("SELECT UniqueID, RVFData FROM Notes"));
+        while (q.next())
+            QVERIFY(QString::fromUtf8(q.value(1).toByteArray()).contains("last words " + q.value(0).toString()));
+    }
+
+    void passTellsItsFailuresOnce_data()
+    {
+        QTest::addColumn<QList<int>>("failures"); // one per failing note
+        QTest::newRow("nothing fails") << QList<int>{};
+        QTest::newRow("one note, disk full") << QList<int>{int(TStoreError::DiskFull)};
+        QTest::newRow("three notes, disk full")
+            << QList<int>{int(TStoreError::DiskFull), int(TStoreError::DiskFull), int(TStoreError::DiskFull)};
+        QTest::newRow("mixed causes") << QList<int>{int(TStoreError::Locked), int(TStoreError::ReadOnly),
+                                                    int(TStoreError::Locked)};
+    }
+
+    void passTellsItsFailuresOnce()
+    {
+        QFETCH(QList<int>, failures);
+        const QList<TfrmNote *> notes = openEditedNotes({"a", "b", "c", "d"});
+        QCOMPARE(notes.size(), 4);
+        std::vector<std::unique_ptr<FailingClose>> filters;
+        for (int i = 0; i < failures.size(); ++i) {
+            filters.push_back(std::make_unique<FailingClose>(*form, TStoreError(failures[i])));
+            notes[i]->installEventFilter(filters.back().get());
+        }
+
+        form->HideNotes("ALL", nullptr);
+
+        QCOMPARE(prompt.log.size(), failures.isEmpty() ? 0 : 1);
+        if (!failures.isEmpty()) {
+            QCOMPARE(prompt.log[0].kind, ScriptedPrompt::Kind::Error);
+            const QString text = prompt.log[0].text;
+            QVERIFY(text.contains("Some notes could not be saved"));
+            for (int failure : failures)
+                QCOMPARE(occurrences(text, TSaveFailures::reasonText(TStoreError(failure))), 1);
+        }
+        // The failing notes are still open with their text; the others were
+        // saved and closed.
+        for (int i = 0; i < notes.size(); ++i) {
+            const QString id = QString(QChar(u'a' + i));
+            if (i < failures.size()) {
+                QVERIFY(notes[i]->isVisible());
+                QCOMPARE(notes[i]->editor()->toPlainText(), "typed " + id);
+            } else {
+                QVERIFY(savedText(id).contains("typed " + id));
+            }
+        }
+        // The background saves that follow stay quiet while nothing saves.
+        if (!failures.isEmpty()) {
+            form->NoteSaveFailed(TStoreError(failures[0]));
+            QCOMPARE(prompt.log.size(), 1);
+        }
+    }
+
+    void failureOutsideAPassIsToldOncePerBurst()
+    {
+        const QList<TfrmNote *> notes = openEditedNotes({"a"});
+        QCOMPARE(notes.size(), 1);
+        // A note saving itself every few seconds on a full disk.
+        for (int i = 0; i < 4; ++i)
+            form->NoteSaveFailed(TStoreError::DiskFull);
+        QCOMPARE(prompt.log.size(), 1);
+        QVERIFY(prompt.log[0].text.contains(TSaveFailures::reasonText(TStoreError::DiskFull)));
+        QTest::qWait(1500);
+        QVERIFY(form->saveFailures().quiet());
+
+        // Space is back: the note's next save works, and the next failure is
+        // worth a message again.
+        notes[0]->NoteSave();
+        QVERIFY(!notes[0]->thisNote().Modified);
+        QTRY_VERIFY(!form->saveFailures().quiet());
+        form->NoteSaveFailed(TStoreError::IoError);
+        QCOMPARE(prompt.log.size(), 2);
+        QVERIFY(prompt.log[1].text.contains(TSaveFailures::reasonText(TStoreError::IoError)));
+    }
+
+    void createFailureIsTold()
+    {
+        form->NoteCreateFailed(TStoreError::ReadOnly);
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Error), 1);
+        QVERIFY(prompt.log[0].text.contains("could not be created"));
+        QVERIFY(prompt.log[0].text.contains(TSaveFailures::reasonText(TStoreError::ReadOnly)));
+    }
+
+    void failedCreationLetsTheDoubleClickTryAgain()
+    {
+        f->data->GeneralSettings.TrayIconDblClickAction = 0;
+        f->refuseWrites("Notes", "INSERT");
+        form->TrayIconDoubleClicked();
+        QCOMPARE(NoteRegistry::count(), 0);
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Error), 1);
+        QVERIFY(f->data->run().NoteCreationDone());
+        f->allowWrites("Notes", "INSERT");
+        form->TrayIconDoubleClicked();
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
+        QTRY_VERIFY(f->data->run().NoteCreationDone());
+    }
+
+    void endingWithUnsavedNotes_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("exit, quit anyway") << int(TShutdownReason::UserExit) << true << true << true;
+        QTest::newRow("exit, keep running") << int(TShutdownReason::UserExit) << false << true << false;
+        QTest::newRow("end of session") << int(TShutdownReason::SessionEnd) << false << false << true;
+        QTest::newRow("termination signal") << int(TShutdownReason::TerminationSignal) << false << false << true;
+    }
+
+    void endingWithUnsavedNotes()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, ends);
+        const QList<TfrmNote *> notes = openEditedNotes({"a", "b"});
+        QCOMPARE(notes.size(), 2);
+        FailingClose diskFull(*form, TStoreError::DiskFull);
+        notes[0]->installEventFilter(&diskFull);
+        QList<TShutdownReason> ended;
+        form->onShutdown = [&](TShutdownReason r) { ended << r; };
+        prompt.answers = {answer};
+
+        QCOMPARE(form->Shutdown(TShutdownReason(reason)), ends);
+
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Question), asked ? 1 : 0);
+        QCOMPARE(prompt.log.size(), asked ? 1 : 0);
+        if (asked)
+            QVERIFY(prompt.log[0].text.contains(TSaveFailures::reasonText(TStoreError::DiskFull)));
+        QCOMPARE(ended.size(), ends ? 1 : 0);
+        QVERIFY(savedText("b").contains("typed b"));
+        if (ends) {
+            QCOMPARE(ended[0], TShutdownReason(reason));
+            return;
+        }
+        // Still running, the unsaved note open with its text; once it can be
+        // written the exit goes through.
+        QVERIFY(!f->data->run().Closing);
+        QVERIFY(!f->data->run().RemindersOnHold());
+        QVERIFY(notes[0]->isVisible());
+        QCOMPARE(notes[0]->editor()->toPlainText(), QStringLiteral("typed a"));
+        notes[0]->removeEventFilter(&diskFull);
+        form->ExitProgram();
+        QCOMPARE(ended, QList<TShutdownReason>{TShutdownReason::UserExit});
+        QCOMPARE(prompt.log.size(), 1);
+        QVERIFY(savedText("a").contains("typed a"));
+    }
+
+    void sessionCheckpointSavesAndKeepsRunning()
+    {
+        const QList<TfrmNote *> notes = openEditedNotes({"a", "b"});
+        QCOMPARE(notes.size(), 2);
+        QList<TShutdownReason> ended;
+        form->onShutdown = [&](TShutdownReason r) { ended << r; };
+
+        form->OnCommitDataRequest();
+
+        QVERIFY(ended.isEmpty());
+        QVERIFY(!form->shutDown());
+        QVERIFY(!f->data->run().Closing);
+        for (TfrmNote *note : notes) {
+            QVERIFY(note->isVisible());
+            QVERIFY(!note->thisNote().Modified);
+            QVERIFY(savedText(note->thisNote().NoteID).contains("typed " + note->thisNote().NoteID));
+        }
+        // The log was written back into the database file.
+        QSqlQuery q(f->data->database());
+        QVERIFY(q.exec("PRAGMA wal_checkpoint(PASSIVE)") && q.next());
+        QCOMPARE(q.value(1).toInt(), q.value(2).toInt());
+        QCOMPARE(prompt.log.size(), 0);
+        // The program still works as before.
+        notes[0]->editor()->setPlainText("after the checkpoint");
+        form->SaveNotes();
+        QVERIFY(savedText("a").contains("after the checkpoint"));
+    }
+
+    void searchNeedsItsWindow()
+    {
+        QVERIFY(!form->SearchAvailable());
+        form->OnHotKey(int(THotKeyCommand::SearchNotes));
+
+        QWidget search;
+        search.resize(300, 200);
+        form->windows().setWindow(TWindowKind::Search, &search);
+        QVERIFY(form->SearchAvailable());
+        // Nothing to search without notes.
+        form->OnHotKey(int(THotKeyCommand::SearchNotes));
+        QVERIFY(!search.isVisible());
+
+        f->addRow({.id = "n", .rect = {10, 10, 200, 200}});
+        form->OnHotKey(int(THotKeyCommand::SearchNotes));
+        QVERIFY(search.isVisible());
+        const QPoint offCentre = search.frameGeometry().center() - QGuiApplication::primaryScreen()->geometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 4, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+        search.close();
+        QVERIFY(form->SearchAvailable());
+    }
+
+    void hotKeysWithoutAnXServerFailCleanly()
+    {
+        f->data->HotKeys[0].ShortCut = 49230;
+        f->data->HotKeys[0].Key = 'N';
+        f->data->HotKeys[0].Modifiers = 3;
+        f->data->HotKeys[0].ShortCutText = "Ctrl+Alt+N";
+        form->FinishCreation();
+        QCOMPARE(int(f->data->HotKeys[0].ShortCut), 0);
+        QCOMPARE(f->data->HotKeys[0].ErrorText, QStringLiteral("Unable to assgn hotkey: (Ctrl+Alt+N)"));
+        QVERIFY(f->data->HotKeys[1].ErrorText.isEmpty());
+        // Told only when asked for, once per failed hotkey.
+        QCOMPARE(prompt.log.size(), 0);
+        form->ShowRegisterGlobalHotKeysResults(nullptr);
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Notice), 1);
+        QCOMPARE(prompt.log[0].caption, QStringLiteral("QZ7 DudodiRedur Information"));
+        QCOMPARE(prompt.log[0].text, f->data->HotKeys[0].ErrorText);
+    }
+};
+
+DD_TEST_MAIN(TestMainForm)
+#include "tst_shell_mainform.moc"

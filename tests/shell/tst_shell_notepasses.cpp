@@ -1,0 +1,224 @@
+#include "NoteFixture.h"
+#include "TestMain.h"
+#include "uNoteEditor.h"
+#include "uNotePasses.h"
+#include "uNoteRegistry.h"
+#include "uPositionPopup.h"
+
+class TestNotePasses : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NoteFixture> f;
+    std::unique_ptr<TNotePasses> passes;
+
+    QStringList openNotes() const
+    {
+        QStringList ids;
+        for (TfrmNote *n : openNoteWindows()) {
+            if (!n->thisNote().Deleted && n->isVisible())
+                ids << n->thisNote().NoteID;
+        }
+        ids.sort();
+        return ids;
+    }
+
+    // Notes a..e in groups 1, 1, 2, 3, 2; "c" is marked not to be hidden.
+    void addNotes()
+    {
+        const QList<std::pair<QString, int>> notes{{"a", 1}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 2}};
+        int x = 10;
+        for (const auto &[id, group] : notes) {
+            f->addRow({.id = id, .group = group, .rect = {x, 10, 200, 200}});
+            x += 60;
+        }
+    }
+
+    void waitClosed()
+    {
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<NoteFixture>();
+        passes = std::make_unique<TNotePasses>(*f->data, *f->records, *f->context);
+        f->host.onHide = [this](const QString &what) { passes->HideNotes(what, nullptr); };
+    }
+
+    void cleanup()
+    {
+        for (TfrmNote *n : openNoteWindows())
+            delete n;
+        passes.reset();
+        f.reset();
+    }
+
+    void positionPopup_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("room above and left") << QPoint(1500, 900) << QPoint(1200, 500);
+        QTest::newRow("no room at all") << QPoint(100, 100) << QPoint(100, 100);
+        QTest::newRow("room above only") << QPoint(100, 900) << QPoint(100, 500);
+        QTest::newRow("room left only") << QPoint(500, 20) << QPoint(200, 20);
+    }
+
+    void positionPopup()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(QPoint, expected);
+        QCOMPARE(PositionPopup(point, 300, 400), expected);
+    }
+
+    void showModes_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("hideOthers");
+        QTest::addColumn<QStringList>("open");
+        QTest::newRow("ALL") << "ALL" << false << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("group 2") << "2" << false << QStringList{"c", "e"};
+        QTest::newRow("not a number is group 0") << "x" << false << QStringList{};
+        QTest::newRow("ONSTARTUP") << "ONSTARTUP" << false << QStringList{"a", "b", "d"};
+        // The others are closed, the marked one too.
+        QTest::newRow("group 1, hide others") << "1" << true << QStringList{"a", "b"};
+    }
+
+    void showModes()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, hideOthers);
+        QFETCH(QStringList, open);
+        addNotes();
+        f->exec("UPDATE Groups SET ShowOnStartup = 0 WHERE ID = 2");
+        f->data->GeneralSettings.HideOthers = hideOthers;
+        if (hideOthers) {
+            passes->ShowNotes("ALL");
+            f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'c'");
+        }
+        passes->ShowNotes(which);
+        waitClosed();
+        QCOMPARE(openNotes(), open);
+        QVERIFY(!f->data->run().ShowingNotes);
+        QVERIFY(!f->data->run().StopShowing);
+        // Showing again opens no second window.
+        const int windows = NoteRegistry::count();
+        passes->ShowNotes(which);
+        QCOMPARE(NoteRegistry::count(), windows);
+    }
+
+    void hideModes_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("withCaller");
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<QStringList>("open");
+        QTest::newRow("ALL keeps the marked note") << "ALL" << false << false << QStringList{"c"};
+        QTest::newRow("ALL while closing") << "ALL" << false << true << QStringList{};
+        QTest::newRow("one group, marked or not") << "2" << true << false << QStringList{"a", "b", "d"};
+        QTest::newRow("other groups, marked or not") << "2" << false << false << QStringList{"c", "e"};
+        QTest::newRow("other groups of 1") << "1" << false << false << QStringList{"a", "b"};
+    }
+
+    void hideModes()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, withCaller);
+        QFETCH(bool, closing);
+        QFETCH(QStringList, open);
+        addNotes();
+        passes->ShowNotes("ALL");
+        f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'c'");
+        f->data->run().Closing = closing;
+        QObject caller;
+        passes->HideNotes(which, withCaller ? &caller : nullptr);
+        waitClosed();
+        QCOMPARE(openNotes(), open);
+        QVERIFY(!f->data->run().HidingNotes);
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 5);
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE WHandle <> 0"), open.size());
+    }
+
+    void hideOtherNotesFromANote()
+    {
+        addNotes();
+        passes->ShowNotes("ALL");
+        TfrmNote *keep = nullptr;
+        for (TfrmNote *n : openNoteWindows()) {
+            if (n->thisNote().NoteID == "d")
+                keep = n;
+        }
+        QVERIFY(keep);
+        keep->HideOtherNotes();
+        waitClosed();
+        QCOMPARE(openNotes(), QStringList{"d"});
+        QCOMPARE(f->scalar("SELECT DontHide FROM Notes WHERE UniqueID = 'd'"), 0);
+    }
+
+    void emptyNoteDeletesItselfDuringAHidePass()
+    {
+        addNotes();
+        f->addRow({.id = "f", .rect = {400, 300, 200, 200}, .html = {}});
+        passes->ShowNotes("ALL");
+        passes->HideNotes("ALL", nullptr);
+        waitClosed();
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 5);
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE UniqueID = 'f'"), 0);
+        QCOMPARE(openNotes(), QStringList{});
+    }
+
+    void saveNotesWritesEveryModifiedNote()
+    {
+        addNotes();
+        passes->ShowNotes("ALL");
+        for (TfrmNote *n : openNoteWindows())
+            n->editor()->setPlainText("changed " + n->thisNote().NoteID);
+        passes->SaveNotes();
+        QSqlQuery q(f->data->database());
+        QVERIFY(q.exec("SELECT UniqueID, RVFData FROM Notes"));
+        int saved = 0;
+        while (q.next()) {
+            QVERIFY(QString::fromUtf8(q.value(1).toByteArray()).contains("changed " + q.value(0).toString()));
+            ++saved;
+        }
+        QCOMPARE(saved, 5);
+    }
+
+    void showIsNotReentrantAndHideStopsIt()
+    {
+        addNotes();
+        f->data->run().ShowingNotes = true;
+        passes->ShowNotes("ALL");
+        QCOMPARE(NoteRegistry::count(), 0);
+        f->data->run().ShowingNotes = false;
+        f->data->run().Closing = true;
+        passes->ShowNotes("ALL");
+        QCOMPARE(NoteRegistry::count(), 0);
+    }
+
+    void passWaitsForTheLockOnlyAWhile()
+    {
+        addNotes();
+        // The reminder thread holds the lock: the pass goes on after its bounded wait.
+        std::atomic<bool> release{false};
+        std::thread holder([&] {
+            f->data->run().NotesPassLock.lock();
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            f->data->run().NotesPassLock.unlock();
+        });
+        QTest::qWait(50);
+        QElapsedTimer t;
+        t.start();
+        passes->ShowNotes("2");
+        QVERIFY(t.elapsed() >= TRunState::NotesPassWaitMs - 100);
+        QCOMPARE(openNotes(), (QStringList{"c", "e"}));
+        release = true;
+        holder.join();
+    }
+};
+
+DD_TEST_MAIN(TestNotePasses)
+#include "tst_shell_notepasses.moc"
