@@ -11,9 +11,9 @@
 
 // A profile with N notes opened in this process: the data module, the
 // records, the scanned shipped skins and the context note windows need.
-struct BenchNoteWorld {
-    BenchNoteWorld(int notes, bool compositing)
-        : data(Bench::benchPaths(home.path()))
+struct BenchNoteWorld
+{
+    BenchNoteWorld(int notes, bool compositing) : data(Bench::benchPaths(home.path()))
     {
         Bench::makeNotesDatabase(home.path(), notes);
         data.OpenDatabase();
@@ -23,7 +23,7 @@ struct BenchNoteWorld {
 
     QTemporaryDir home;
     TData data;
-    TNoteRecords records{data, TClock::system()};
-    TSkinsAndGroupsData skins{data};
-    TNoteContext context{data, records, skins, TClock::system(), nullptr, false};
+    TNoteRecords records { data, TClock::system() };
+    TSkinsAndGroupsData skins { data };
+    TNoteContext context { data, records, skins, TClock::system(), nullptr, false };
 };

@@ -36,7 +36,8 @@ QProcessEnvironment Bench::profileEnvironment(const QString &home)
 {
     const QString runtime = home + QStringLiteral("/runtime");
     QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
@@ -59,11 +60,12 @@ TFilesAndPaths Bench::benchPaths(const QString &home)
 
 bool Bench::primeLanguageFiles(const QString &home)
 {
-    const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Languages/");
+    const QString shipped =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Languages/");
     const QString target = dataFolder(home) + QStringLiteral("Languages/");
     QDir().mkpath(target);
     bool ok = true;
-    for (const QString &name : QDir(shipped).entryList({QStringLiteral("*.ini")}, QDir::Files))
+    for (const QString &name : QDir(shipped).entryList({ QStringLiteral("*.ini") }, QDir::Files))
         ok = QFile::copy(shipped + name, target + name) && ok;
     return ok;
 }
@@ -80,24 +82,29 @@ bool Bench::makeNotesDatabase(const QString &home, int notes, int groupId)
     const QString conn = QStringLiteral("bench-maker");
     bool ok = false;
     {
-        if (Database::OpenDatabase(conn, folder + QStringLiteral("QZ7DudodiRedur.data")).status != Database::OpenStatus::Opened)
+        if (Database::OpenDatabase(conn, folder + QStringLiteral("QZ7DudodiRedur.data")).status
+            != Database::OpenStatus::Opened)
             return false;
         QSqlDatabase db = QSqlDatabase::database(conn);
         db.transaction();
         QSqlQuery q(db);
         q.prepare(QStringLiteral(
-            "INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, WHandle, LockData, HasTask, Sleeping,"
-            " Minimized, SearchResult, DontHide, StayOnTop, ReLoadTags, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W)"
-            " VALUES (?, ?, X'', ?, ?, 0, '0', 0, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, 0, 0)"));
+                "INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, WHandle, "
+                "LockData, HasTask, Sleeping,"
+                " Minimized, SearchResult, DontHide, StayOnTop, ReLoadTags, WP_L, WP_T, WP_R, "
+                "WP_B, WPM_H, WPM_W)"
+                " VALUES (?, ?, X'', ?, ?, 0, '0', 0, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, 0, 0)"));
         const QDateTime base(QDate(2025, 1, 1), QTime(8, 0));
         ok = true;
         for (int i = 0; i < notes && ok; ++i) {
             const QDateTime created = base.addSecs(i);
-            const QString text = QStringLiteral("<html><body><p>Note %1: buy milk, call Anna about the "
-                                                "trip, finish the report before Friday.</p></body></html>")
-                                     .arg(i);
+            const QString text =
+                    QStringLiteral("<html><body><p>Note %1: buy milk, call Anna about the "
+                                   "trip, finish the report before Friday.</p></body></html>")
+                            .arg(i);
             const int x = 40 + (i * 23) % 1200, y = 40 + (i * 17) % 600;
-            q.addBindValue(created.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("00"));
+            q.addBindValue(created.toString(QStringLiteral("yyyyMMddHHmmss"))
+                           + QStringLiteral("00"));
             q.addBindValue(text.toUtf8());
             q.addBindValue(created);
             q.addBindValue(groupId);

@@ -13,7 +13,7 @@ template<typename T>
 T median(QList<T> values)
 {
     if (values.isEmpty())
-        return T{};
+        return T {};
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }

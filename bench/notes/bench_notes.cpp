@@ -50,8 +50,10 @@ void openNotes(int count, bool compositing)
     QCoreApplication::processEvents();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const qint64 rssAfter = Bench::residentKiB(getpid());
-    std::printf("%4d notes: %7.1f ms in all, %5.2f ms per note, %6.0f KiB resident per open note%s\n", count, ms,
-                ms / count, double(rssAfter - rssBefore) / count, compositing ? " (with shadow)" : " (no shadow)");
+    std::printf(
+            "%4d notes: %7.1f ms in all, %5.2f ms per note, %6.0f KiB resident per open note%s\n",
+            count, ms, ms / count, double(rssAfter - rssBefore) / count,
+            compositing ? " (with shadow)" : " (no shadow)");
     for (INoteWindow *n : NoteRegistry::all())
         delete n;
     QCoreApplication::processEvents();
@@ -61,7 +63,9 @@ void shadowRecomposition()
 {
     std::array<QImage, 12> pieces;
     QString error;
-    const auto read = ReadShadowPieces(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/skins/yellow/"), &error);
+    const auto read = ReadShadowPieces(QCoreApplication::applicationDirPath()
+                                               + QStringLiteral("/../bin/skins/yellow/"),
+                                       &error);
     if (read) {
         for (int i = 0; i < 12; ++i)
             pieces[size_t(i)] = (*read)[size_t(i)];
@@ -74,7 +78,8 @@ void shadowRecomposition()
         times << double(t.nsecsElapsed()) / 1e6;
         Q_UNUSED(img);
     }
-    std::printf("shadow of a 400x400 note recomposed: median %.3f ms (one frame is 16.7 ms)\n", Bench::median(times));
+    std::printf("shadow of a 400x400 note recomposed: median %.3f ms (one frame is 16.7 ms)\n",
+                Bench::median(times));
 }
 } // namespace
 
@@ -83,8 +88,11 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool compositing = Compositor::IsCompositingActive() && qEnvironmentVariableIsEmpty("DD_BENCH_NO_SHADOW");
-    for (int n : qEnvironmentVariableIsSet("DD_BENCH_ONLY") ? QList<int>{qEnvironmentVariableIntValue("DD_BENCH_ONLY")} : QList<int>{10, 100, 300})
+    const bool compositing =
+            Compositor::IsCompositingActive() && qEnvironmentVariableIsEmpty("DD_BENCH_NO_SHADOW");
+    for (int n : qEnvironmentVariableIsSet("DD_BENCH_ONLY")
+                 ? QList<int> { qEnvironmentVariableIntValue("DD_BENCH_ONLY") }
+                 : QList<int> { 10, 100, 300 })
         openNotes(n, compositing);
     shadowRecomposition();
     return 0;

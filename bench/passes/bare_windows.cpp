@@ -23,7 +23,8 @@ int main(int argc, char *argv[])
             window->setAttribute(Qt::WA_TranslucentBackground);
         // The cascade of the benchmark's notes, and the size of a note with
         // the room of its shadow.
-        window->setGeometry(40 + (i * 23) % 1200, 40 + (i * 17) % 600, compositing ? 276 : 250, compositing ? 276 : 250);
+        window->setGeometry(40 + (i * 23) % 1200, 40 + (i * 17) % 600, compositing ? 276 : 250,
+                            compositing ? 276 : 250);
         window->show();
     }
     return app.exec();

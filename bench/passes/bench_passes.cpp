@@ -67,7 +67,8 @@ constexpr int IdleSettleMs = 5000;
 constexpr int StartTimeoutMs = 60000;
 constexpr int PollMs = 10;
 
-const char *const NoteText = "Note %1: buy milk, call Anna about the trip, finish the report before Friday.";
+const char *const NoteText =
+        "Note %1: buy milk, call Anna about the trip, finish the report before Friday.";
 
 // --- Counting visible windows on the X server ------------------------------
 
@@ -139,7 +140,8 @@ public:
             geometries << xcb_get_geometry(m_conn, w);
         }
         for (qsizetype i = 0; i < pending.size(); ++i) {
-            xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(m_conn, attributes[i], nullptr);
+            xcb_get_window_attributes_reply_t *a =
+                    xcb_get_window_attributes_reply(m_conn, attributes[i], nullptr);
             xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(m_conn, geometries[i], nullptr);
             if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE) {
                 const bool fits = sizeFits(g->width, g->height);
@@ -156,8 +158,8 @@ public:
 private:
     xcb_atom_t atom(const char *name)
     {
-        xcb_intern_atom_reply_t *r =
-            xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, uint16_t(strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
+                m_conn, xcb_intern_atom(m_conn, 0, uint16_t(strlen(name)), name), nullptr);
         const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(r);
         return a;
@@ -169,7 +171,9 @@ private:
     {
         QList<xcb_window_t> list;
         xcb_get_property_reply_t *r = xcb_get_property_reply(
-            m_conn, xcb_get_property(m_conn, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr);
+                m_conn,
+                xcb_get_property(m_conn, 0, m_root, m_clientList, XCB_ATOM_WINDOW, 0, 1u << 16),
+                nullptr);
         if (r && r->type == XCB_ATOM_WINDOW) {
             const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(r));
             const int n = xcb_get_property_value_length(r) / int(sizeof(xcb_window_t));
@@ -179,7 +183,8 @@ private:
             return list;
         }
         free(r);
-        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_root), nullptr);
+        xcb_query_tree_reply_t *tree =
+                xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_root), nullptr);
         if (tree) {
             const xcb_window_t *children = xcb_query_tree_children(tree);
             for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
@@ -197,7 +202,8 @@ private:
         for (qsizetype i = 0; i < windows.size(); ++i) {
             xcb_get_property_reply_t *r = xcb_get_property_reply(m_conn, cookies[i], nullptr);
             if (r && r->type == XCB_ATOM_CARDINAL && xcb_get_property_value_length(r) >= 4)
-                m_pidOf.insert(windows[i], *static_cast<const uint32_t *>(xcb_get_property_value(r)));
+                m_pidOf.insert(windows[i],
+                               *static_cast<const uint32_t *>(xcb_get_property_value(r)));
             free(r);
         }
     }
@@ -229,7 +235,6 @@ double cpuSeconds(qint64 pid)
 
 // --- Starting a program in a profile of its own ----------------------------
 
-
 void stopProcess(QProcess &p)
 {
     if (p.state() == QProcess::NotRunning)
@@ -241,7 +246,8 @@ void stopProcess(QProcess &p)
     }
 }
 
-struct Program {
+struct Program
+{
     QString name;
     QString executable;
     QStringList arguments;
@@ -250,15 +256,16 @@ struct Program {
     std::function<bool(int, int)> isNoteWindow;
 };
 
-struct StartResult {
+struct StartResult
+{
     double ms = -1;
     qint64 rssKiB = 0;
 };
 
 // Starts the program and waits until the wanted number of note windows is
 // visible. The process is left running for the caller.
-std::optional<double> startUntilVisible(const Program &program, const QString &home, int notes, QProcess &p,
-                                        VisibleWindows &x)
+std::optional<double> startUntilVisible(const Program &program, const QString &home, int notes,
+                                        QProcess &p, VisibleWindows &x)
 {
     p.setProcessEnvironment(Bench::profileEnvironment(home));
     p.setProgram(program.executable);
@@ -279,18 +286,22 @@ std::optional<double> startUntilVisible(const Program &program, const QString &h
             std::printf("    %6.1f ms: %d visible\n", double(t.nsecsElapsed()) / 1e6, seen);
         if (seen >= notes) {
             if (qEnvironmentVariableIsSet("DD_BENCH_TIMELINE"))
-                std::printf("    all visible; the program used %.0f ms of CPU\n", cpuSeconds(p.processId()) * 1000);
+                std::printf("    all visible; the program used %.0f ms of CPU\n",
+                            cpuSeconds(p.processId()) * 1000);
             return double(t.nsecsElapsed()) / 1e6;
         }
         QThread::msleep(PollMs);
     }
-    std::printf("  %s: only %d of %d windows became visible\n", qPrintable(program.name), seen, notes);
+    std::printf("  %s: only %d of %d windows became visible\n", qPrintable(program.name), seen,
+                notes);
     return std::nullopt;
 }
 
 int startRuns()
 {
-    return qEnvironmentVariableIsSet("DD_BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("DD_BENCH_RUNS")) : StartRuns;
+    return qEnvironmentVariableIsSet("DD_BENCH_RUNS")
+            ? std::max(1, qEnvironmentVariableIntValue("DD_BENCH_RUNS"))
+            : StartRuns;
 }
 
 StartResult measureStart(const Program &program, VisibleWindows &x)
@@ -301,7 +312,8 @@ StartResult measureStart(const Program &program, VisibleWindows &x)
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
         if (!program.prepare(home.path(), StartNotes)) {
-            std::printf("  %s: the %d notes could not be prepared\n", qPrintable(program.name), StartNotes);
+            std::printf("  %s: the %d notes could not be prepared\n", qPrintable(program.name),
+                        StartNotes);
             return {};
         }
         QProcess p;
@@ -311,17 +323,19 @@ StartResult measureStart(const Program &program, VisibleWindows &x)
             times << *ms;
             rss << Bench::residentKiB(p.processId());
             std::printf("  %-16s run %d: %7.1f ms to %d visible windows, %6.1f MiB resident\n",
-                        qPrintable(program.name), i + 1, *ms, StartNotes, double(rss.last()) / 1024.0);
+                        qPrintable(program.name), i + 1, *ms, StartNotes,
+                        double(rss.last()) / 1024.0);
             std::fflush(stdout);
         }
         stopProcess(p);
     }
     if (times.isEmpty())
         return {};
-    return {Bench::median(times), Bench::median(rss)};
+    return { Bench::median(times), Bench::median(rss) };
 }
 
-struct IdleResult {
+struct IdleResult
+{
     double cpuPercent = -1;
     qint64 rssKiB = 0;
 };
@@ -375,7 +389,7 @@ Program bareProgram(const QString &name, const QString &executable)
     Program p;
     p.name = name;
     p.executable = QCoreApplication::applicationDirPath() + QLatin1Char('/') + executable;
-    p.arguments = {QString::number(StartNotes)};
+    p.arguments = { QString::number(StartNotes) };
     p.prepare = [](const QString &, int) { return true; };
     p.isNoteWindow = ourProgram().isNoteWindow;
     return p;
@@ -426,7 +440,8 @@ public:
     {
         if (padCount(pads) != pads)
             return false;
-        copyFiles(profile(pads) + QStringLiteral("/.config/xpad"), home + QStringLiteral("/.config/xpad"));
+        copyFiles(profile(pads) + QStringLiteral("/.config/xpad"),
+                  home + QStringLiteral("/.config/xpad"));
         return true;
     }
 
@@ -436,7 +451,9 @@ private:
 
     int padCount(int pads) const
     {
-        return QDir(profile(pads) + QStringLiteral("/.config/xpad")).entryList({QStringLiteral("info-*")}, QDir::Files).size();
+        return QDir(profile(pads) + QStringLiteral("/.config/xpad"))
+                .entryList({ QStringLiteral("info-*") }, QDir::Files)
+                .size();
     }
 
     bool runClient(const QStringList &arguments) const
@@ -461,7 +478,7 @@ private:
         server.setProcessEnvironment(Bench::profileEnvironment(work()));
         server.setStandardOutputFile(QProcess::nullDevice());
         server.setStandardErrorFile(QProcess::nullDevice());
-        server.start(QStringLiteral("xpad"), {QStringLiteral("--no-new")});
+        server.start(QStringLiteral("xpad"), { QStringLiteral("--no-new") });
         if (!server.waitForStarted(5000))
             return false;
         // The clients must find the instance, or each would become one.
@@ -474,11 +491,12 @@ private:
         for (int i = first; i < last && ok; ++i) {
             const QString text = m_root.path() + QStringLiteral("/text%1.txt").arg(i);
             QFile f(text);
-            ok = f.open(QIODevice::WriteOnly) && f.write(QString::fromLatin1(NoteText).arg(i).toUtf8()) > 0;
+            ok = f.open(QIODevice::WriteOnly)
+                    && f.write(QString::fromLatin1(NoteText).arg(i).toUtf8()) > 0;
             f.close();
-            ok = ok && runClient({QStringLiteral("--new-from-file=") + text});
+            ok = ok && runClient({ QStringLiteral("--new-from-file=") + text });
         }
-        runClient({QStringLiteral("--quit")});
+        runClient({ QStringLiteral("--quit") });
         if (!server.waitForFinished(15000)) {
             stopProcess(server);
             return false;
@@ -491,9 +509,12 @@ private:
     // notes have, so both programs draw the same overlapping layout.
     static void spreadPads(const QString &config)
     {
-        const QStringList infos = QDir(config).entryList({QStringLiteral("info-*")}, QDir::Files, QDir::Name);
-        static const QRegularExpression xLine(QStringLiteral("^x -?\\d+$"), QRegularExpression::MultilineOption);
-        static const QRegularExpression yLine(QStringLiteral("^y -?\\d+$"), QRegularExpression::MultilineOption);
+        const QStringList infos =
+                QDir(config).entryList({ QStringLiteral("info-*") }, QDir::Files, QDir::Name);
+        static const QRegularExpression xLine(QStringLiteral("^x -?\\d+$"),
+                                              QRegularExpression::MultilineOption);
+        static const QRegularExpression yLine(QStringLiteral("^y -?\\d+$"),
+                                              QRegularExpression::MultilineOption);
         for (qsizetype i = 0; i < infos.size(); ++i) {
             QFile f(config + QLatin1Char('/') + infos[i]);
             if (!f.open(QIODevice::ReadWrite))
@@ -557,23 +578,38 @@ void passes(int count, bool compositing)
             return;
         }
     }
-    std::printf("  %3d notes  ShowNotes(\"ALL\") %8.1f ms (%8.1f ms with events)   HideNotes(\"ALL\") %8.1f ms "
+    std::printf("  %3d notes  ShowNotes(\"ALL\") %8.1f ms (%8.1f ms with events)   "
+                "HideNotes(\"ALL\") %8.1f ms "
                 "(%8.1f ms with events)\n",
                 count, Bench::median(show), Bench::median(showSettled), Bench::median(hide),
                 Bench::median(hideSettled));
     std::fflush(stdout);
 }
 
-QString ms(double v) { return v < 0 ? QStringLiteral("failed") : QStringLiteral("%1 ms").arg(v, 0, 'f', 0); }
-QString mib(qint64 kib) { return kib <= 0 ? QStringLiteral("failed") : QStringLiteral("%1 MiB").arg(double(kib) / 1024.0, 0, 'f', 1); }
-QString percent(double v) { return v < 0 ? QStringLiteral("failed") : QStringLiteral("%1 %").arg(v, 0, 'f', 2); }
+QString ms(double v)
+{
+    return v < 0 ? QStringLiteral("failed") : QStringLiteral("%1 ms").arg(v, 0, 'f', 0);
+}
+QString mib(qint64 kib)
+{
+    return kib <= 0 ? QStringLiteral("failed")
+                    : QStringLiteral("%1 MiB").arg(double(kib) / 1024.0, 0, 'f', 1);
+}
+QString percent(double v)
+{
+    return v < 0 ? QStringLiteral("failed") : QStringLiteral("%1 %").arg(v, 0, 'f', 2);
+}
 
 void row(const QString &metric, const QString &ours, const QString &theirs)
 {
-    std::printf("%-44s | %-16s | %-16s\n", qPrintable(metric), qPrintable(ours), qPrintable(theirs));
+    std::printf("%-44s | %-16s | %-16s\n", qPrintable(metric), qPrintable(ours),
+                qPrintable(theirs));
 }
 
-const char *verdict(bool met) { return met ? "met" : "MISSED"; }
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
 
 bool partWanted(const char *part)
 {
@@ -592,13 +628,15 @@ int main(int argc, char *argv[])
 
     if (partWanted("passes")) {
         std::printf("In-process note passes, median of %d runs%s\n", PassRuns,
-                    compositing ? " (compositor: notes with shadows)" : " (no compositor: no shadows)");
-        for (int n : {100, 300})
+                    compositing ? " (compositor: notes with shadows)"
+                                : " (no compositor: no shadows)");
+        for (int n : { 100, 300 })
             passes(n, compositing);
     }
 
     if (!haveDisplay) {
-        std::printf("No DISPLAY: the start, memory and idle figures need an X server (see bench/run-passes).\n");
+        std::printf("No DISPLAY: the start, memory and idle figures need an X server (see "
+                    "bench/run-passes).\n");
         return 0;
     }
     VisibleWindows x;
@@ -608,8 +646,9 @@ int main(int argc, char *argv[])
     }
 
     const Program ours = ourProgram();
-    std::printf("\nCold start to %d visible note windows, median of %d runs\n", StartNotes, startRuns());
-    const StartResult ourStart = partWanted("start") ? measureStart(ours, x) : StartResult{};
+    std::printf("\nCold start to %d visible note windows, median of %d runs\n", StartNotes,
+                startRuns());
+    const StartResult ourStart = partWanted("start") ? measureStart(ours, x) : StartResult {};
 
     StartResult xpadStart;
     IdleResult xpadIdle;
@@ -624,22 +663,26 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         const bool made = profiles.make();
-        std::printf("  xpad: %d and %d pads made through xpad --new-from-file in %.1f s%s\n", IdleNotes, StartNotes,
-                    double(t.elapsed()) / 1000.0, made ? "" : " (FAILED)");
+        std::printf("  xpad: %d and %d pads made through xpad --new-from-file in %.1f s%s\n",
+                    IdleNotes, StartNotes, double(t.elapsed()) / 1000.0, made ? "" : " (FAILED)");
         if (made)
             xpadStart = measureStart(xpad, x);
     }
 
     StartResult bareStart, bareX11Start;
     if (partWanted("bare")) {
-        bareStart = measureStart(bareProgram(QStringLiteral("bare Qt windows"), QStringLiteral("bench_bare_windows")), x);
-        bareX11Start = measureStart(bareProgram(QStringLiteral("bare X11 windows"), QStringLiteral("bench_bare_x11_windows")), x);
+        bareStart = measureStart(bareProgram(QStringLiteral("bare Qt windows"),
+                                             QStringLiteral("bench_bare_windows")),
+                                 x);
+        bareX11Start = measureStart(bareProgram(QStringLiteral("bare X11 windows"),
+                                                QStringLiteral("bench_bare_x11_windows")),
+                                    x);
     }
 
     IdleResult ourIdle;
     if (partWanted("idle")) {
-        std::printf("\nIdle for %d s with %d notes open (after %d s of rest)\n", IdleSeconds, IdleNotes,
-                    IdleSettleMs / 1000);
+        std::printf("\nIdle for %d s with %d notes open (after %d s of rest)\n", IdleSeconds,
+                    IdleNotes, IdleSettleMs / 1000);
         std::fflush(stdout);
         ourIdle = measureIdle(ours, x);
         if (haveXpad && xpadStart.ms >= 0)
@@ -649,28 +692,34 @@ int main(int argc, char *argv[])
     std::printf("\n");
     row(QStringLiteral("metric"), ours.name, QStringLiteral("xpad"));
     std::printf("%s\n", QByteArray(44 + 3 + 16 + 3 + 16, '-').constData());
-    row(QStringLiteral("cold start to %1 visible notes (median)").arg(StartNotes), ms(ourStart.ms), ms(xpadStart.ms));
-    row(QStringLiteral("resident memory with %1 notes open").arg(StartNotes), mib(ourStart.rssKiB), mib(xpadStart.rssKiB));
-    row(QStringLiteral("idle CPU, %1 notes, %2 s (one core)").arg(IdleNotes).arg(IdleSeconds), percent(ourIdle.cpuPercent),
-        percent(xpadIdle.cpuPercent));
-    row(QStringLiteral("resident memory with %1 notes open").arg(IdleNotes), mib(ourIdle.rssKiB), mib(xpadIdle.rssKiB));
+    row(QStringLiteral("cold start to %1 visible notes (median)").arg(StartNotes), ms(ourStart.ms),
+        ms(xpadStart.ms));
+    row(QStringLiteral("resident memory with %1 notes open").arg(StartNotes), mib(ourStart.rssKiB),
+        mib(xpadStart.rssKiB));
+    row(QStringLiteral("idle CPU, %1 notes, %2 s (one core)").arg(IdleNotes).arg(IdleSeconds),
+        percent(ourIdle.cpuPercent), percent(xpadIdle.cpuPercent));
+    row(QStringLiteral("resident memory with %1 notes open").arg(IdleNotes), mib(ourIdle.rssKiB),
+        mib(xpadIdle.rssKiB));
 
     if (bareStart.ms >= 0 || bareX11Start.ms >= 0) {
         std::printf("\nYardsticks on this desktop, %d empty windows shown by\n", StartNotes);
-        std::printf("  a bare Qt program:            %s (%s)\n", qPrintable(ms(bareStart.ms)), qPrintable(mib(bareStart.rssKiB)));
-        std::printf("  a program using only xcb:     %s (%s)\n", qPrintable(ms(bareX11Start.ms)), qPrintable(mib(bareX11Start.rssKiB)));
+        std::printf("  a bare Qt program:            %s (%s)\n", qPrintable(ms(bareStart.ms)),
+                    qPrintable(mib(bareStart.rssKiB)));
+        std::printf("  a program using only xcb:     %s (%s)\n", qPrintable(ms(bareX11Start.ms)),
+                    qPrintable(mib(bareX11Start.rssKiB)));
     }
 
     if (ourStart.ms >= 0 && xpadStart.ms >= 0) {
         std::printf("\nTargets\n");
-        std::printf("  start at most half of xpad's (%.0f ms):  %.0f ms  %s\n", xpadStart.ms / 2, ourStart.ms,
-                    verdict(ourStart.ms <= xpadStart.ms / 2));
+        std::printf("  start at most half of xpad's (%.0f ms):  %.0f ms  %s\n", xpadStart.ms / 2,
+                    ourStart.ms, verdict(ourStart.ms <= xpadStart.ms / 2));
         std::printf("  less memory than xpad with %d notes:    %s vs %s  %s\n", StartNotes,
                     qPrintable(mib(ourStart.rssKiB)), qPrintable(mib(xpadStart.rssKiB)),
                     verdict(ourStart.rssKiB > 0 && ourStart.rssKiB < xpadStart.rssKiB));
         // "Near zero": under 0.5 % of one core, the scale of a timer that
         // wakes a few times a second.
-        std::printf("  idle CPU near zero (under 0.5 %%):        %s  %s\n", qPrintable(percent(ourIdle.cpuPercent)),
+        std::printf("  idle CPU near zero (under 0.5 %%):        %s  %s\n",
+                    qPrintable(percent(ourIdle.cpuPercent)),
                     verdict(ourIdle.cpuPercent >= 0 && ourIdle.cpuPercent < 0.5));
     }
     return 0;

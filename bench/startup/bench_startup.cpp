@@ -25,7 +25,8 @@
 namespace {
 constexpr int Runs = 7;
 
-struct RunResult {
+struct RunResult
+{
     double ms = -1;
     qint64 peakKiB = 0;
 };
@@ -51,7 +52,8 @@ RunResult startOnce(const QString &home)
     RunResult r;
     QDir rt(runtime);
     while (t.elapsed() < 30000) {
-        const QStringList sockets = rt.entryList({QStringLiteral("*.socket")}, QDir::System | QDir::Files);
+        const QStringList sockets =
+                rt.entryList({ QStringLiteral("*.socket") }, QDir::System | QDir::Files);
         if (!sockets.isEmpty()) {
             r.ms = double(t.nsecsElapsed()) / 1e6;
             break;
@@ -80,8 +82,8 @@ void measure(const char *label, const std::function<void(const QString &)> &prep
         times << r.ms;
         peaks << r.peakKiB;
     }
-    std::printf("%-34s median %8.1f ms   peak RSS %7.1f MiB   (%lld runs)\n", label, Bench::median(times),
-                double(Bench::median(peaks)) / 1024.0, qint64(times.size()));
+    std::printf("%-34s median %8.1f ms   peak RSS %7.1f MiB   (%lld runs)\n", label,
+                Bench::median(times), double(Bench::median(peaks)) / 1024.0, qint64(times.size()));
 }
 } // namespace
 
@@ -117,7 +119,8 @@ void timeStartupSteps()
     }
     std::printf("\nStart-up steps, 10,000 notes and 8 skins (median of %d runs)\n", Runs);
     std::printf("  open database             %7.2f ms\n", Bench::median(open));
-    std::printf("  load languages            %7.2f ms (first start: copies the shipped files)\n", Bench::median(languages));
+    std::printf("  load languages            %7.2f ms (first start: copies the shipped files)\n",
+                Bench::median(languages));
     std::printf("  scan skin folders         %7.2f ms\n", Bench::median(scan));
     std::printf("  delete executed tasks     %7.2f ms\n", Bench::median(tasks));
     std::printf("  reset note flags          %7.2f ms\n", Bench::median(reset));
@@ -135,14 +138,25 @@ int main(int argc, char *argv[])
         Bench::primeLanguageFiles(home);
         // The groups are known and none opens its notes at start-up: this
         // measures the start-up itself, not the opening of 10,000 windows.
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("groups"));
+        QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("groups"));
         db.setDatabaseName(Bench::dataFolder(home) + QStringLiteral("QZ7DudodiRedur.data"));
         if (db.open()) {
             QSqlQuery q(db);
-            for (const auto &[id, folder] : QList<std::pair<int, QString>>{{1, "yellow"}, {2, "orange"}, {3, "red"}, {4, "pink"},
-                                                                           {5, "blue"}, {6, "green"}, {7, "white"}, {11, "purple"}}) {
-                q.exec(QStringLiteral("INSERT INTO Groups (ID, Name, CustomName, SkinFolder, ShowOnStartup, IsActive,"
-                                      " Height, Width) VALUES (%1, '%2', '%2', '%2', 0, 1, 250, 250)").arg(id).arg(folder));
+            for (const auto &[id, folder] : QList<std::pair<int, QString>> { { 1, "yellow" },
+                                                                             { 2, "orange" },
+                                                                             { 3, "red" },
+                                                                             { 4, "pink" },
+                                                                             { 5, "blue" },
+                                                                             { 6, "green" },
+                                                                             { 7, "white" },
+                                                                             { 11, "purple" } }) {
+                q.exec(QStringLiteral(
+                               "INSERT INTO Groups (ID, Name, CustomName, SkinFolder, "
+                               "ShowOnStartup, IsActive,"
+                               " Height, Width) VALUES (%1, '%2', '%2', '%2', 0, 1, 250, 250)")
+                               .arg(id)
+                               .arg(folder));
             }
             db.close();
         }

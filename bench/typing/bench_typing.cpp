@@ -36,7 +36,8 @@ namespace {
 QString longNote()
 {
     QString html;
-    const QString line = QStringLiteral("Item %1: call back about the order, check the figures and write it down. ");
+    const QString line = QStringLiteral(
+            "Item %1: call back about the order, check the figures and write it down. ");
     qsizetype textSize = 0; // what the user sees, without the markup
     int n = 0;
     while (textSize < 100 * 1024) {
@@ -73,8 +74,12 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int keyMs = qEnvironmentVariableIsSet("DD_BENCH_KEY_MS") ? qEnvironmentVariableIntValue("DD_BENCH_KEY_MS") : 60;
-    const int seconds = qEnvironmentVariableIsSet("DD_BENCH_SECONDS") ? qEnvironmentVariableIntValue("DD_BENCH_SECONDS") : 12;
+    const int keyMs = qEnvironmentVariableIsSet("DD_BENCH_KEY_MS")
+            ? qEnvironmentVariableIntValue("DD_BENCH_KEY_MS")
+            : 60;
+    const int seconds = qEnvironmentVariableIsSet("DD_BENCH_SECONDS")
+            ? qEnvironmentVariableIntValue("DD_BENCH_SECONDS")
+            : 12;
 
     BenchNoteWorld world(1, false);
     // DD_BENCH_NO_SAVE=1: the same typing without the delayed save, to tell
@@ -102,7 +107,8 @@ int main(int argc, char *argv[])
         const QByteArray data = note->documentData();
         serialise << msSince(t);
         t.restart();
-        world.records.SaveNoteText(note->thisNote().NoteID, data, note->thisNote().GroupID, note->thisNote().OnTop);
+        world.records.SaveNoteText(note->thisNote().NoteID, data, note->thisNote().GroupID,
+                                   note->thisNote().OnTop);
         write << msSince(t);
         t.restart();
         delete note->editor()->document()->clone();
@@ -133,7 +139,8 @@ int main(int argc, char *argv[])
     typist.setInterval(keyMs);
     QObject::connect(&typist, &QTimer::timeout, [&] {
         const QChar c = text.at(typed++ % text.size());
-        const int key = c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(Qt::Key_A) + (c.unicode() - 'a');
+        const int key =
+                c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(Qt::Key_A) + (c.unicode() - 'a');
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QElapsedTimer t;
@@ -146,7 +153,9 @@ int main(int argc, char *argv[])
     // The row's text grows with every save: count the changes of its length.
     const auto storedLength = [&] {
         QSqlQuery q(world.data.database());
-        return q.exec(QStringLiteral("SELECT length(RVFData) FROM Notes")) && q.next() ? q.value(0).toLongLong() : -1;
+        return q.exec(QStringLiteral("SELECT length(RVFData) FROM Notes")) && q.next()
+                ? q.value(0).toLongLong()
+                : -1;
     };
     int rowSaves = 0;
     qint64 lastStored = storedLength();
@@ -173,10 +182,12 @@ int main(int argc, char *argv[])
     const double longest = gaps.isEmpty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
     QList<double> sortedKeys = keystrokes;
     std::sort(sortedKeys.begin(), sortedKeys.end());
-    std::printf("note of %lld KB of text, %lld KB as stored (%d paragraphs), %d keystrokes every %d ms over %d s,"
+    std::printf("note of %lld KB of text, %lld KB as stored (%d paragraphs), %d keystrokes every "
+                "%d ms over %d s,"
                 " delayed save after %d ms\n",
                 qlonglong(note->editor()->document()->toPlainText().toUtf8().size() / 1024),
-                qlonglong(note->documentData().size() / 1024), note->editor()->document()->blockCount(), typed, keyMs, seconds,
+                qlonglong(note->documentData().size() / 1024),
+                note->editor()->document()->blockCount(), typed, keyMs, seconds,
                 world.context.autoSaveDelayMs);
     std::printf("longest stall of the event loop: %.2f ms (target under 16 ms)\n", longest);
     QList<int> order(gaps.size());
@@ -188,10 +199,12 @@ int main(int argc, char *argv[])
     std::printf("\n");
     std::printf("per keystroke: median %.3f ms, slowest %.3f ms\n", Bench::median(keystrokes),
                 sortedKeys.isEmpty() ? 0.0 : sortedKeys.last());
-    std::printf("one save: serialising the note median %.2f ms (slowest %.2f), writing the row median %.2f ms (slowest %.2f)\n",
-                Bench::median(serialise), *std::max_element(serialise.begin(), serialise.end()), Bench::median(write),
-                *std::max_element(write.begin(), write.end()));
-    std::printf("a copy of the document to serialise elsewhere: median %.2f ms\n", Bench::median(copy));
+    std::printf("one save: serialising the note median %.2f ms (slowest %.2f), writing the row "
+                "median %.2f ms (slowest %.2f)\n",
+                Bench::median(serialise), *std::max_element(serialise.begin(), serialise.end()),
+                Bench::median(write), *std::max_element(write.begin(), write.end()));
+    std::printf("a copy of the document to serialise elsewhere: median %.2f ms\n",
+                Bench::median(copy));
     std::printf("saves seen in the row while typing: %d\n", rowSaves);
     for (INoteWindow *n : NoteRegistry::all())
         delete n;

@@ -18,13 +18,15 @@ struct TGeneralSettings;
 // data and can be checked without a window.
 
 // A vertical gradient from `from` (top) to `to` (bottom).
-struct TGradient {
+struct TGradient
+{
     QColor from;
     QColor to;
 };
 
-struct TPanelColours {
-    QColor color;   // top of the panel gradient
+struct TPanelColours
+{
+    QColor color; // top of the panel gradient
     QColor colorTo; // bottom; also the window background
     QColor border;
 };
@@ -32,7 +34,8 @@ struct TPanelColours {
 // A glow button is drawn in two halves: the upper half with the face
 // gradient, the lower half with the "mirror" gradient, which gives the glassy
 // look. Hover ("hot") and pressed ("down") have their own pair each.
-struct TGlowButtonColours {
+struct TGlowButtonColours
+{
     TGradient face;
     TGradient hot;
     TGradient down;
@@ -47,13 +50,14 @@ struct TGlowButtonColours {
     QColor text;
 };
 
-struct TColourTheme {
+struct TColourTheme
+{
     int index = 0;
     QString englishName; // "Default", "Black", ...
-    QString skinName;    // the look-and-feel skin, "Quilby_Default", ...
+    QString skinName; // the look-and-feel skin, "Quilby_Default", ...
     TPanelColours panel;
     TGlowButtonColours button;
-    bool dark = false;   // light text on a dark window
+    bool dark = false; // light text on a dark window
 };
 
 namespace ColourThemes {
@@ -107,7 +111,8 @@ int ColourThemeOfGroup(int groupId);
 // The theme a window takes: the program theme for the program's own windows
 // (a non-empty name), and for note dialogs (an empty name) the theme of the
 // current note's group when matching is on.
-int ChooseColourTheme(const TGeneralSettings &settings, int currentNoteGroup, const QString &windowName);
+int ChooseColourTheme(const TGeneralSettings &settings, int currentNoteGroup,
+                      const QString &windowName);
 
 // The theme's name as the user reads it (translated through the language
 // file, section "colors", key "COLOR_" + English name).
@@ -129,7 +134,8 @@ QString ColourThemeStyleSheet(const TColourTheme &theme, const QString &fontFami
 QPalette ColourThemePalette(const TColourTheme &theme, const QPalette &base);
 
 // Result of colouring one window.
-struct TAppliedColourTheme {
+struct TAppliedColourTheme
+{
     int theme = 0;
     // Empty, or why the background picture could not be loaded (the window
     // then keeps its previous picture).
@@ -141,4 +147,5 @@ struct TAppliedColourTheme {
 // children, and the background picture when it has one.
 TAppliedColourTheme ApplyColourTheme(const TData &data, QWidget *window, const QString &windowName);
 // Same with the theme given.
-TAppliedColourTheme ApplyColourThemeIndex(QWidget *window, int themeIndex, const QString &skinsFolder);
+TAppliedColourTheme ApplyColourThemeIndex(QWidget *window, int themeIndex,
+                                          const QString &skinsFolder);

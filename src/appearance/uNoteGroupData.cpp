@@ -13,13 +13,15 @@ quint16 ControlPanelPageOf(int index, int groupCount)
     return quint16(2 + (index - IconsOnFirstPage) / IconsOnLaterPages);
 }
 
-QList<TNoteGroupData> LoadActiveGroups(TGroupsStore &store, const QString &skinsFolder, QStringList *problems)
+QList<TNoteGroupData> LoadActiveGroups(TGroupsStore &store, const QString &skinsFolder,
+                                       QStringList *problems)
 {
     const auto readPicture = [&](const QString &folder, const char *file) {
         QImage picture;
         if (!SkinFiles::isPlainFolderName(folder)) {
             if (problems)
-                problems->append(QStringLiteral("The skin folder name \"%1\" is not valid.").arg(folder));
+                problems->append(
+                        QStringLiteral("The skin folder name \"%1\" is not valid.").arg(folder));
             return picture;
         }
         const QString path = skinsFolder + folder + u'/' + QLatin1String(file);

@@ -9,14 +9,15 @@ class TGroupsStore;
 
 // An active colour group as the Control Panel shows it and the note's group
 // menu lists it. The clickable icon itself belongs to the Control Panel.
-struct TNoteGroupData {
-    QImage HoverPicture;  // ico24o90.png: shown while the mouse is over the icon
+struct TNoteGroupData
+{
+    QImage HoverPicture; // ico24o90.png: shown while the mouse is over the icon
     QImage NormalPicture; // ico24o40.png
     int GroupID = 0;
-    QString Caption;      // the group's CustomName
-    int ImageIndex = -1;  // small icon in the skins module's 16-pixel list
+    QString Caption; // the group's CustomName
+    int ImageIndex = -1; // small icon in the skins module's 16-pixel list
     QString SkinFolder;
-    quint16 Page = 1;     // Control Panel page (1-based) showing the icon
+    quint16 Page = 1; // Control Panel page (1-based) showing the icon
 };
 
 namespace ControlPanelLayout {

@@ -39,7 +39,8 @@ QString PickSkinFont(const QString &candidates, const QStringList &installedFami
     const auto installed = [&](const QString &family) {
         return installedFamilies.contains(family, Qt::CaseInsensitive);
     };
-    for (const QString &unicodeFont : {QStringLiteral("Arial Unicode MS"), QStringLiteral("Lucida Sans Unicode")}) {
+    for (const QString &unicodeFont :
+         { QStringLiteral("Arial Unicode MS"), QStringLiteral("Lucida Sans Unicode") }) {
         if (installed(unicodeFont))
             return unicodeFont;
     }

@@ -5,18 +5,26 @@
 
 namespace {
 constexpr std::array<const char *, NoteImageCount> NoteImageFiles = {
-    "margin_top.bmp",    "margin_bottom.bmp",   "margin_left.bmp",   "margin_right.bmp",
+    "margin_top.bmp",     "margin_bottom.bmp",   "margin_left.bmp",   "margin_right.bmp",
     "margin_topleft.bmp", "margin_topright.bmp", "margin_corner.bmp", "body.bmp",
-    "ico_close.png",     "ico_close2.png",      "ico_lock.png",      "ico_lock2.png",
-    "ico_reminder.png",  "ico_reminder2.png",   "ico_sleep.png",     "ico_sleep2.png",
-    "ico_pin.png",       "ico_pin2.png",        "ico_pindown.png",   "ico_pindown2.png",
+    "ico_close.png",      "ico_close2.png",      "ico_lock.png",      "ico_lock2.png",
+    "ico_reminder.png",   "ico_reminder2.png",   "ico_sleep.png",     "ico_sleep2.png",
+    "ico_pin.png",        "ico_pin2.png",        "ico_pindown.png",   "ico_pindown2.png",
 };
 
 constexpr std::array<const char *, ShadowPieceCount> ShadowPieceFiles = {
-    "shadow_left.png",           "shadow_right.png",           "shadow_top.png",
-    "shadow_topleft.png",        "shadow_topright.png",        "shadow_topleft_bottom.png",
-    "shadow_topright_bottom.png", "shadow_bottom.png",          "shadow_bottomleft.png",
-    "shadow_bottomright.png",    "shadow_bottomleft_top.png",  "shadow_bottomright_top.png",
+    "shadow_left.png",
+    "shadow_right.png",
+    "shadow_top.png",
+    "shadow_topleft.png",
+    "shadow_topright.png",
+    "shadow_topleft_bottom.png",
+    "shadow_topright_bottom.png",
+    "shadow_bottom.png",
+    "shadow_bottomleft.png",
+    "shadow_bottomright.png",
+    "shadow_bottomleft_top.png",
+    "shadow_bottomright_top.png",
 };
 
 bool readImage(const QString &path, QImage &image, QString *error)
@@ -26,8 +34,9 @@ bool readImage(const QString &path, QImage &image, QString *error)
         return true;
     if (error) {
         *error = QFileInfo::exists(path)
-            ? QStringLiteral("The skin picture \"%1\" cannot be read: %2").arg(path, reader.errorString())
-            : QStringLiteral("The skin picture \"%1\" is missing.").arg(path);
+                ? QStringLiteral("The skin picture \"%1\" cannot be read: %2")
+                          .arg(path, reader.errorString())
+                : QStringLiteral("The skin picture \"%1\" is missing.").arg(path);
     }
     return false;
 }
@@ -46,7 +55,7 @@ QString SkinFiles::shadowPieceFile(TShadowPiece piece)
 bool SkinFiles::isPlainFolderName(const QString &folder)
 {
     return !folder.isEmpty() && folder != u"." && folder != u".." && !folder.contains(u'/')
-        && !folder.contains(u'\\') && !folder.contains(QChar(0));
+            && !folder.contains(u'\\') && !folder.contains(QChar(0));
 }
 
 std::optional<TNoteImages> ReadNoteImages(const QString &folder, QString *error)

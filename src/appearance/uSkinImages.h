@@ -10,14 +10,14 @@
 
 // The twenty pictures a note window is drawn from, in the order they are read.
 enum class TNoteImage {
-    Top,           // margin_top.bmp, 22 px high, stretched across
-    Bottom,        // margin_bottom.bmp, 4 px high; pixel (1, 1) is the note's colour
-    Left,          // margin_left.bmp, 4 px wide
-    Right,         // margin_right.bmp, 4 px wide
-    TopLeft,       // margin_topleft.bmp, 4 x 22
-    TopRight,      // margin_topright.bmp, 4 x 22
-    Corner,        // margin_corner.bmp, 4 x 4 sizing grip
-    Body,          // body.bmp, stretched behind the text
+    Top, // margin_top.bmp, 22 px high, stretched across
+    Bottom, // margin_bottom.bmp, 4 px high; pixel (1, 1) is the note's colour
+    Left, // margin_left.bmp, 4 px wide
+    Right, // margin_right.bmp, 4 px wide
+    TopLeft, // margin_topleft.bmp, 4 x 22
+    TopRight, // margin_topright.bmp, 4 x 22
+    Corner, // margin_corner.bmp, 4 x 4 sizing grip
+    Body, // body.bmp, stretched behind the text
     Close,
     CloseHover,
     Lock,

@@ -6,13 +6,14 @@
 
 // What a skin folder's "skin.ini" says about its colour group. Only the
 // section "Skin" is read.
-struct TSkinIni {
+struct TSkinIni
+{
     int id = 0;
-    QString name = QStringLiteral("0");            // "0": the skin has no name of its own
+    QString name = QStringLiteral("0"); // "0": the skin has no name of its own
     QString customName = QStringLiteral("Unknown"); // first shown name of a new group
-    int fontColor = 0;                              // 0x00BBGGRR
+    int fontColor = 0; // 0x00BBGGRR
     int fontSize = 10;
-    QString fontNames = QStringLiteral("#Arial#");  // candidate list, see PickSkinFont
+    QString fontNames = QStringLiteral("#Arial#"); // candidate list, see PickSkinFont
 
     // Reads the file. A missing key takes its default; an "ID", "FontColor"
     // or "FontSize" that is not a whole decimal number means the skin was

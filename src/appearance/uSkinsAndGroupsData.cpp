@@ -12,15 +12,15 @@
 namespace {
 constexpr int SmallIconSize = 16;
 
-struct TFoundSkin {
+struct TFoundSkin
+{
     QString folder;
     TSkinIni ini;
 };
 } // namespace
 
 TSkinsAndGroupsData::TSkinsAndGroupsData(TData &data, QObject *parent)
-    : QObject(parent)
-    , m_data(data)
+    : QObject(parent), m_data(data)
 {
     setObjectName(QStringLiteral("SkinsAndGroupsData"));
 }
@@ -63,7 +63,8 @@ TGroupRecord TSkinsAndGroupsData::newGroupFrom(const TSkinIni &skin, const QStri
     return group;
 }
 
-QImage TSkinsAndGroupsData::readSmallIcon(const QString &folder, const char *file, QStringList &problems) const
+QImage TSkinsAndGroupsData::readSmallIcon(const QString &folder, const char *file,
+                                          QStringList &problems) const
 {
     const QString path = skinsFolder() + folder + u'/' + QLatin1String(file);
     QImage icon(path);
@@ -73,7 +74,8 @@ QImage TSkinsAndGroupsData::readSmallIcon(const QString &folder, const char *fil
         icon = QImage(SmallIconSize, SmallIconSize, QImage::Format_ARGB32_Premultiplied);
         icon.fill(Qt::transparent);
     } else if (icon.size() != QSize(SmallIconSize, SmallIconSize)) {
-        icon = icon.scaled(SmallIconSize, SmallIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        icon = icon.scaled(SmallIconSize, SmallIconSize, Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation);
     }
     return icon;
 }
@@ -90,8 +92,9 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
     // Sorted by name so that which of two folders with the same ID wins (the
     // later one) does not depend on the file system.
     QStringList folders;
-    const QFileInfoList entries = QDir(skinsFolder()).entryInfoList(
-        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries =
+            QDir(skinsFolder())
+                    .entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
         if (!entry.fileName().startsWith(u'.'))
             folders.append(entry.fileName());
@@ -111,25 +114,29 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
         const std::optional<TSkinIni> ini = TSkinIni::read(iniPath, &error);
         if (!ini)
             return fail(error);
-        skins.append({folder, *ini});
+        skins.append({ folder, *ini });
     }
 
     if (!m_data.isDatabaseOpen())
-        return fail(QStringLiteral("The colour groups cannot be updated: the database is not open."));
+        return fail(
+                QStringLiteral("The colour groups cannot be updated: the database is not open."));
     // The scan changes the groups all at once or not at all.
     TTransaction transaction(m_data.connection());
     if (!transaction.isActive())
-        return fail(QStringLiteral("The colour groups cannot be updated: %1").arg(transaction.errorText()));
+        return fail(QStringLiteral("The colour groups cannot be updated: %1")
+                            .arg(transaction.errorText()));
     TGroupsStore store(m_data.connection());
     const auto failInDatabase = [&] {
-        return fail(QStringLiteral("The colour groups cannot be updated: %1").arg(store.lastError()));
+        return fail(
+                QStringLiteral("The colour groups cannot be updated: %1").arg(store.lastError()));
     };
 
     if (!store.clearScanMarks())
         return failInDatabase();
     for (const TFoundSkin &skin : std::as_const(skins)) {
-        const bool stored = store.groupExists(skin.ini.id) ? store.markSeen(skin.ini.id, skin.folder)
-                                                            : store.appendGroup(newGroupFrom(skin.ini, skin.folder));
+        const bool stored = store.groupExists(skin.ini.id)
+                ? store.markSeen(skin.ini.id, skin.folder)
+                : store.appendGroup(newGroupFrom(skin.ini, skin.folder));
         if (!stored)
             return failInDatabase();
     }
@@ -139,8 +146,8 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
     // Only groups found for the first time take their name from the active
     // language; a name the user gave a known group is kept.
     for (const TGroupRecord &group : store.newNamedGroups()) {
-        const QString name = LangText(QStringLiteral("GROUPS"), QStringLiteral("GROUPNAMEID_%1").arg(group.ID),
-                                      group.Name);
+        const QString name = LangText(QStringLiteral("GROUPS"),
+                                      QStringLiteral("GROUPNAMEID_%1").arg(group.ID), group.Name);
         if (!store.setCustomName(group.ID, name))
             return failInDatabase();
     }
@@ -149,7 +156,8 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
     for (const TGroupRecord &group : groupRows) {
         // Appended, never replaced: windows may still show indices of an
         // earlier scan until they are rebuilt.
-        m_smallImages.append(readSmallIcon(group.SkinFolder, SkinFiles::SmallIcon, result.problems));
+        m_smallImages.append(
+                readSmallIcon(group.SkinFolder, SkinFiles::SmallIcon, result.problems));
         const int smallIconIndex = int(m_smallImages.size()) - 1;
         m_smallImages.append(readSmallIcon(group.SkinFolder, SkinFiles::HideIcon, result.problems));
         const int hideIconIndex = int(m_smallImages.size()) - 1;
@@ -164,7 +172,8 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
     const int startupGroups = store.countStartupGroups();
 
     if (!transaction.commit())
-        return fail(QStringLiteral("The colour groups cannot be updated: %1").arg(transaction.errorText()));
+        return fail(QStringLiteral("The colour groups cannot be updated: %1")
+                            .arg(transaction.errorText()));
     m_data.ui().StartupGroupCount = qint16(startupGroups);
 
     // A group may now live in another folder, or be gone and fall back to
@@ -182,7 +191,9 @@ bool TSkinsAndGroupsData::skinFolderOfGroup(quint16 groupId, QString &folder, QS
         name = QLatin1String(SkinFiles::FallbackFolder);
     if (!SkinFiles::isPlainFolderName(name)) {
         if (error)
-            *error = QStringLiteral("The skin folder \"%1\" of group %2 is not a folder name.").arg(name).arg(groupId);
+            *error = QStringLiteral("The skin folder \"%1\" of group %2 is not a folder name.")
+                             .arg(name)
+                             .arg(groupId);
         return false;
     }
     folder = skinsFolder() + name + u'/';

@@ -17,7 +17,8 @@ class TData;
 struct TSkinIni;
 
 // Outcome of a scan of the skins folder.
-struct TSkinScanResult {
+struct TSkinScanResult
+{
     // False when the scan stopped: a skin was installed wrongly (a skin.ini
     // value that is not a number) or the database refused a change. The
     // Groups table is then exactly as it was before the scan.

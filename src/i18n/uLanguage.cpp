@@ -9,13 +9,14 @@
 #include <QMutexLocker>
 
 namespace {
-const QStringList IniFilter{QStringLiteral("*.ini")};
+const QStringList IniFilter { QStringLiteral("*.ini") };
 constexpr QDir::Filters AnyFile = QDir::Files | QDir::Hidden | QDir::System;
 constexpr QDir::SortFlags ListingOrder = QDir::Name | QDir::IgnoreCase;
 
 bool isLanguageFile(const TLanguageFile &file)
 {
-    const QString type = file.value(QLatin1String(Language::GeneralSection), QStringLiteral("Type"));
+    const QString type =
+            file.value(QLatin1String(Language::GeneralSection), QStringLiteral("Type"));
     return type.trimmed().toUpper() == QLatin1String(Language::FileType);
 }
 } // namespace
@@ -92,15 +93,15 @@ QString LangText(const QString &section, const QString &key, const QString &engl
 
 QString SectionCaption(const QString &section)
 {
-    static const QHash<QString, QString> captions{
-        {QStringLiteral("CAPTIONS"), QStringLiteral("Captions")},
-        {QStringLiteral("LABELS"), QStringLiteral("Text labels")},
-        {QStringLiteral("BUTTONS"), QStringLiteral("Buttons")},
-        {QStringLiteral("MENUS"), QStringLiteral("Menu items")},
-        {QStringLiteral("MESSAGES"), QStringLiteral("Messages")},
-        {QStringLiteral("INFOLABELS"), QStringLiteral("Info,about,upgrade")},
-        {QStringLiteral("GROUPS"), QStringLiteral("Group names")},
-        {QStringLiteral("COLORS"), QStringLiteral("Colors and skin names")},
+    static const QHash<QString, QString> captions {
+        { QStringLiteral("CAPTIONS"), QStringLiteral("Captions") },
+        { QStringLiteral("LABELS"), QStringLiteral("Text labels") },
+        { QStringLiteral("BUTTONS"), QStringLiteral("Buttons") },
+        { QStringLiteral("MENUS"), QStringLiteral("Menu items") },
+        { QStringLiteral("MESSAGES"), QStringLiteral("Messages") },
+        { QStringLiteral("INFOLABELS"), QStringLiteral("Info,about,upgrade") },
+        { QStringLiteral("GROUPS"), QStringLiteral("Group names") },
+        { QStringLiteral("COLORS"), QStringLiteral("Colors and skin names") },
     };
     return captions.value(section.toUpper(), QStringLiteral("no description"));
 }
@@ -120,8 +121,8 @@ QList<TLanguageInfo> ScanLanguageFiles(const QString &folder)
         TLanguageInfo language;
         language.id = isNumber ? id : Language::EnglishId;
         language.name = file.hasKey(general, QStringLiteral("LanguageName"))
-            ? file.value(general, QStringLiteral("LanguageName"))
-            : QStringLiteral("English");
+                ? file.value(general, QStringLiteral("LanguageName"))
+                : QStringLiteral("English");
         language.fileName = info.absoluteFilePath();
         found.append(language);
     }
@@ -155,7 +156,7 @@ bool LoadLanguages(const TStoreConnection &db, const TFilesAndPaths &paths, int 
     const QList<TLanguageInfo> languages = ScanLanguageFiles(paths.LanguagesFolder);
     QList<TLanguagesStore::Entry> entries;
     for (const TLanguageInfo &language : languages)
-        entries.append({language.id, language.name, language.fileName});
+        entries.append({ language.id, language.name, language.fileName });
     store.append(entries);
 
     ActiveLanguage().unload();

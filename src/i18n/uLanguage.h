@@ -62,7 +62,8 @@ QString LangText(const QString &section, const QString &key, const QString &engl
 QString SectionCaption(const QString &section);
 
 // One valid language file of the user language folder.
-struct TLanguageInfo {
+struct TLanguageInfo
+{
     int id = Language::EnglishId;
     QString name;
     QString fileName; // full path

@@ -98,7 +98,8 @@ bool TLanguageFile::hasKey(const QString &section, const QString &key) const
     return s && s->keyIndex.contains(fold(key));
 }
 
-QString TLanguageFile::value(const QString &section, const QString &key, const QString &defaultValue) const
+QString TLanguageFile::value(const QString &section, const QString &key,
+                             const QString &defaultValue) const
 {
     const Section *s = findSection(section);
     if (!s)
@@ -109,7 +110,8 @@ QString TLanguageFile::value(const QString &section, const QString &key, const Q
 
 void TLanguageFile::setValue(const QString &section, const QString &key, const QString &value)
 {
-    addOrSet(sectionForWriting(section.trimmed()), key.trimmed(), singleLine(value).trimmed(), false);
+    addOrSet(sectionForWriting(section.trimmed()), key.trimmed(), singleLine(value).trimmed(),
+             false);
 }
 
 QStringList TLanguageFile::sections() const
@@ -147,11 +149,12 @@ TLanguageFile::Section &TLanguageFile::sectionForWriting(const QString &name)
     if (Section *existing = findSection(name))
         return *existing;
     m_sectionIndex.insert(fold(name), m_sections.size());
-    m_sections.append(Section{name, {}, {}});
+    m_sections.append(Section { name, {}, {} });
     return m_sections.last();
 }
 
-void TLanguageFile::addOrSet(Section &section, const QString &key, const QString &value, bool keepExisting)
+void TLanguageFile::addOrSet(Section &section, const QString &key, const QString &value,
+                             bool keepExisting)
 {
     const QString folded = fold(key);
     const auto it = section.keyIndex.constFind(folded);
@@ -161,5 +164,5 @@ void TLanguageFile::addOrSet(Section &section, const QString &key, const QString
         return;
     }
     section.keyIndex.insert(folded, section.entries.size());
-    section.entries.append(Entry{key, value});
+    section.entries.append(Entry { key, value });
 }

@@ -36,7 +36,8 @@ public:
     bool hasSection(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
     // The value, or defaultValue when the section or the key is missing.
-    QString value(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    QString value(const QString &section, const QString &key,
+                  const QString &defaultValue = {}) const;
     // Sets the value, adding the section at the end and the key at the end of
     // its section when missing. Line breaks become blanks: a value is one line.
     void setValue(const QString &section, const QString &key, const QString &value);
@@ -49,11 +50,13 @@ public:
     bool readCleanly() const { return m_readCleanly; }
 
 private:
-    struct Entry {
+    struct Entry
+    {
         QString key;
         QString value;
     };
-    struct Section {
+    struct Section
+    {
         QString name;
         QList<Entry> entries;
         QHash<QString, qsizetype> keyIndex; // folded key -> index in entries
@@ -63,7 +66,8 @@ private:
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
     Section &sectionForWriting(const QString &name);
-    static void addOrSet(Section &section, const QString &key, const QString &value, bool keepExisting);
+    static void addOrSet(Section &section, const QString &key, const QString &value,
+                         bool keepExisting);
 
     QList<Section> m_sections;
     QHash<QString, qsizetype> m_sectionIndex; // folded name -> index in m_sections

@@ -28,9 +28,7 @@ constexpr qint64 ActivationClickMs = 500;
 } // namespace
 
 TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
-    , m_ctx(context)
-    , m_isNew(isNew)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_ctx(context), m_isNew(isNew)
 {
     setObjectName(QStringLiteral("TfrmNote"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -86,7 +84,8 @@ TfrmNote::~TfrmNote()
 
 void TfrmNote::connectFrame()
 {
-    connect(m_frame, &TNoteFrame::framePressed, this, [this] { m_ctl.state().DragOnClick = false; });
+    connect(m_frame, &TNoteFrame::framePressed, this,
+            [this] { m_ctl.state().DragOnClick = false; });
     connect(m_frame, &TNoteFrame::resizeRequested, this, &TfrmNote::startResize);
     connect(m_frame, &TNoteFrame::titleDoubleClicked, this, [this] {
         // A locked note asks for its password instead; that dialog belongs
@@ -192,7 +191,9 @@ void TfrmNote::layoutBody()
 
 void TfrmNote::applySizeLimits(bool collapsed)
 {
-    setMinimumSize(withMargins(QSize(NoteGeometry::MinWidth, collapsed ? NoteGeometry::CollapsedHeight : NoteGeometry::MinHeight)));
+    setMinimumSize(withMargins(
+            QSize(NoteGeometry::MinWidth,
+                  collapsed ? NoteGeometry::CollapsedHeight : NoteGeometry::MinHeight)));
     setMaximumSize(withMargins(QSize(NoteGeometry::MaxWidth, NoteGeometry::MaxHeight)));
 }
 
@@ -258,7 +259,8 @@ bool TfrmNote::eventFilter(QObject *watched, QEvent *event)
     // format or flags change before it is first shown); the row and the
     // registry must keep pointing at the window that is really there.
     if (watched == windowHandle() && event->type() == QEvent::PlatformSurface
-        && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+        && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+                == QPlatformSurfaceEvent::SurfaceCreated) {
         QMetaObject::invokeMethod(this, &TfrmNote::syncWindowHandle, Qt::QueuedConnection);
     }
     if (watched == windowHandle() && event->type() == QEvent::Expose) {

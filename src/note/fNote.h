@@ -53,7 +53,10 @@ public:
     // INoteWindow: the messages other parts send to a note.
     quintptr handle() const override { return m_handle; }
     QString uniqueId() const override { return m_ctl.state().NoteID; }
-    bool hasUnsavedChanges() const override { return m_ctl.state().Modified && !m_ctl.state().Deleted; }
+    bool hasUnsavedChanges() const override
+    {
+        return m_ctl.state().Modified && !m_ctl.state().Deleted;
+    }
     void NoteSave() override;
     int NoteHide() override;
     void NoteNotify(TNoteNotify code) override;
@@ -63,7 +66,7 @@ public:
     // show its shadow again (its window is the translucent kind).
     void setShadowShown(bool shown) override;
 
-    void SaveShortcut();                 // Ctrl+S
+    void SaveShortcut(); // Ctrl+S
     void ApplyGroup(int groupId, bool change);
     bool SetStayOnTop(bool onTop);
     bool IsNoteEmpty() const;
@@ -140,10 +143,10 @@ private:
     bool m_isNew;
     quintptr m_handle = 0;
     QDateTime m_created;
-    bool m_loaded = false;         // the row's text is in the editor
+    bool m_loaded = false; // the row's text is in the editor
     bool m_closing = false;
-    bool m_settling = false;       // the program itself is changing the geometry
-    bool m_placePending = false;   // shown, not yet exposed: see keepShownPlace()
+    bool m_settling = false; // the program itself is changing the geometry
+    bool m_placePending = false; // shown, not yet exposed: see keepShownPlace()
     bool m_creationFinished = false;
     bool m_transparencyOn = false;
     int m_currentAlpha = 255;
@@ -153,7 +156,7 @@ private:
     QTimer m_autoSave;
 
     std::unique_ptr<TNoteShadow> m_shadow;
-    QWidget *m_body = nullptr;     // the note itself: frame, title and text
+    QWidget *m_body = nullptr; // the note itself: frame, title and text
     TNoteEditor *m_editor = nullptr;
     TNoteFrame *m_frame = nullptr;
 };

@@ -54,7 +54,9 @@ TfrmNote *TfrmNote::CreateNewNote(TNoteContext &context, int groupId)
             context.host->NoteCreateFailed(error);
         return nullptr;
     }
-    QMetaObject::invokeMethod(note, [note] { note->NoteNotify(TNoteNotify::CreationFinished); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            note, [note] { note->NoteNotify(TNoteNotify::CreationFinished); },
+            Qt::QueuedConnection);
     return note;
 }
 
@@ -67,7 +69,9 @@ TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const QString &uni
         delete note;
         return nullptr;
     }
-    QMetaObject::invokeMethod(note, [note] { note->NoteNotify(TNoteNotify::CreationFinished); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            note, [note] { note->NoteNotify(TNoteNotify::CreationFinished); },
+            Qt::QueuedConnection);
     return note;
 }
 
@@ -85,7 +89,9 @@ bool TfrmNote::initNewNote()
 {
     TThisNote &t = m_ctl.state();
     const QRect panelScreen = m_ctx.host ? m_ctx.host->ControlPanelScreen() : QRect();
-    const QRect screen = (QGuiApplication::screens().size() >= 2 && panelScreen.isValid()) ? panelScreen : primaryScreenRect();
+    const QRect screen = (QGuiApplication::screens().size() >= 2 && panelScreen.isValid())
+            ? panelScreen
+            : primaryScreenRect();
     t.Deleted = t.Minimized = t.OnTop = t.Modified = false;
     m_ctx.data.ui().CurrentNoteGroup = t.GroupID;
 
@@ -120,7 +126,8 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
     m_lockData = row->LockData.trimmed();
     m_created = row->Created;
 
-    t.Placement = NoteGeometry::RestoredRect(row->WP_L, row->WP_T, row->WP_R, row->WP_B, primaryScreenRect(), screenRects());
+    t.Placement = NoteGeometry::RestoredRect(row->WP_L, row->WP_T, row->WP_R, row->WP_B,
+                                             primaryScreenRect(), screenRects());
     if (!m_ctx.records.SetWindowHandle(t.NoteID, m_handle))
         return false;
     ApplyGroup(t.GroupID, false);
@@ -128,8 +135,9 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
     QRect placement = t.Placement;
     if (row->Minimized) {
         t.Minimized = true;
-        t.FullPlacement = QRect(placement.topLeft(), QSize(row->WPM_W > 0 ? row->WPM_W : placement.width(),
-                                                           row->WPM_H > 0 ? row->WPM_H : NoteGeometry::DefaultSide));
+        t.FullPlacement = QRect(placement.topLeft(),
+                                QSize(row->WPM_W > 0 ? row->WPM_W : placement.width(),
+                                      row->WPM_H > 0 ? row->WPM_H : NoteGeometry::DefaultSide));
         placement.setHeight(NoteGeometry::CollapsedHeight);
         m_frame->setCollapsed(true, isLocked());
         applySizeLimits(true);
@@ -142,7 +150,8 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
         Pin();
 
     // Shown at once with a short text while the note's own text loads.
-    m_editor->setPlainText(LangText(QStringLiteral("labels"), QStringLiteral("LBL_NOTELOADINGDATA"), QStringLiteral("Loading data...")));
+    m_editor->setPlainText(LangText(QStringLiteral("labels"), QStringLiteral("LBL_NOTELOADINGDATA"),
+                                    QStringLiteral("Loading data...")));
     show();
     loadDocumentData(row->RVFData);
     m_loaded = true;
@@ -226,13 +235,13 @@ void TfrmNote::applyTypingStyle(const QString &fontName, int fontSize, int fontC
 {
     QTextCharFormat format;
     if (!fontName.isEmpty())
-        format.setFontFamilies({fontName});
+        format.setFontFamilies({ fontName });
     if (fontSize > 0)
         format.setFontPointSize(fontSize);
     format.setForeground(fromWindowsColor(fontColor));
     QFont base = m_editor->document()->defaultFont();
     if (!fontName.isEmpty())
-        base.setFamilies({fontName});
+        base.setFamilies({ fontName });
     if (fontSize > 0)
         base.setPointSize(fontSize);
     m_editor->document()->setDefaultFont(base);

@@ -112,7 +112,8 @@ void TfrmNote::closeEvent(QCloseEvent *event)
     m_closing = true;
     TThisNote &t = m_ctl.state();
     const bool wasOnTop = t.OnTop;
-    switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(), m_ctx.data.GeneralSettings.DeleteOnClose)) {
+    switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(),
+                            m_ctx.data.GeneralSettings.DeleteOnClose)) {
     case TNoteController::TCloseStep::ForgetWindow:
         if (!m_loaded)
             m_ctx.records.SetWindowHandle(t.NoteID, 0);
@@ -127,7 +128,8 @@ void TfrmNote::closeEvent(QCloseEvent *event)
         break;
     case TNoteController::TCloseStep::WriteRow:
         if (LocateNoteRow()) {
-            const TNoteCloseState state = m_ctl.closeState(wasOnTop, t.Modified ? std::optional(documentData()) : std::nullopt);
+            const TNoteCloseState state = m_ctl.closeState(
+                    wasOnTop, t.Modified ? std::optional(documentData()) : std::nullopt);
             if (!m_ctl.closeWritten(m_ctx.records.WriteNoteOnClose(t.NoteID, state))) {
                 // The note keeps its text and the user hears why it could
                 // not be saved; closing it later tries again.
@@ -156,9 +158,11 @@ void TfrmNote::DeleteNote()
     if (m_ctl.deleteNeedsConfirmation(IsNoteEmpty(), m_ctx.data.GeneralSettings.ConfirmDelete)) {
         IPrompt &prompt = m_ctx.prompt ? *m_ctx.prompt : TQtPrompt::instance();
         const bool yes = prompt.question(
-            this, LangText(QStringLiteral("captions"), QStringLiteral("CPT_CONFIRM"), QStringLiteral("Confirm")),
-            LangText(QStringLiteral("messages"), QStringLiteral("MSG_DELETENOTECONFIRM"),
-                     QStringLiteral("Are you sure you want to delete this note?")));
+                this,
+                LangText(QStringLiteral("captions"), QStringLiteral("CPT_CONFIRM"),
+                         QStringLiteral("Confirm")),
+                LangText(QStringLiteral("messages"), QStringLiteral("MSG_DELETENOTECONFIRM"),
+                         QStringLiteral("Are you sure you want to delete this note?")));
         if (!yes) {
             if (wasPinned)
                 Pin();

@@ -10,7 +10,8 @@ class TNoteRecords;
 class TSkinsAndGroupsData;
 
 // Everything a note window works with, handed over by whoever opens notes.
-struct TNoteContext {
+struct TNoteContext
+{
     TData &data;
     TNoteRecords &records;
     TSkinsAndGroupsData &skins;

@@ -31,7 +31,8 @@ QRect TNoteController::expand(int minHeight, int maxHeight)
     return m_noteRect;
 }
 
-TNoteController::TCloseStep TNoteController::closeStep(bool loaded, bool empty, bool locked, bool deleteOnClose) const
+TNoteController::TCloseStep TNoteController::closeStep(bool loaded, bool empty, bool locked,
+                                                       bool deleteOnClose) const
 {
     if (!loaded || m_this.Deleted)
         return TCloseStep::ForgetWindow;
@@ -50,14 +51,16 @@ bool TNoteController::deleteNeedsConfirmation(bool empty, bool confirmDelete) co
     return !m_this.ClosedByUser && !empty && confirmDelete;
 }
 
-std::optional<TNoteRecords::RecycleCopy> TNoteController::recycleCopy(bool empty, const QByteArray &text) const
+std::optional<TNoteRecords::RecycleCopy> TNoteController::recycleCopy(bool empty,
+                                                                      const QByteArray &text) const
 {
     if (empty)
         return std::nullopt;
-    return TNoteRecords::RecycleCopy{m_this.GroupID, m_noteRect, text};
+    return TNoteRecords::RecycleCopy { m_this.GroupID, m_noteRect, text };
 }
 
-TNoteCloseState TNoteController::closeState(bool stayOnTop, const std::optional<QByteArray> &text) const
+TNoteCloseState TNoteController::closeState(bool stayOnTop,
+                                            const std::optional<QByteArray> &text) const
 {
     TNoteCloseState s;
     s.rect = m_noteRect;

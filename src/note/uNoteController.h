@@ -10,25 +10,27 @@
 #include <optional>
 
 // The state of one note window.
-struct TThisNote {
+struct TThisNote
+{
     QString NoteID;
     quint16 GroupID = 0;
     bool Deleted = false;
     bool Minimized = false;
     bool OnTop = false;
-    QRect FullPlacement;   // the full-size rectangle while collapsed
+    QRect FullPlacement; // the full-size rectangle while collapsed
     bool Modified = false;
     bool ClosedByUser = false;
-    QRect Placement;       // the rectangle applied when the row was opened
+    QRect Placement; // the rectangle applied when the row was opened
     bool DragOnClick = false;
     quint8 InactiveAlpha = 255;
 };
 
 // How far the window system's view of a note can be trusted when it reports
 // the window's geometry.
-struct TWindowView {
-    bool shown = false;    // the window is visible and mapped on the screen
-    bool closing = false;  // the close has begun: the window is going away
+struct TWindowView
+{
+    bool shown = false; // the window is visible and mapped on the screen
+    bool closing = false; // the close has begun: the window is going away
     bool settling = false; // the program itself is changing the geometry or the shadow margin
 };
 
@@ -48,8 +50,8 @@ public:
 
     enum class TCloseStep {
         ForgetWindow, // the note never loaded: only the row's window handle is cleared
-        DeleteNote,   // the row goes (to the recycle bin when the note holds something)
-        WriteRow,     // the row keeps the note: place, state and any unsaved text
+        DeleteNote, // the row goes (to the recycle bin when the note holds something)
+        WriteRow, // the row keeps the note: place, state and any unsaved text
     };
 
     TThisNote &state() { return m_this; }

@@ -6,8 +6,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-TNoteEditor::TNoteEditor(QWidget *parent)
-    : QTextEdit(parent)
+TNoteEditor::TNoteEditor(QWidget *parent) : QTextEdit(parent)
 {
     setObjectName(QStringLiteral("RichViewEdit"));
     setFrameShape(QFrame::NoFrame);
@@ -73,5 +72,5 @@ void TNoteEditor::mouseMoveEvent(QMouseEvent *event)
 bool TNoteEditor::canInsertFromMimeData(const QMimeData *source) const
 {
     return source->hasHtml() || source->hasText() || source->hasFormat(QStringLiteral("text/rtf"))
-           || QTextEdit::canInsertFromMimeData(source);
+            || QTextEdit::canInsertFromMimeData(source);
 }

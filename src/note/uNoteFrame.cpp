@@ -15,10 +15,7 @@ constexpr int IconSize = 16;
 } // namespace
 
 TNoteFrame::TNoteFrame(QWidget *window, QWidget *body, QWidget *text)
-    : QObject(window)
-    , m_window(window)
-    , m_body(body)
-    , m_text(text)
+    : QObject(window), m_window(window), m_body(body), m_text(text)
 {
     m_imgTop = makePicture("imgTop");
     m_imgTopLeft = makePicture("imgTopLeft");
@@ -52,14 +49,15 @@ TNoteFrame::TNoteFrame(QWidget *window, QWidget *body, QWidget *text)
     m_imgPin->show();
 
     // Frame below, icons and hot spots above the text.
-    for (QWidget *w : {static_cast<QWidget *>(m_header), static_cast<QWidget *>(m_imgClose), static_cast<QWidget *>(m_imgPin),
-                       static_cast<QWidget *>(m_imgPinDown), static_cast<QWidget *>(m_imgLock),
-                       static_cast<QWidget *>(m_imgReminder), static_cast<QWidget *>(m_pbLeftTop),
-                       static_cast<QWidget *>(m_pbRightTop), static_cast<QWidget *>(m_pbLeftBottom),
-                       static_cast<QWidget *>(m_pbRightBottom)})
+    for (QWidget *w :
+         { static_cast<QWidget *>(m_header), static_cast<QWidget *>(m_imgClose),
+           static_cast<QWidget *>(m_imgPin), static_cast<QWidget *>(m_imgPinDown),
+           static_cast<QWidget *>(m_imgLock), static_cast<QWidget *>(m_imgReminder),
+           static_cast<QWidget *>(m_pbLeftTop), static_cast<QWidget *>(m_pbRightTop),
+           static_cast<QWidget *>(m_pbLeftBottom), static_cast<QWidget *>(m_pbRightBottom) })
         w->raise();
 
-    for (TSkinPicture *title : {m_imgTop, m_imgTopLeft}) {
+    for (TSkinPicture *title : { m_imgTop, m_imgTopLeft }) {
         connect(title, &TSkinPicture::pressed, this, &TNoteFrame::titlePressed);
         connect(title, &TSkinPicture::moved, this, &TNoteFrame::titleMoved);
         connect(title, &TSkinPicture::released, this, &TNoteFrame::endDrag);
@@ -147,18 +145,21 @@ void TNoteFrame::applySkin(const TSkinsAndGroupsData &s)
     m_imgCorner->setPictures(s.noteImage(TNoteImage::Corner));
     m_imgClose->setPictures(s.noteImage(TNoteImage::Close), s.noteImage(TNoteImage::CloseHover));
     m_imgLock->setPictures(s.noteImage(TNoteImage::Lock), s.noteImage(TNoteImage::LockHover));
-    m_imgReminder->setPictures(s.noteImage(TNoteImage::Reminder), s.noteImage(TNoteImage::ReminderHover));
+    m_imgReminder->setPictures(s.noteImage(TNoteImage::Reminder),
+                               s.noteImage(TNoteImage::ReminderHover));
     m_imgPin->setPictures(s.noteImage(TNoteImage::Pin), s.noteImage(TNoteImage::PinHover));
-    m_imgPinDown->setPictures(s.noteImage(TNoteImage::PinDown), s.noteImage(TNoteImage::PinDownHover));
+    m_imgPinDown->setPictures(s.noteImage(TNoteImage::PinDown),
+                              s.noteImage(TNoteImage::PinDownHover));
 }
 
 void TNoteFrame::setCollapsed(bool collapsed, bool locked)
 {
     m_text->setEnabled(!collapsed);
     m_text->setVisible(!collapsed);
-    for (QWidget *w : {static_cast<QWidget *>(m_imgBottom), static_cast<QWidget *>(m_imgCorner),
-                       static_cast<QWidget *>(m_pbLeftTop), static_cast<QWidget *>(m_pbRightTop),
-                       static_cast<QWidget *>(m_pbLeftBottom), static_cast<QWidget *>(m_pbRightBottom)})
+    for (QWidget *w :
+         { static_cast<QWidget *>(m_imgBottom), static_cast<QWidget *>(m_imgCorner),
+           static_cast<QWidget *>(m_pbLeftTop), static_cast<QWidget *>(m_pbRightTop),
+           static_cast<QWidget *>(m_pbLeftBottom), static_cast<QWidget *>(m_pbRightBottom) })
         w->setVisible(!collapsed);
     m_header->setVisible(collapsed && !locked);
     placeHeader(collapsed);

@@ -65,10 +65,12 @@ private:
     QWidget *m_text;
     QLabel *m_header = nullptr;
     TSkinPicture *m_imgTop = nullptr, *m_imgTopLeft = nullptr, *m_imgTopRight = nullptr;
-    TSkinPicture *m_imgLeft = nullptr, *m_imgRight = nullptr, *m_imgBottom = nullptr, *m_imgCorner = nullptr;
+    TSkinPicture *m_imgLeft = nullptr, *m_imgRight = nullptr, *m_imgBottom = nullptr,
+                 *m_imgCorner = nullptr;
     TSkinPicture *m_imgClose = nullptr, *m_imgPin = nullptr, *m_imgPinDown = nullptr;
     TSkinPicture *m_imgLock = nullptr, *m_imgReminder = nullptr;
-    TSkinPicture *m_pbLeftTop = nullptr, *m_pbRightTop = nullptr, *m_pbLeftBottom = nullptr, *m_pbRightBottom = nullptr;
+    TSkinPicture *m_pbLeftTop = nullptr, *m_pbRightTop = nullptr, *m_pbLeftBottom = nullptr,
+                 *m_pbRightBottom = nullptr;
     QPoint m_pressGlobal;
     QPoint m_dragOffset;
     bool m_titlePressed = false;

@@ -26,7 +26,8 @@ int GroupWidth(int width);
 // square centred on the primary screen. A rectangle that no longer touches
 // any screen (a monitor was removed) opens on the primary screen with its
 // size, clamped to that screen; one that is partly visible is kept exactly.
-QRect RestoredRect(int left, int top, int right, int bottom, const QRect &primaryScreen, const QList<QRect> &screens);
+QRect RestoredRect(int left, int top, int right, int bottom, const QRect &primaryScreen,
+                   const QList<QRect> &screens);
 
 // The cascade offset after a new note used `offset`.
 int NextNewNoteOffset(int offset);

@@ -6,7 +6,20 @@
 namespace ShadowGeometry {
 
 namespace {
-enum Piece { Left, Right, Top, TopLeft, TopRight, TopLeftBottom, TopRightBottom, Bottom, BottomLeft, BottomRight, BottomLeftTop, BottomRightTop };
+enum Piece {
+    Left,
+    Right,
+    Top,
+    TopLeft,
+    TopRight,
+    TopLeftBottom,
+    TopRightBottom,
+    Bottom,
+    BottomLeft,
+    BottomRight,
+    BottomLeftTop,
+    BottomRightTop
+};
 } // namespace
 
 QMargins Margins()
@@ -45,20 +58,20 @@ std::array<PiecePlacement, 12> Placements(int W, int H)
 {
     const int dx = CorrectionX(W);
     const int dy = CorrectionY(H);
-    return {{
-        {Left, QRect(0, 26, 11, H - 53)},
-        {Right, QRect(W - 15, 26, 15, H - 53 + dy)},
-        {Top, QRect(25, 0, W - 51 + dx, 11)},
-        {TopLeft, QRect(0, 0, 25, 11)},
-        {TopRight, QRect(W - 26, 0, 26, 11)},
-        {TopLeftBottom, QRect(0, 11, 11, 15)},
-        {TopRightBottom, QRect(W - 15, 11, 15, 15)},
-        {Bottom, QRect(25, H - 15, W - 51 + dx, 15)},
-        {BottomLeft, QRect(0, H - 15, 25, 15)},
-        {BottomLeftTop, QRect(0, H - 27, 11, 12)},
-        {BottomRight, QRect(W - 27, H - 15, 26, 16)},
-        {BottomRightTop, QRect(W - 15, H - 27, 15, 12)},
-    }};
+    return { {
+            { Left, QRect(0, 26, 11, H - 53) },
+            { Right, QRect(W - 15, 26, 15, H - 53 + dy) },
+            { Top, QRect(25, 0, W - 51 + dx, 11) },
+            { TopLeft, QRect(0, 0, 25, 11) },
+            { TopRight, QRect(W - 26, 0, 26, 11) },
+            { TopLeftBottom, QRect(0, 11, 11, 15) },
+            { TopRightBottom, QRect(W - 15, 11, 15, 15) },
+            { Bottom, QRect(25, H - 15, W - 51 + dx, 15) },
+            { BottomLeft, QRect(0, H - 15, 25, 15) },
+            { BottomLeftTop, QRect(0, H - 27, 11, 12) },
+            { BottomRight, QRect(W - 27, H - 15, 26, 16) },
+            { BottomRightTop, QRect(W - 15, H - 27, 15, 12) },
+    } };
 }
 
 QImage Compose(const std::array<QImage, 12> &pieces, int width, int height)
@@ -82,7 +95,10 @@ QImage SharedPicture(const std::array<QImage, 12> &pieces, const QSize &size)
 {
     // Keyed by the skin's pictures too: another shadow skin makes new ones.
     static QHash<QString, QImage> shared;
-    const QString key = QStringLiteral("%1x%2:%3").arg(size.width()).arg(size.height()).arg(pieces[0].cacheKey());
+    const QString key = QStringLiteral("%1x%2:%3")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(pieces[0].cacheKey());
     auto it = shared.constFind(key);
     if (it == shared.constEnd()) {
         if (shared.size() > 64)

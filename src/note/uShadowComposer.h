@@ -27,7 +27,8 @@ int CorrectionY(int shadowHeight);
 // as TShadowPiece: left, right, top, topleft, topright, topleft_bottom,
 // topright_bottom, bottom, bottomleft, bottomright, bottomleft_top,
 // bottomright_top.
-struct PiecePlacement {
+struct PiecePlacement
+{
     int piece;
     QRect rect;
 };

@@ -5,8 +5,7 @@
 #include <QStyleHints>
 #include <QPainter>
 
-TSkinPicture::TSkinPicture(QWidget *parent, const QString &name)
-    : QWidget(parent)
+TSkinPicture::TSkinPicture(QWidget *parent, const QString &name) : QWidget(parent)
 {
     setObjectName(name);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -52,8 +51,10 @@ void TSkinPicture::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         const QPoint at = event->globalPosition().toPoint();
         const bool second = m_lastPressMs >= 0
-                            && qint64(event->timestamp()) - m_lastPressMs <= QGuiApplication::styleHints()->mouseDoubleClickInterval()
-                            && (at - m_lastPressAt).manhattanLength() <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
+                && qint64(event->timestamp()) - m_lastPressMs
+                        <= QGuiApplication::styleHints()->mouseDoubleClickInterval()
+                && (at - m_lastPressAt).manhattanLength()
+                        <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
         if (second) {
             m_lastPressMs = -1;
             m_doubleClickSent = true;
@@ -74,7 +75,8 @@ void TSkinPicture::mouseMoveEvent(QMouseEvent *event)
 void TSkinPicture::mouseReleaseEvent(QMouseEvent *event)
 {
     emit released(event);
-    const bool click = m_pressedInside && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = m_pressedInside && event->button() == Qt::LeftButton
+            && rect().contains(event->position().toPoint());
     m_pressedInside = false;
     if (click)
         emit clicked();

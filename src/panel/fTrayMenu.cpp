@@ -61,8 +61,8 @@ void setTextColour(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
-QToolButton *makeButton(QWidget *parent, const char *name, const QRect &geometry, Qt::ToolButtonStyle style,
-                        int iconSize)
+QToolButton *makeButton(QWidget *parent, const char *name, const QRect &geometry,
+                        Qt::ToolButtonStyle style, int iconSize)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
@@ -77,8 +77,8 @@ QToolButton *makeButton(QWidget *parent, const char *name, const QRect &geometry
 
 } // namespace
 
-TfrmTrayMenu::TfrmTrayMenu(TData &data, TSkinsAndGroupsData &skins, TNoteRecords &records, IPanelHost &host,
-                           IPrompt &prompt, QWidget *parent)
+TfrmTrayMenu::TfrmTrayMenu(TData &data, TSkinsAndGroupsData &skins, TNoteRecords &records,
+                           IPanelHost &host, IPrompt &prompt, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_data(data)
     , m_skins(skins)
@@ -119,7 +119,8 @@ void TfrmTrayMenu::createControls()
     lblGroupInfo = new QLabel(BackPanel);
     lblGroupInfo->setObjectName(QStringLiteral("lblGroupInfo"));
     lblGroupInfo->setGeometry(GroupInfoRect);
-    QFont infoFont(InstalledFontFamily({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), ThemeFontFamily()}));
+    QFont infoFont(InstalledFontFamily(
+            { QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), ThemeFontFamily() }));
     infoFont.setPointSize(8);
     lblGroupInfo->setFont(infoFont);
     setTextColour(lblGroupInfo, Grey);
@@ -153,33 +154,43 @@ void TfrmTrayMenu::createControls()
     lblScrollPage->setObjectName(QStringLiteral("lblScrollPage"));
     lblScrollPage->setGeometry(PageSwitchRect);
     lblScrollPage->setAlignment(Qt::AlignCenter);
-    QFont switchFont(InstalledFontFamily({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), ThemeFontFamily()}));
+    QFont switchFont(InstalledFontFamily(
+            { QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), ThemeFontFamily() }));
     switchFont.setPointSize(16);
     lblScrollPage->setFont(switchFont);
     setTextColour(lblScrollPage, Silver);
     lblScrollPage->hide();
-    connect(lblScrollPage, &TPanelLabel::entered, this, [this] { setTextColour(lblScrollPage, Grey); });
-    connect(lblScrollPage, &TPanelLabel::left, this, [this] { setTextColour(lblScrollPage, Silver); });
+    connect(lblScrollPage, &TPanelLabel::entered, this,
+            [this] { setTextColour(lblScrollPage, Grey); });
+    connect(lblScrollPage, &TPanelLabel::left, this,
+            [this] { setTextColour(lblScrollPage, Silver); });
     connect(lblScrollPage, &TPanelLabel::clicked, this, [this] {
         if (m_pages.hasSwitch())
             showPage(m_pages.pageAfterSwitch());
     });
 
     btnNewNote = makeButton(this, "btnNewNote", NewNoteRect, Qt::ToolButtonTextUnderIcon, 32);
-    btnShowNotes = makeButton(this, "btnShowNotes", ShowNotesRect, Qt::ToolButtonTextBesideIcon, 16);
-    btnHideNotes = makeButton(this, "btnHideNotes", HideNotesRect, Qt::ToolButtonTextBesideIcon, 16);
-    btnShowAll = makeButton(this, "btnShowAll", ShowAllRect, Qt::ToolButtonIconOnly, PanelPictures::AllNotesSize);
-    btnHideAll = makeButton(this, "btnHideAll", HideAllRect, Qt::ToolButtonIconOnly, PanelPictures::AllNotesSize);
+    btnShowNotes =
+            makeButton(this, "btnShowNotes", ShowNotesRect, Qt::ToolButtonTextBesideIcon, 16);
+    btnHideNotes =
+            makeButton(this, "btnHideNotes", HideNotesRect, Qt::ToolButtonTextBesideIcon, 16);
+    btnShowAll = makeButton(this, "btnShowAll", ShowAllRect, Qt::ToolButtonIconOnly,
+                            PanelPictures::AllNotesSize);
+    btnHideAll = makeButton(this, "btnHideAll", HideAllRect, Qt::ToolButtonIconOnly,
+                            PanelPictures::AllNotesSize);
     btnShowAll->setIcon(PanelPictures::showAllNotes());
     btnHideAll->setIcon(PanelPictures::hideAllNotes());
 
     connect(btnNewNote, &QToolButton::clicked, this, [this] { m_host.NewNote(m_newNoteGroup); });
-    connect(btnShowNotes, &QToolButton::clicked, this, [this] { m_host.ShowNotes(QString::number(m_newNoteGroup)); });
+    connect(btnShowNotes, &QToolButton::clicked, this,
+            [this] { m_host.ShowNotes(QString::number(m_newNoteGroup)); });
     // With the button as the caller only this group's notes close.
     connect(btnHideNotes, &QToolButton::clicked, this,
             [this] { m_host.HideNotes(QString::number(m_newNoteGroup), btnHideNotes); });
-    connect(btnShowAll, &QToolButton::clicked, this, [this] { m_host.ShowNotes(QStringLiteral("ALL")); });
-    connect(btnHideAll, &QToolButton::clicked, this, [this] { m_host.HideNotes(QStringLiteral("ALL"), btnHideAll); });
+    connect(btnShowAll, &QToolButton::clicked, this,
+            [this] { m_host.ShowNotes(QStringLiteral("ALL")); });
+    connect(btnHideAll, &QToolButton::clicked, this,
+            [this] { m_host.HideNotes(QStringLiteral("ALL"), btnHideAll); });
 }
 
 void TfrmTrayMenu::createMenu()
@@ -204,15 +215,17 @@ void TfrmTrayMenu::createMenu()
     // There is nothing to search without notes, and no search without its
     // window; checked each time because both come and go while the panel
     // lives.
-    connect(popMenu, &QMenu::aboutToShow, this,
-            [this] { mnuSearchNotes->setEnabled(m_host.SearchAvailable() && m_host.NoteCount() > 0); });
+    connect(popMenu, &QMenu::aboutToShow, this, [this] {
+        mnuSearchNotes->setEnabled(m_host.SearchAvailable() && m_host.NoteCount() > 0);
+    });
 }
 
 void TfrmTrayMenu::ApplyTexts()
 {
     lblOptions->setText(text("labels", "LBL_TRAY_OPTIONS", "Options"));
     lblOptions->adjustSize();
-    lblOptions->move(std::min(OptionsAt.x(), OptionsRightLimit - lblOptions->width()), OptionsAt.y());
+    lblOptions->move(std::min(OptionsAt.x(), OptionsRightLimit - lblOptions->width()),
+                     OptionsAt.y());
 
     btnNewNote->setText(text("buttons", "BTN_TRAY_CREATENEWNOTE", "New Note"));
     btnShowNotes->setText(text("buttons", "BTN_TRAY_SHOWNOTES", "Show"));
@@ -261,14 +274,18 @@ void TfrmTrayMenu::RebuildGroupIcons()
     m_pages.setPageCount(pages);
 
     const int saved = m_data.GeneralSettings.NewNoteGroup;
-    const auto found = std::find_if(m_groups.cbegin(), m_groups.cend(),
-                                    [saved](const TNoteGroupData &group) { return group.GroupID == saved; });
-    m_selected = m_groups.isEmpty() ? -1 : (found == m_groups.cend() ? 0 : int(found - m_groups.cbegin()));
+    const auto found =
+            std::find_if(m_groups.cbegin(), m_groups.cend(),
+                         [saved](const TNoteGroupData &group) { return group.GroupID == saved; });
+    m_selected = m_groups.isEmpty()
+            ? -1
+            : (found == m_groups.cend() ? 0 : int(found - m_groups.cbegin()));
     m_newNoteGroup = m_selected < 0 ? 0 : m_groups[m_selected].GroupID;
     if (m_selected >= 0 && m_newNoteGroup != saved) {
         // The saved group is gone: the first group takes its place, and is
         // what the next start finds.
-        m_data.settings().write(TSettingsChanges().setNumber(TSetting::NewNoteGroup, m_newNoteGroup));
+        m_data.settings().write(
+                TSettingsChanges().setNumber(TSetting::NewNoteGroup, m_newNoteGroup));
     }
 
     for (int i = 0; i < m_icons.size(); ++i)
@@ -311,7 +328,8 @@ void TfrmTrayMenu::placeSelectionMark()
     m_selectionMark->setVisible(shown);
     if (!shown)
         return;
-    m_selectionMark->move(m_icons[m_selected]->pos() - QPoint(TSelectionMark::Margin, TSelectionMark::Margin));
+    m_selectionMark->move(m_icons[m_selected]->pos()
+                          - QPoint(TSelectionMark::Margin, TSelectionMark::Margin));
     m_selectionMark->stackUnder(m_icons[m_selected]);
 }
 
@@ -320,7 +338,8 @@ void TfrmTrayMenu::showIconPicture(int index)
     // The current group keeps its bright picture, as if the mouse rested
     // on it; the others are shown faded until the mouse comes over them.
     const TNoteGroupData &group = m_groups[index];
-    m_icons[index]->setPixmap(QPixmap::fromImage(index == m_selected ? group.HoverPicture : group.NormalPicture));
+    m_icons[index]->setPixmap(
+            QPixmap::fromImage(index == m_selected ? group.HoverPicture : group.NormalPicture));
 }
 
 int TfrmTrayMenu::CurrentGroupImageIndex() const
@@ -352,7 +371,8 @@ void TfrmTrayMenu::loadButtonGlyphs()
     const auto picture = [this](const char *file) {
         if (m_selected < 0 || !SkinFiles::isPlainFolderName(m_groups[m_selected].SkinFolder))
             return QIcon();
-        return QIcon(m_skins.skinsFolder() + m_groups[m_selected].SkinFolder + u'/' + QLatin1String(file));
+        return QIcon(m_skins.skinsFolder() + m_groups[m_selected].SkinFolder + u'/'
+                     + QLatin1String(file));
     };
     btnNewNote->setIcon(picture(SkinFiles::NewNoteIcon));
     btnShowNotes->setIcon(picture(SkinFiles::ShowIcon));
@@ -391,7 +411,8 @@ void TfrmTrayMenu::showGroupInfo(int index)
     const QString count = QStringLiteral(" (%1)").arg(info->GroupMembersCount);
     const QFontMetrics metrics(lblGroupInfo->font());
     const int room = lblGroupInfo->width() - metrics.horizontalAdvance(count);
-    lblGroupInfo->setText(metrics.elidedText(m_groups[index].Caption, Qt::ElideRight, room) + count);
+    lblGroupInfo->setText(metrics.elidedText(m_groups[index].Caption, Qt::ElideRight, room)
+                          + count);
 }
 
 void TfrmTrayMenu::groupCountsChanged()
@@ -459,7 +480,8 @@ void TfrmTrayMenu::confirmExit()
     activateWindow();
     // Yes is the default: quitting loses nothing, every note is saved.
     if (m_prompt.question(this, text("captions", "CPT_CONFIRM", "Confirm"),
-                          text("messages", "MSG_PROGRAMEXITCONFIRM", "Are you sure you want to quit QZ7 DudodiRedur?"),
+                          text("messages", "MSG_PROGRAMEXITCONFIRM",
+                               "Are you sure you want to quit QZ7 DudodiRedur?"),
                           true))
         m_host.ExitProgram();
 }

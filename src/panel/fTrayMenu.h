@@ -40,8 +40,8 @@ public:
     static constexpr int PanelHeight = 174;
     static constexpr auto WindowName = "frmTrayMenu";
 
-    TfrmTrayMenu(TData &data, TSkinsAndGroupsData &skins, TNoteRecords &records, IPanelHost &host, IPrompt &prompt,
-                 QWidget *parent = nullptr);
+    TfrmTrayMenu(TData &data, TSkinsAndGroupsData &skins, TNoteRecords &records, IPanelHost &host,
+                 IPrompt &prompt, QWidget *parent = nullptr);
     ~TfrmTrayMenu() override;
 
     // Shows the panel with its upper left corner at topLeft (the main form

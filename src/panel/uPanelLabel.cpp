@@ -2,8 +2,7 @@
 
 #include <QMouseEvent>
 
-TPanelLabel::TPanelLabel(QWidget *parent)
-    : QLabel(parent)
+TPanelLabel::TPanelLabel(QWidget *parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
 }
@@ -29,7 +28,8 @@ void TPanelLabel::mousePressEvent(QMouseEvent *event)
 void TPanelLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     // Like a button: the click counts only when released over the label.
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = m_pressed && event->button() == Qt::LeftButton
+            && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (click)

@@ -49,14 +49,15 @@ QPixmap noteStack(qreal ratio, bool shown)
     QPixmap pixmap = canvas(size, ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const struct {
+    const struct
+    {
         QPointF at;
         QColor fill;
         QColor edge;
     } notes[] = {
-        {{1.5, 1.5}, QColor(0xA8, 0xD4, 0xFF), QColor(0x4A, 0x86, 0xC5)},
-        {{4.5, 4.5}, QColor(0xB9, 0xEE, 0xB0), QColor(0x4C, 0x9A, 0x48)},
-        {{7.5, 7.5}, QColor(0xFF, 0xE5, 0x7A), QColor(0xB8, 0x92, 0x1E)},
+        { { 1.5, 1.5 }, QColor(0xA8, 0xD4, 0xFF), QColor(0x4A, 0x86, 0xC5) },
+        { { 4.5, 4.5 }, QColor(0xB9, 0xEE, 0xB0), QColor(0x4C, 0x9A, 0x48) },
+        { { 7.5, 7.5 }, QColor(0xFF, 0xE5, 0x7A), QColor(0xB8, 0x92, 0x1E) },
     };
     painter.setOpacity(shown ? 1.0 : 0.45);
     for (const auto &note : notes)

@@ -3,8 +3,7 @@
 #include <QPainter>
 
 TSelectionMark::TSelectionMark(int iconSize, QWidget *parent)
-    : QWidget(parent)
-    , m_colours(ColourTheme(ColourThemes::Default).button)
+    : QWidget(parent), m_colours(ColourTheme(ColourThemes::Default).button)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(iconSize + 2 * Margin, iconSize + 2 * Margin);

@@ -8,7 +8,8 @@
 namespace {
 QString autostartFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/autostart");
 }
 
 // The Exec value of a desktop entry is read in three layers, and the path
@@ -30,12 +31,24 @@ QString quotedExec(const QString &path)
     QString value;
     for (QChar c : quoted) {
         switch (c.unicode()) {
-        case '\\': value += QLatin1String("\\\\"); break;
-        case '\n': value += QLatin1String("\\n"); break;
-        case '\t': value += QLatin1String("\\t"); break;
-        case '\r': value += QLatin1String("\\r"); break;
-        case '%': value += QLatin1String("%%"); break;
-        default: value += c; break;
+        case '\\':
+            value += QLatin1String("\\\\");
+            break;
+        case '\n':
+            value += QLatin1String("\\n");
+            break;
+        case '\t':
+            value += QLatin1String("\\t");
+            break;
+        case '\r':
+            value += QLatin1String("\\r");
+            break;
+        case '%':
+            value += QLatin1String("%%");
+            break;
+        default:
+            value += c;
+            break;
         }
     }
     return value;
@@ -73,7 +86,7 @@ void AutoRun::WriteAutoRun(bool on, const QString &executablePath)
                                          "Exec=%1\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(quotedExec(executablePath));
+                                  .arg(quotedExec(executablePath));
     file.write(entry.toUtf8());
     file.commit();
 }

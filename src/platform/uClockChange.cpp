@@ -12,14 +12,10 @@ namespace {
 constexpr std::chrono::seconds DefaultArmAhead = std::chrono::hours(24 * 365 * 10);
 }
 
-TClockChange::TClockChange(QObject *parent)
-    : TClockChange(DefaultArmAhead, parent)
-{
-}
+TClockChange::TClockChange(QObject *parent) : TClockChange(DefaultArmAhead, parent) { }
 
 TClockChange::TClockChange(std::chrono::seconds armAhead, QObject *parent)
-    : QObject(parent)
-    , m_armAhead(armAhead)
+    : QObject(parent), m_armAhead(armAhead)
 {
     m_fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd < 0)
@@ -48,7 +44,8 @@ bool TClockChange::arm()
     itimerspec timer = {};
     timer.it_value.tv_sec = now.tv_sec + time_t(m_armAhead.count());
     timer.it_value.tv_nsec = now.tv_nsec;
-    return ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &timer, nullptr) == 0;
+    return ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &timer, nullptr)
+            == 0;
 }
 
 qint64 TClockChange::secondsUntilExpiry() const
@@ -56,7 +53,8 @@ qint64 TClockChange::secondsUntilExpiry() const
     if (m_fd < 0)
         return -1;
     itimerspec timer = {};
-    if (::timerfd_gettime(m_fd, &timer) != 0 || (timer.it_value.tv_sec == 0 && timer.it_value.tv_nsec == 0))
+    if (::timerfd_gettime(m_fd, &timer) != 0
+        || (timer.it_value.tv_sec == 0 && timer.it_value.tv_nsec == 0))
         return -1;
     return timer.it_value.tv_sec;
 }

@@ -12,36 +12,42 @@
 #include <memory>
 
 namespace {
-struct NamedKey {
+struct NamedKey
+{
     quint16 virtualKey;
     quint32 keySym;
 };
 
 // Virtual keys other than letters, digits and function keys.
-constexpr std::array<NamedKey, 46> NamedKeys{{
-    {0x08, XK_BackSpace}, {0x09, XK_Tab},         {0x0D, XK_Return},      {0x13, XK_Pause},
-    {0x1B, XK_Escape},    {0x20, XK_space},       {0x21, XK_Prior},       {0x22, XK_Next},
-    {0x23, XK_End},       {0x24, XK_Home},        {0x25, XK_Left},        {0x26, XK_Up},
-    {0x27, XK_Right},     {0x28, XK_Down},        {0x2C, XK_Print},       {0x2D, XK_Insert},
-    {0x2E, XK_Delete},    {0x60, XK_KP_0},        {0x61, XK_KP_1},        {0x62, XK_KP_2},
-    {0x63, XK_KP_3},      {0x64, XK_KP_4},        {0x65, XK_KP_5},        {0x66, XK_KP_6},
-    {0x67, XK_KP_7},      {0x68, XK_KP_8},        {0x69, XK_KP_9},        {0x6A, XK_KP_Multiply},
-    {0x6B, XK_KP_Add},    {0x6D, XK_KP_Subtract}, {0x6E, XK_KP_Decimal},  {0x6F, XK_KP_Divide},
-    {0x90, XK_Num_Lock},  {0x91, XK_Scroll_Lock}, {0xBA, XK_semicolon},   {0xBB, XK_equal},
-    {0xBC, XK_comma},     {0xBD, XK_minus},       {0xBE, XK_period},      {0xBF, XK_slash},
-    {0xC0, XK_grave},     {0xDB, XK_bracketleft}, {0xDC, XK_backslash},   {0xDD, XK_bracketright},
-    {0xDE, XK_apostrophe}, {0x5D, XK_Menu},
-}};
+constexpr std::array<NamedKey, 46> NamedKeys { {
+        { 0x08, XK_BackSpace },   { 0x09, XK_Tab },          { 0x0D, XK_Return },
+        { 0x13, XK_Pause },       { 0x1B, XK_Escape },       { 0x20, XK_space },
+        { 0x21, XK_Prior },       { 0x22, XK_Next },         { 0x23, XK_End },
+        { 0x24, XK_Home },        { 0x25, XK_Left },         { 0x26, XK_Up },
+        { 0x27, XK_Right },       { 0x28, XK_Down },         { 0x2C, XK_Print },
+        { 0x2D, XK_Insert },      { 0x2E, XK_Delete },       { 0x60, XK_KP_0 },
+        { 0x61, XK_KP_1 },        { 0x62, XK_KP_2 },         { 0x63, XK_KP_3 },
+        { 0x64, XK_KP_4 },        { 0x65, XK_KP_5 },         { 0x66, XK_KP_6 },
+        { 0x67, XK_KP_7 },        { 0x68, XK_KP_8 },         { 0x69, XK_KP_9 },
+        { 0x6A, XK_KP_Multiply }, { 0x6B, XK_KP_Add },       { 0x6D, XK_KP_Subtract },
+        { 0x6E, XK_KP_Decimal },  { 0x6F, XK_KP_Divide },    { 0x90, XK_Num_Lock },
+        { 0x91, XK_Scroll_Lock }, { 0xBA, XK_semicolon },    { 0xBB, XK_equal },
+        { 0xBC, XK_comma },       { 0xBD, XK_minus },        { 0xBE, XK_period },
+        { 0xBF, XK_slash },       { 0xC0, XK_grave },        { 0xDB, XK_bracketleft },
+        { 0xDC, XK_backslash },   { 0xDD, XK_bracketright }, { 0xDE, XK_apostrophe },
+        { 0x5D, XK_Menu },
+} };
 
-constexpr std::uint16_t ModifierKeysMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1
-    | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
+constexpr std::uint16_t ModifierKeysMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL
+        | XCB_MOD_MASK_1 | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
 
 // A key held down longer than this without an auto-repeat event in between
 // has lost its release event (a grab broken by another client); the next
 // press counts as a new one.
 constexpr std::uint32_t RepeatGapMs = 1000;
 
-struct KeySymbolsDeleter {
+struct KeySymbolsDeleter
+{
     void operator()(xcb_key_symbols_t *symbols) const { xcb_key_symbols_free(symbols); }
 };
 using KeySymbols = std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter>;
@@ -62,13 +68,16 @@ QList<xcb_keycode_t> keyCodesFor(xcb_key_symbols_t *symbols, xcb_keysym_t keySym
 
 // The modifier bit (Mod1..Mod5) a modifier key is mapped to, or 0. Alt and
 // Num Lock are usually Mod1 and Mod2, but the keymap decides.
-std::uint16_t modifierMaskOf(xcb_connection_t *connection, xcb_key_symbols_t *symbols, xcb_keysym_t keySym)
+std::uint16_t modifierMaskOf(xcb_connection_t *connection, xcb_key_symbols_t *symbols,
+                             xcb_keysym_t keySym)
 {
     const QList<xcb_keycode_t> keyCodes = keyCodesFor(symbols, keySym);
     if (keyCodes.isEmpty())
         return 0;
     std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&free)> reply(
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr), &free);
+            xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection),
+                                           nullptr),
+            &free);
     if (!reply)
         return 0;
     const xcb_keycode_t *mapped = xcb_get_modifier_mapping_keycodes(reply.get());
@@ -83,8 +92,7 @@ std::uint16_t modifierMaskOf(xcb_connection_t *connection, xcb_key_symbols_t *sy
 }
 } // namespace
 
-TGlobalHotKeys::TGlobalHotKeys(QObject *parent)
-    : QObject(parent)
+TGlobalHotKeys::TGlobalHotKeys(QObject *parent) : QObject(parent)
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -154,7 +162,7 @@ bool TGlobalHotKeys::registerHotKey(int id, quint16 virtualKey, int modifiers)
 
     HotKey hotKey;
     for (xcb_keycode_t keyCode : keyCodes) {
-        const Grab grab{keyCode, xModifiers};
+        const Grab grab { keyCode, xModifiers };
         if (!grabAllVariants(grab)) {
             for (const Grab &done : std::as_const(hotKey.grabs))
                 ungrabAllVariants(done);
@@ -187,7 +195,8 @@ QList<std::uint16_t> TGlobalHotKeys::lockVariants() const
 {
     // A grab matches the modifier state exactly, so Caps Lock and Num Lock
     // being on would otherwise disable the hotkey.
-    return {0, XCB_MOD_MASK_LOCK, m_numLockMask, std::uint16_t(XCB_MOD_MASK_LOCK | m_numLockMask)};
+    return { 0, XCB_MOD_MASK_LOCK, m_numLockMask,
+             std::uint16_t(XCB_MOD_MASK_LOCK | m_numLockMask) };
 }
 
 bool TGlobalHotKeys::grabAllVariants(const Grab &grab)
@@ -198,8 +207,9 @@ bool TGlobalHotKeys::grabAllVariants(const Grab &grab)
     const QList<std::uint16_t> variants = lockVariants();
     QList<xcb_void_cookie_t> cookies;
     for (std::uint16_t lock : variants) {
-        cookies.append(xcb_grab_key_checked(x11.connection, 1, x11.rootWindow, grab.modifiers | lock,
-                                            grab.keyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        cookies.append(xcb_grab_key_checked(x11.connection, 1, x11.rootWindow,
+                                            grab.modifiers | lock, grab.keyCode,
+                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
     bool allGranted = true;
     for (qsizetype i = 0; i < cookies.size(); ++i) {
@@ -242,7 +252,8 @@ bool TGlobalHotKeys::nativeEventFilter(const QByteArray &eventType, void *messag
     return false;
 }
 
-void TGlobalHotKeys::handleKey(bool press, std::uint8_t keyCode, std::uint16_t state, std::uint32_t time)
+void TGlobalHotKeys::handleKey(bool press, std::uint8_t keyCode, std::uint16_t state,
+                               std::uint32_t time)
 {
     const std::uint16_t modifiers = state & ModifierKeysMask & ~m_numLockMask;
     for (auto it = m_hotKeys.begin(); it != m_hotKeys.end(); ++it) {
@@ -262,7 +273,7 @@ void TGlobalHotKeys::handleKey(bool press, std::uint8_t keyCode, std::uint16_t s
             // (detectable auto-repeat) or as a release and a press carrying
             // the same time stamp.
             const bool repeat = (hotKey.held && time - hotKey.lastEventTime < RepeatGapMs)
-                || (!hotKey.held && time == hotKey.lastEventTime);
+                    || (!hotKey.held && time == hotKey.lastEventTime);
             hotKey.held = true;
             hotKey.lastEventTime = time;
             if (!repeat)

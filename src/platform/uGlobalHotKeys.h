@@ -42,13 +42,15 @@ signals:
     void activated(int id);
 
 private:
-    struct Grab {
+    struct Grab
+    {
         std::uint8_t keyCode = 0;
         std::uint16_t modifiers = 0; // X modifier mask, without Lock and Num Lock
     };
-    struct HotKey {
+    struct HotKey
+    {
         QList<Grab> grabs;
-        bool held = false;          // pressed and not yet released (auto-repeat guard)
+        bool held = false; // pressed and not yet released (auto-repeat guard)
         std::uint32_t lastEventTime = 0;
     };
 

@@ -11,18 +11,13 @@
 #include <memory>
 
 TIdleTime::TIdleTime(TClock &clock, QObject *parent)
-    : QObject(parent)
-    , m_clock(clock)
-    , m_lastInputMs(clock.monotonicMs())
+    : QObject(parent), m_clock(clock), m_lastInputMs(clock.monotonicMs())
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
 }
 
-TIdleTime::TIdleTime(QObject *parent)
-    : TIdleTime(TClock::system(), parent)
-{
-}
+TIdleTime::TIdleTime(QObject *parent) : TIdleTime(TClock::system(), parent) { }
 
 qint64 TIdleTime::msSinceLastInput() const
 {
@@ -43,13 +38,15 @@ bool TIdleTime::querySystemIdle(qint64 *ms) const
     const TX11Connection x11 = TX11Connection::application();
     if (!x11)
         return false;
-    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(x11.connection, &xcb_screensaver_id);
+    const xcb_query_extension_reply_t *extension =
+            xcb_get_extension_data(x11.connection, &xcb_screensaver_id);
     if (!extension || !extension->present)
         return false;
     std::unique_ptr<xcb_screensaver_query_info_reply_t, decltype(&free)> reply(
-        xcb_screensaver_query_info_reply(x11.connection, xcb_screensaver_query_info(x11.connection, x11.rootWindow),
-                                         nullptr),
-        &free);
+            xcb_screensaver_query_info_reply(
+                    x11.connection, xcb_screensaver_query_info(x11.connection, x11.rootWindow),
+                    nullptr),
+            &free);
     if (!reply)
         return false;
     *ms = reply->ms_since_user_input;

@@ -13,7 +13,8 @@ public:
     virtual ~IPrompt() = default;
     // A Yes/No question; true for Yes. defaultYes picks the button that
     // Enter presses.
-    virtual bool question(QWidget *parent, const QString &caption, const QString &text, bool defaultYes = false) = 0;
+    virtual bool question(QWidget *parent, const QString &caption, const QString &text,
+                          bool defaultYes = false) = 0;
     virtual void notice(QWidget *parent, const QString &caption, const QString &text) = 0;
     virtual void warning(QWidget *parent, const QString &caption, const QString &text) = 0;
     virtual void error(QWidget *parent, const QString &caption, const QString &text) = 0;

@@ -2,10 +2,12 @@
 
 #include <QMessageBox>
 
-bool TQtPrompt::question(QWidget *parent, const QString &caption, const QString &text, bool defaultYes)
+bool TQtPrompt::question(QWidget *parent, const QString &caption, const QString &text,
+                         bool defaultYes)
 {
-    const auto answer = QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
-                                              defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    const auto answer =
+            QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                  defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
 

@@ -24,17 +24,14 @@ QString runtimeFolder()
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty()) {
         dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-              + QStringLiteral("/QZ7 Software/QZ7 DudodiRedur");
+                + QStringLiteral("/QZ7 Software/QZ7 DudodiRedur");
     }
     QDir().mkpath(dir);
     return dir;
 }
 } // namespace
 
-TSingleInstance::TSingleInstance(QObject *parent)
-    : QObject(parent)
-{
-}
+TSingleInstance::TSingleInstance(QObject *parent) : QObject(parent) { }
 
 TSingleInstance::~TSingleInstance()
 {
@@ -43,12 +40,14 @@ TSingleInstance::~TSingleInstance()
 
 QString TSingleInstance::lockFilePath()
 {
-    return runtimeFolder() + u'/' + QLatin1String(LockBaseName) + userName() + QStringLiteral(".lock");
+    return runtimeFolder() + u'/' + QLatin1String(LockBaseName) + userName()
+            + QStringLiteral(".lock");
 }
 
 QString TSingleInstance::serverPath()
 {
-    return runtimeFolder() + u'/' + QLatin1String(LockBaseName) + userName() + QStringLiteral(".socket");
+    return runtimeFolder() + u'/' + QLatin1String(LockBaseName) + userName()
+            + QStringLiteral(".socket");
 }
 
 bool TSingleInstance::tryBecomeFirstInstance()

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 namespace {
-int g_signalPipe[2] = {-1, -1};
+int g_signalPipe[2] = { -1, -1 };
 
 // Only async-signal-safe work here: the number goes through the pipe and is
 // handled by the event loop.
@@ -18,8 +18,7 @@ void onSignal(int number)
 }
 } // namespace
 
-TTerminationSignals::TTerminationSignals(QObject *parent)
-    : QObject(parent)
+TTerminationSignals::TTerminationSignals(QObject *parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return;
@@ -30,7 +29,7 @@ TTerminationSignals::TTerminationSignals(QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int number : {SIGTERM, SIGINT, SIGHUP})
+    for (int number : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(number, &action, nullptr);
 }
 
@@ -38,7 +37,7 @@ TTerminationSignals::~TTerminationSignals()
 {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
-    for (int number : {SIGTERM, SIGINT, SIGHUP})
+    for (int number : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(number, &action, nullptr);
 }
 

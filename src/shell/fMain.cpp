@@ -25,8 +25,9 @@
 
 #include <cstdio>
 
-TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
-                                           TClock &clock, bool compositing, IPrompt &prompt, QWidget *parent)
+TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
+                                           TSkinsAndGroupsData &skins, TClock &clock,
+                                           bool compositing, IPrompt &prompt, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_data(data)
     , m_records(records)
@@ -34,7 +35,7 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records, T
     , m_clock(clock)
     , m_prompt(prompt)
     , m_failures(prompt)
-    , m_noteContext{data, records, skins, clock, this, compositing}
+    , m_noteContext { data, records, skins, clock, this, compositing }
     , m_passes(data, records, m_noteContext)
 {
     setObjectName(QLatin1String(WindowClassName));
@@ -62,7 +63,8 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records, T
 
     m_tray = new QSystemTrayIcon(this);
     updateTrayIcon();
-    connect(&m_records, &TNoteRecords::groupCountsChanged, this, &TDudodiRedurMainForm::updateTrayHint);
+    connect(&m_records, &TNoteRecords::groupCountsChanged, this,
+            &TDudodiRedurMainForm::updateTrayHint);
 }
 
 TDudodiRedurMainForm::~TDudodiRedurMainForm() = default;
@@ -88,10 +90,15 @@ void TDudodiRedurMainForm::FinishCreation()
 
     m_power = new TPowerEvents(this);
     // Direct connections: the notes must be saved before the sleep delay ends.
-    connect(m_power, &TPowerEvents::suspending, this, [this] { OnWMPower(true); }, Qt::DirectConnection);
-    connect(m_power, &TPowerEvents::resumed, this, [this] { OnWMPower(false); }, Qt::DirectConnection);
+    connect(
+            m_power, &TPowerEvents::suspending, this, [this] { OnWMPower(true); },
+            Qt::DirectConnection);
+    connect(
+            m_power, &TPowerEvents::resumed, this, [this] { OnWMPower(false); },
+            Qt::DirectConnection);
     m_clockChange = new TClockChange(this);
-    connect(m_clockChange, &TClockChange::clockChanged, this, &TDudodiRedurMainForm::OnWMTimeChange);
+    connect(m_clockChange, &TClockChange::clockChanged, this,
+            &TDudodiRedurMainForm::OnWMTimeChange);
     // Without a compositor the shadow's margin would show black: notes drop
     // it when the compositor stops and take it back when it returns.
     m_compositorWatch = new TCompositorWatch(m_noteContext.compositing, this);
@@ -103,25 +110,28 @@ void TDudodiRedurMainForm::FinishCreation()
     // A save request of the session manager comes for checkpoints too: it
     // saves and never ends the program. The end of the session arrives as
     // the end of the event loop (see the program object) or SIGTERM.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { OnCommitDataRequest(); },
-            Qt::DirectConnection);
+    connect(
+            qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { OnCommitDataRequest(); }, Qt::DirectConnection);
 
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            TrayIconClicked(QCursor::pos());
-            break;
-        case QSystemTrayIcon::Context:
-            TrayIconRightPressed(QCursor::pos());
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            TrayIconDoubleClicked();
-            break;
-        default:
-            break;
-        }
-    });
-    m_tray->setToolTip(LangText(QStringLiteral("messages"), QStringLiteral("MSG_CLICKTOOPENNOTESMENU"),
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                switch (reason) {
+                case QSystemTrayIcon::Trigger:
+                    TrayIconClicked(QCursor::pos());
+                    break;
+                case QSystemTrayIcon::Context:
+                    TrayIconRightPressed(QCursor::pos());
+                    break;
+                case QSystemTrayIcon::DoubleClick:
+                    TrayIconDoubleClicked();
+                    break;
+                default:
+                    break;
+                }
+            });
+    m_tray->setToolTip(LangText(QStringLiteral("messages"),
+                                QStringLiteral("MSG_CLICKTOOPENNOTESMENU"),
                                 QStringLiteral("Click to open QZ7 DudodiRedur menu")));
     m_tray->show();
 }
@@ -150,8 +160,11 @@ void TDudodiRedurMainForm::updateTrayHint()
     if (!m_panelShownOnce)
         return;
     const int count = m_records.NoteCount();
-    const QString word = count == 1 ? LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTE"), QStringLiteral("note"))
-                                     : LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTES"), QStringLiteral("notes"));
+    const QString word = count == 1
+            ? LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTE"),
+                       QStringLiteral("note"))
+            : LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTES"),
+                       QStringLiteral("notes"));
     m_tray->setToolTip(QString::number(count) + u' ' + word);
 }
 
@@ -396,9 +409,10 @@ void TDudodiRedurMainForm::RegisterGlobalHotKeys()
             continue;
         if (!m_hotKeys->registerHotKey(i + 1, h.Key, h.Modifiers)) {
             h.ShortCut = 0;
-            h.ErrorText = LangText(QStringLiteral("messages"), QStringLiteral("MSG_UNABLETOASSIGNHOTKEY"),
-                                   QStringLiteral("Unable to assgn hotkey:"))
-                          + QStringLiteral(" (") + h.ShortCutText + u')';
+            h.ErrorText =
+                    LangText(QStringLiteral("messages"), QStringLiteral("MSG_UNABLETOASSIGNHOTKEY"),
+                             QStringLiteral("Unable to assgn hotkey:"))
+                    + QStringLiteral(" (") + h.ShortCutText + u')';
         }
     }
 }
@@ -412,7 +426,8 @@ void TDudodiRedurMainForm::UnRegisterGlobalHotKeys()
 void TDudodiRedurMainForm::ShowRegisterGlobalHotKeysResults(QWidget *owner)
 {
     const QString caption = QStringLiteral("QZ7 DudodiRedur ")
-                            + LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"), QStringLiteral("Information"));
+            + LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"),
+                       QStringLiteral("Information"));
     for (const THotKeyHolder &h : m_data.HotKeys) {
         if (!h.ErrorText.isEmpty())
             m_prompt.notice(owner, caption, h.ErrorText);
@@ -480,7 +495,8 @@ bool TDudodiRedurMainForm::Shutdown(TShutdownReason reason)
 
     // Closing is set: every note closes and saves, those marked to stay too.
     // A note whose write fails stays open with its text.
-    const QList<TStoreError> failed = m_failures.collect([&] { m_passes.HideNotes(QStringLiteral("ALL"), nullptr); });
+    const QList<TStoreError> failed =
+            m_failures.collect([&] { m_passes.HideNotes(QStringLiteral("ALL"), nullptr); });
     if (!failed.isEmpty() && reason == TShutdownReason::UserExit && !m_forcedEnd) {
         const bool quit = m_failures.askQuitAnyway(failed);
         if (m_forcedEnd)

@@ -43,8 +43,9 @@ public:
     static constexpr int IdleTimerIntervalMs = 5000;
     static constexpr int TrayPopIntervalMs = 1000;
 
-    TDudodiRedurMainForm(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins, TClock &clock,
-                         bool compositing, IPrompt &prompt, QWidget *parent = nullptr);
+    TDudodiRedurMainForm(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
+                         TClock &clock, bool compositing, IPrompt &prompt,
+                         QWidget *parent = nullptr);
     ~TDudodiRedurMainForm() override;
 
     void setControlPanel(TfrmTrayMenu *panel);

@@ -5,18 +5,13 @@
 #include "uNoteRegistry.h"
 #include "uNoteWindow.h"
 
-
 namespace {
 // Releases the pass lock only if it was taken: a pass that waited in vain
 // goes on without it and must not release someone else's hold.
 class PassLock
 {
 public:
-    explicit PassLock(TData &data)
-        : m_data(data)
-        , m_taken(data.run().tryLockNotesPass())
-    {
-    }
+    explicit PassLock(TData &data) : m_data(data), m_taken(data.run().tryLockNotesPass()) { }
     ~PassLock()
     {
         if (m_taken)
@@ -37,9 +32,7 @@ int groupOf(const QString &which)
 } // namespace
 
 TNotePasses::TNotePasses(TData &data, TNoteRecords &records, TNoteContext &context)
-    : m_data(data)
-    , m_records(records)
-    , m_context(context)
+    : m_data(data), m_records(records), m_context(context)
 {
 }
 
@@ -54,7 +47,7 @@ QList<TNotePasses::Row> TNotePasses::rows() const
     // A note whose group is gone is drawn with the fallback skin; it opens at
     // start-up too, so no note ever drops out of sight.
     for (const TNotePassRow &row : m_records.PassRows())
-        list << Row{row.id, row.handle, row.group, row.dontHide, row.groupShownOnStartup};
+        list << Row { row.id, row.handle, row.group, row.dontHide, row.groupShownOnStartup };
     return list;
 }
 
@@ -109,7 +102,8 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
     m_data.run().HidingNotes = true;
 
     enum class Mode { All, OneGroup, OtherGroups };
-    const Mode mode = which == QLatin1String("ALL") ? Mode::All : (caller ? Mode::OneGroup : Mode::OtherGroups);
+    const Mode mode = which == QLatin1String("ALL") ? Mode::All
+                                                    : (caller ? Mode::OneGroup : Mode::OtherGroups);
     const int group = mode == Mode::All ? 0 : groupOf(which);
     {
         // Each note commits its own close: a note whose write fails stays

@@ -32,7 +32,8 @@ public:
     void setBeforeHide(std::function<void()> f) { m_beforeHide = std::move(f); }
 
 private:
-    struct Row {
+    struct Row
+    {
         QString id;
         quintptr handle;
         int group;

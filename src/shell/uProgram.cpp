@@ -33,43 +33,47 @@ QString databaseUnusableText(const Database::OpenResult &opened, const QString &
     QString why;
     if (opened.status == Database::OpenStatus::Unreadable) {
         why = LangText(messages, QStringLiteral("MSG_DATAFILEUNREADABLE"),
-                       QStringLiteral("You do not have permission to read it. Check the permissions of the file."));
+                       QStringLiteral("You do not have permission to read it. Check the "
+                                      "permissions of the file."));
     } else if (opened.status == Database::OpenStatus::Locked) {
         why = LangText(messages, QStringLiteral("MSG_DATAFILELOCKED"),
-                       QStringLiteral("Another program is using it. Close that program, then start QZ7 DudodiRedur "
+                       QStringLiteral("Another program is using it. Close that program, then start "
+                                      "QZ7 DudodiRedur "
                                       "again."));
     } else {
         switch (opened.writeError) {
         case TStoreError::ReadOnly:
             why = LangText(messages, QStringLiteral("MSG_DATAFILEREADONLY"),
-                           QStringLiteral("The file or its folder is read-only. Allow writing to both, then start "
+                           QStringLiteral("The file or its folder is read-only. Allow writing to "
+                                          "both, then start "
                                           "QZ7 DudodiRedur again."));
             break;
         case TStoreError::DiskFull:
             why = LangText(messages, QStringLiteral("MSG_DATAFILEDISKFULL"),
-                           QStringLiteral("The disk is full. Free some space, then start QZ7 DudodiRedur again."));
+                           QStringLiteral("The disk is full. Free some space, then start QZ7 "
+                                          "DudodiRedur again."));
             break;
         default:
             why = LangText(messages, QStringLiteral("MSG_DATAFILEWRITEERROR"),
-                           QStringLiteral("Writing to it failed (%1). Check the disk, then start QZ7 DudodiRedur "
+                           QStringLiteral("Writing to it failed (%1). Check the disk, then start "
+                                          "QZ7 DudodiRedur "
                                           "again."))
-                      .arg(opened.error);
+                          .arg(opened.error);
             break;
         }
     }
     // Language files hold one line per text: the paragraphs are put together here.
-    return LangText(messages, QStringLiteral("MSG_DATAFILECANNOTBEUSED"), QStringLiteral("The notes database \"%1\" cannot be used."))
-               .arg(path)
-        + QStringLiteral("\n\n") + why + QStringLiteral("\n\n")
-        + LangText(messages, QStringLiteral("MSG_DATAFILELEFTASITWAS"), QStringLiteral("The file has been left as it was."));
+    return LangText(messages, QStringLiteral("MSG_DATAFILECANNOTBEUSED"),
+                    QStringLiteral("The notes database \"%1\" cannot be used."))
+                   .arg(path)
+            + QStringLiteral("\n\n") + why + QStringLiteral("\n\n")
+            + LangText(messages, QStringLiteral("MSG_DATAFILELEFTASITWAS"),
+                       QStringLiteral("The file has been left as it was."));
 }
 } // namespace
 
 TProgram::TProgram(TSingleInstance &instance, TClock &clock, IPrompt &prompt, QObject *parent)
-    : QObject(parent)
-    , m_instance(instance)
-    , m_clock(clock)
-    , m_prompt(prompt)
+    : QObject(parent), m_instance(instance), m_clock(clock), m_prompt(prompt)
 {
 }
 
@@ -98,14 +102,17 @@ bool TProgram::createDataModule()
     case Database::OpenStatus::Opened:
         break;
     case Database::OpenStatus::CannotCreate:
-        showStartupError(QStringLiteral("Error: cannot create data file to folder: ") + d.FilesAndPaths.DataFolder);
+        showStartupError(QStringLiteral("Error: cannot create data file to folder: ")
+                         + d.FilesAndPaths.DataFolder);
         return false;
     case Database::OpenStatus::NotADatabase:
-        showStartupError(QStringLiteral("The notes database \"%1\" cannot be opened: it is damaged or it is not a "
-                                        "QZ7 DudodiRedur database (%2).\n\nThe file has been left exactly as it "
-                                        "was. Move it to another folder or restore a backup, then start "
-                                        "QZ7 DudodiRedur again.")
-                             .arg(QDir::toNativeSeparators(d.FilesAndPaths.DatabaseFile), opened.error));
+        showStartupError(
+                QStringLiteral(
+                        "The notes database \"%1\" cannot be opened: it is damaged or it is not a "
+                        "QZ7 DudodiRedur database (%2).\n\nThe file has been left exactly as it "
+                        "was. Move it to another folder or restore a backup, then start "
+                        "QZ7 DudodiRedur again.")
+                        .arg(QDir::toNativeSeparators(d.FilesAndPaths.DatabaseFile), opened.error));
         return false;
     case Database::OpenStatus::Unreadable:
     case Database::OpenStatus::Locked:
@@ -131,11 +138,13 @@ void TProgram::createSkinsModule()
         return;
     // The program goes on with the groups it had; the user learns why the
     // skins did not change, without a dialog holding the start-up up.
-    const QString text = QStringLiteral("The skins of QZ7 DudodiRedur are not installed correctly: %1\n\n"
-                                        "Your notes keep the colour groups they had.")
-                             .arg(scan.error);
+    const QString text =
+            QStringLiteral("The skins of QZ7 DudodiRedur are not installed correctly: %1\n\n"
+                           "Your notes keep the colour groups they had.")
+                    .arg(scan.error);
     std::fprintf(stderr, "%s\n", qPrintable(text));
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("QZ7 DudodiRedur"), text, QMessageBox::Ok);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("QZ7 DudodiRedur"), text,
+                                QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -144,9 +153,10 @@ void TProgram::createSkinsModule()
 bool TProgram::createMainForm()
 {
     m_records = std::make_unique<TNoteRecords>(*m_data, m_clock);
-    m_mainForm = std::make_unique<TDudodiRedurMainForm>(*m_data, *m_records, *m_skins, m_clock,
-                                                        Compositor::IsCompositingActive(), m_prompt);
-    m_trayMenu = std::make_unique<TfrmTrayMenu>(*m_data, *m_skins, *m_records, *m_mainForm, m_prompt);
+    m_mainForm = std::make_unique<TDudodiRedurMainForm>(
+            *m_data, *m_records, *m_skins, m_clock, Compositor::IsCompositingActive(), m_prompt);
+    m_trayMenu =
+            std::make_unique<TfrmTrayMenu>(*m_data, *m_skins, *m_records, *m_mainForm, m_prompt);
     m_mainForm->setControlPanel(m_trayMenu.get());
     m_mainForm->onShutdown = [this](TShutdownReason reason) { finishExit(reason); };
 
@@ -163,7 +173,8 @@ bool TProgram::createMainForm()
 
     m_mainForm->FinishCreation();
 
-    connect(&m_instance, &TSingleInstance::handOverReceived, m_mainForm.get(), &TDudodiRedurMainForm::OnHandOver);
+    connect(&m_instance, &TSingleInstance::handOverReceived, m_mainForm.get(),
+            &TDudodiRedurMainForm::OnHandOver);
     m_instance.startListening();
     return true;
 }

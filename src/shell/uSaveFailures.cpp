@@ -16,10 +16,7 @@ QString caption(const char *key, const char *englishDefault)
 }
 } // namespace
 
-TSaveFailures::TSaveFailures(IPrompt &prompt)
-    : m_prompt(prompt)
-{
-}
+TSaveFailures::TSaveFailures(IPrompt &prompt) : m_prompt(prompt) { }
 
 QList<TStoreError> TSaveFailures::collect(const std::function<void()> &pass)
 {
@@ -30,10 +27,11 @@ QList<TStoreError> TSaveFailures::collect(const std::function<void()> &pass)
     m_collected.clear();
     ++m_depth;
     // The depth and the list are put right even when the pass throws.
-    struct Leave {
+    struct Leave
+    {
         int &depth;
         ~Leave() { --depth; }
-    } leave{m_depth};
+    } leave { m_depth };
     pass();
     QList<TStoreError> errors;
     errors.swap(m_collected);
@@ -53,14 +51,14 @@ void TSaveFailures::noteSaveFailed(TStoreError error)
     m_prompt.error(m_parent, caption("CPT_ERROR", "Error"),
                    text("messages", "MSG_NOTENOTSAVED",
                         "A note could not be saved. It stays open with its text.")
-                       + QStringLiteral("\n\n") + reasonText(error));
+                           + QStringLiteral("\n\n") + reasonText(error));
 }
 
 void TSaveFailures::noteCreateFailed(TStoreError error)
 {
     m_prompt.error(m_parent, caption("CPT_ERROR", "Error"),
-                   text("messages", "MSG_NOTENOTCREATED", "The new note could not be created.") + QStringLiteral("\n\n")
-                       + reasonText(error));
+                   text("messages", "MSG_NOTENOTCREATED", "The new note could not be created.")
+                           + QStringLiteral("\n\n") + reasonText(error));
 }
 
 void TSaveFailures::reportPass(const QList<TStoreError> &errors)
@@ -73,7 +71,7 @@ void TSaveFailures::reportPass(const QList<TStoreError> &errors)
     m_prompt.error(m_parent, caption("CPT_ERROR", "Error"),
                    text("messages", "MSG_NOTESNOTSAVED",
                         "Some notes could not be saved. They stay open with their text.")
-                       + QStringLiteral("\n\n") + reasons(errors));
+                           + QStringLiteral("\n\n") + reasons(errors));
 }
 
 bool TSaveFailures::askQuitAnyway(const QList<TStoreError> &errors)
@@ -82,9 +80,11 @@ bool TSaveFailures::askQuitAnyway(const QList<TStoreError> &errors)
     return m_prompt.question(m_parent, caption("CPT_CONFIRM", "Confirm"),
                              text("messages", "MSG_NOTESNOTSAVED",
                                   "Some notes could not be saved. They stay open with their text.")
-                                 + QStringLiteral("\n\n") + reasons(errors) + QStringLiteral("\n\n")
-                                 + text("messages", "MSG_QUITWITHOUTSAVING",
-                                        "Quit QZ7 DudodiRedur anyway? The changes to those notes will be lost."));
+                                     + QStringLiteral("\n\n") + reasons(errors)
+                                     + QStringLiteral("\n\n")
+                                     + text("messages", "MSG_QUITWITHOUTSAVING",
+                                            "Quit QZ7 DudodiRedur anyway? The changes to those "
+                                            "notes will be lost."));
 }
 
 QString TSaveFailures::reasons(const QList<TStoreError> &errors) const

@@ -1,9 +1,6 @@
 #include "uWindowManager.h"
 
-TWindowManager::TWindowManager(QObject *parent)
-    : QObject(parent)
-{
-}
+TWindowManager::TWindowManager(QObject *parent) : QObject(parent) { }
 
 TWindowManager::~TWindowManager()
 {

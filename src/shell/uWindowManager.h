@@ -57,7 +57,10 @@ public:
     // nothing then: the program is ending).
     void closeAll();
 
-    static bool ownedByManager(TWindowKind kind) { return int(kind) <= int(TWindowKind::Translate); }
+    static bool ownedByManager(TWindowKind kind)
+    {
+        return int(kind) <= int(TWindowKind::Translate);
+    }
 
 signals:
     // A window of the kind was registered or went away.

@@ -106,5 +106,6 @@ bool TData::flushDatabase()
     // The first column is 1 when a reader or writer kept the checkpoint
     // from finishing.
     QSqlQuery q(database());
-    return q.exec(QStringLiteral("PRAGMA wal_checkpoint(FULL)")) && q.next() && q.value(0).toInt() == 0;
+    return q.exec(QStringLiteral("PRAGMA wal_checkpoint(FULL)")) && q.next()
+            && q.value(0).toInt() == 0;
 }

@@ -53,7 +53,7 @@ public:
     TFilesAndPaths FilesAndPaths;
     TGeneralSettings GeneralSettings;
     TEMailSettings EMailSettings;
-    THotKeys HotKeys{};
+    THotKeys HotKeys {};
 
     // State shared with the worker threads.
     TRunState &run() { return m_run; }

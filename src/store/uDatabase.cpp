@@ -17,36 +17,51 @@
 #include <unistd.h>
 
 namespace {
-constexpr char Signature[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+constexpr char Signature[16] = { 'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                 'o', 'r', 'm', 'a', 't', ' ', '3', '\0' };
 
 // The tables as they stand after the last upgrade step, minus the columns the
 // upgrade steps add, so that an old file and a new one end up the same.
 const QStringList CreateStatements = {
     QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS Notes (UniqueID VARCHAR(16) COLLATE NOCASE, RVFData BLOB, TextData BLOB,"
-        " Created DATETIME, SkinID INTEGER, WHandle INTEGER, LockData VARCHAR(32), HasTask LOGICAL,"
-        " Sleeping LOGICAL, Minimized LOGICAL, SearchResult LOGICAL, DontHide LOGICAL, StayOnTop LOGICAL,"
-        " ReLoadTags LOGICAL, WP_T INTEGER, WP_B INTEGER, WP_R INTEGER, WP_L INTEGER, WPM_H INTEGER,"
-        " WPM_W INTEGER, Tags BLOB, CONSTRAINT idxUniqueID PRIMARY KEY (UniqueID DESC))"),
+            "CREATE TABLE IF NOT EXISTS Notes (UniqueID VARCHAR(16) COLLATE NOCASE, RVFData BLOB, "
+            "TextData BLOB,"
+            " Created DATETIME, SkinID INTEGER, WHandle INTEGER, LockData VARCHAR(32), HasTask "
+            "LOGICAL,"
+            " Sleeping LOGICAL, Minimized LOGICAL, SearchResult LOGICAL, DontHide LOGICAL, "
+            "StayOnTop LOGICAL,"
+            " ReLoadTags LOGICAL, WP_T INTEGER, WP_B INTEGER, WP_R INTEGER, WP_L INTEGER, WPM_H "
+            "INTEGER,"
+            " WPM_W INTEGER, Tags BLOB, CONSTRAINT idxUniqueID PRIMARY KEY (UniqueID DESC))"),
     // SkinID sits behind the two text columns of a note row: counting the
     // notes of a group must not page through every note's text.
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxNotesSkinID ON Notes (SkinID)"),
-    QStringLiteral("CREATE TABLE IF NOT EXISTS Tasks (UniqueID VARCHAR(16), DoSendEMail LOGICAL, DoRemind LOGICAL,"
-                   " EMailTo VARCHAR(256), EMailSubject VARCHAR(256), TaskDateTime VARCHAR(12), Executed LOGICAL)"),
+    QStringLiteral("CREATE TABLE IF NOT EXISTS Tasks (UniqueID VARCHAR(16), DoSendEMail LOGICAL, "
+                   "DoRemind LOGICAL,"
+                   " EMailTo VARCHAR(256), EMailSubject VARCHAR(256), TaskDateTime VARCHAR(12), "
+                   "Executed LOGICAL)"),
     QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS Groups (AutoID INTEGER PRIMARY KEY AUTOINCREMENT, ID INTEGER DEFAULT 0 NOT NULL,"
-        " Name VARCHAR(32), CustomName VARCHAR(64), Height INTEGER, Width INTEGER, FontName VARCHAR(64),"
-        " FontColor INTEGER, FontSize INTEGER, Transparency SMALLINT, ShowOnStartup LOGICAL, StayOnTop LOGICAL,"
-        " OrderNumber INTEGER DEFAULT 0, ImgIdx1 INTEGER, ImgIdx2 INTEGER, ImgIdx3 INTEGER,"
-        " GroupMembersCount INTEGER DEFAULT 0, IsActive LOGICAL, SkinFolder VARCHAR(32), Param1 INTEGER,"
-        " Param2 INTEGER, Param3 INTEGER, Param4 INTEGER)"),
+            "CREATE TABLE IF NOT EXISTS Groups (AutoID INTEGER PRIMARY KEY AUTOINCREMENT, ID "
+            "INTEGER DEFAULT 0 NOT NULL,"
+            " Name VARCHAR(32), CustomName VARCHAR(64), Height INTEGER, Width INTEGER, FontName "
+            "VARCHAR(64),"
+            " FontColor INTEGER, FontSize INTEGER, Transparency SMALLINT, ShowOnStartup LOGICAL, "
+            "StayOnTop LOGICAL,"
+            " OrderNumber INTEGER DEFAULT 0, ImgIdx1 INTEGER, ImgIdx2 INTEGER, ImgIdx3 INTEGER,"
+            " GroupMembersCount INTEGER DEFAULT 0, IsActive LOGICAL, SkinFolder VARCHAR(32), "
+            "Param1 INTEGER,"
+            " Param2 INTEGER, Param3 INTEGER, Param4 INTEGER)"),
     QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idxID ON Groups (ID)"),
-    QStringLiteral("CREATE TABLE IF NOT EXISTS Addressbook (Name VARCHAR(256), Address VARCHAR(256))"),
+    QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS Addressbook (Name VARCHAR(256), Address VARCHAR(256))"),
     QStringLiteral("CREATE TABLE IF NOT EXISTS Settings (string1 VARCHAR(32), string2 VARCHAR(32),"
-                   " string3 VARCHAR(32), string4 VARCHAR(32), date1 DATE, date2 DATE, date3 DATE, date4 DATE,"
+                   " string3 VARCHAR(32), string4 VARCHAR(32), date1 DATE, date2 DATE, date3 DATE, "
+                   "date4 DATE,"
                    " int1 INTEGER, int2 INTEGER, int3 INTEGER, int4 INTEGER, datetime1 DATETIME,"
-                   " datetime2 DATETIME, logical1 LOGICAL, logical2 LOGICAL, logical3 LOGICAL, logical4 LOGICAL,"
-                   " smallint1 SMALLINT, smallint2 SMALLINT, smallint3 SMALLINT, smallint4 SMALLINT, blob1 BLOB,"
+                   " datetime2 DATETIME, logical1 LOGICAL, logical2 LOGICAL, logical3 LOGICAL, "
+                   "logical4 LOGICAL,"
+                   " smallint1 SMALLINT, smallint2 SMALLINT, smallint3 SMALLINT, smallint4 "
+                   "SMALLINT, blob1 BLOB,"
                    " blob2 BLOB)"),
 };
 
@@ -94,25 +109,33 @@ bool addAddressBookId(QSqlDatabase &db)
 {
     if (hasColumn(db, QStringLiteral("Addressbook"), QStringLiteral("ID")))
         return true;
-    return Database::ExecAll(db, {
-        QStringLiteral("DROP TABLE IF EXISTS Addressbook_upgrade"),
-        QStringLiteral("CREATE TABLE Addressbook_upgrade (Name VARCHAR(256), Address VARCHAR(256),"
-                       " ID INTEGER PRIMARY KEY AUTOINCREMENT)"),
-        QStringLiteral("INSERT INTO Addressbook_upgrade (Name, Address) SELECT Name, Address FROM Addressbook"
-                       " ORDER BY rowid"),
-        QStringLiteral("DROP TABLE Addressbook"),
-        QStringLiteral("ALTER TABLE Addressbook_upgrade RENAME TO Addressbook"),
-    });
+    return Database::ExecAll(
+            db,
+            {
+                    QStringLiteral("DROP TABLE IF EXISTS Addressbook_upgrade"),
+                    QStringLiteral("CREATE TABLE Addressbook_upgrade (Name VARCHAR(256), Address "
+                                   "VARCHAR(256),"
+                                   " ID INTEGER PRIMARY KEY AUTOINCREMENT)"),
+                    QStringLiteral("INSERT INTO Addressbook_upgrade (Name, Address) SELECT Name, "
+                                   "Address FROM Addressbook"
+                                   " ORDER BY rowid"),
+                    QStringLiteral("DROP TABLE Addressbook"),
+                    QStringLiteral("ALTER TABLE Addressbook_upgrade RENAME TO Addressbook"),
+            });
 }
 
 bool addTaskColumns(QSqlDatabase &db)
 {
-    const std::pair<const char *, const char *> columns[] = {
-        {"DoExecProgram", "LOGICAL"}, {"BeepSpeaker", "LOGICAL"}, {"PlaySound", "LOGICAL"}, {"ExecProgram", "VARCHAR(256)"}};
+    const std::pair<const char *, const char *> columns[] = { { "DoExecProgram", "LOGICAL" },
+                                                              { "BeepSpeaker", "LOGICAL" },
+                                                              { "PlaySound", "LOGICAL" },
+                                                              { "ExecProgram", "VARCHAR(256)" } };
     for (const auto &[name, type] : columns) {
         if (hasColumn(db, QStringLiteral("Tasks"), QLatin1String(name)))
             continue;
-        if (!Database::Exec(db, QStringLiteral("ALTER TABLE Tasks ADD COLUMN %1 %2").arg(QLatin1String(name), QLatin1String(type))))
+        if (!Database::Exec(db,
+                            QStringLiteral("ALTER TABLE Tasks ADD COLUMN %1 %2")
+                                    .arg(QLatin1String(name), QLatin1String(type))))
             return false;
     }
     return true;
@@ -124,20 +147,25 @@ bool runStepStatements(QSqlDatabase &db, int version)
     case 301:
         return addAddressBookId(db) && addTaskColumns(db);
     case 302:
-        return Database::Exec(db, QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS Recycled (ID INTEGER PRIMARY KEY AUTOINCREMENT, UniqueID VARCHAR(16),"
-            " RVFData BLOB, TextData BLOB, Created DATETIME, Deleted DATETIME, SkinID INTEGER, WP_T INTEGER,"
-            " WP_B INTEGER, WP_R INTEGER, WP_L INTEGER, WPM_H INTEGER, WPM_W INTEGER, Tags BLOB, Int1 INTEGER,"
-            " Logical1 LOGICAL)"));
+        return Database::Exec(db,
+                              QStringLiteral("CREATE TABLE IF NOT EXISTS Recycled (ID INTEGER "
+                                             "PRIMARY KEY AUTOINCREMENT, UniqueID VARCHAR(16),"
+                                             " RVFData BLOB, TextData BLOB, Created DATETIME, "
+                                             "Deleted DATETIME, SkinID INTEGER, WP_T INTEGER,"
+                                             " WP_B INTEGER, WP_R INTEGER, WP_L INTEGER, WPM_H "
+                                             "INTEGER, WPM_W INTEGER, Tags BLOB, Int1 INTEGER,"
+                                             " Logical1 LOGICAL)"));
     case 303:
         return Database::Exec(db, QStringLiteral("UPDATE Notes SET Sleeping = FALSE"));
     case 400:
-        return Database::ExecAll(db, {
-            QStringLiteral("DROP TABLE IF EXISTS Skins"),
-            QStringLiteral("DROP TABLE IF EXISTS Tags"),
-            QStringLiteral("UPDATE Notes SET Tags = NULL, SkinID = 1"),
-            QStringLiteral("UPDATE Recycled SET Tags = NULL, SkinID = 1"),
-        });
+        return Database::ExecAll(
+                db,
+                {
+                        QStringLiteral("DROP TABLE IF EXISTS Skins"),
+                        QStringLiteral("DROP TABLE IF EXISTS Tags"),
+                        QStringLiteral("UPDATE Notes SET Tags = NULL, SkinID = 1"),
+                        QStringLiteral("UPDATE Recycled SET Tags = NULL, SkinID = 1"),
+                });
     default:
         return false;
     }
@@ -189,7 +217,9 @@ void MoveLegacyDatabase(const TFilesAndPaths &paths, TClock &clock)
 
     TIniFile ini(paths.SettingsFile);
     ini.load();
-    QString source = ini.readString(QLatin1String(Settings::Section), QLatin1String(Settings::KeyDataFileLocation), legacyPath).trimmed();
+    QString source = ini.readString(QLatin1String(Settings::Section),
+                                    QLatin1String(Settings::KeyDataFileLocation), legacyPath)
+                             .trimmed();
     if (source.toUpper() == QLatin1String("DEFAULT"))
         source = legacyPath;
     if (source.isEmpty() || !QFileInfo(source).isFile())
@@ -229,7 +259,8 @@ bool UpgradeStep(QSqlDatabase &db, int version, const AfterStep400 &afterStep400
     TTransaction transaction(db);
     if (!transaction.isActive())
         return false;
-    if (!runStepStatements(db, version) || !Exec(db, QStringLiteral("UPDATE Settings SET int1 = %1").arg(version)))
+    if (!runStepStatements(db, version)
+        || !Exec(db, QStringLiteral("UPDATE Settings SET int1 = %1").arg(version)))
         return false;
     if (!transaction.commit())
         return false;
@@ -238,14 +269,16 @@ bool UpgradeStep(QSqlDatabase &db, int version, const AfterStep400 &afterStep400
     return true;
 }
 
-OpenResult OpenDatabase(const QString &connectionName, const QString &rawPath, const AfterStep400 &afterStep400)
+OpenResult OpenDatabase(const QString &connectionName, const QString &rawPath,
+                        const AfterStep400 &afterStep400)
 {
     OpenResult result;
     const QString path = rawPath.trimmed();
 
     if (!QFile::exists(path)) {
         QFile create(path);
-        if (!create.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (!create.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             result.status = OpenStatus::CannotCreate;
             result.error = create.errorString();
             return result;
@@ -274,8 +307,9 @@ OpenResult OpenDatabase(const QString &connectionName, const QString &rawPath, c
     // journals SQLite makes later take the mode of the database file.
     MakeDatabaseFilesPrivate(path);
 
-    QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
-                                                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    QSqlDatabase db = QSqlDatabase::contains(connectionName)
+            ? QSqlDatabase::database(connectionName, false)
+            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     PrepareConnection(db, path);
     const auto failWith = [&](const QSqlError &error) {
         const TStoreError kind = kindOf(error, path);
@@ -370,7 +404,7 @@ bool MakePrivateFile(const QString &path)
 bool MakeDatabaseFilesPrivate(const QString &databasePath)
 {
     bool ok = MakePrivateFile(databasePath);
-    for (const char *suffix : {"-wal", "-shm", "-journal"})
+    for (const char *suffix : { "-wal", "-shm", "-journal" })
         ok = MakePrivateFile(databasePath + QLatin1String(suffix)) && ok;
     return ok;
 }
@@ -379,7 +413,8 @@ bool MakePrivateFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
         return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace Database

@@ -18,19 +18,21 @@ inline constexpr int TargetVersion = 400;
 
 enum class OpenStatus {
     Opened,
-    CannotCreate,  // the file is missing and cannot be made
-    NotADatabase,  // the file exists but is not a usable database: left untouched
-    Unreadable,    // the file may not be read (permissions)
-    Locked,        // another program holds the database
-    CannotWrite,   // opened, but a write failed: writeError says why
+    CannotCreate, // the file is missing and cannot be made
+    NotADatabase, // the file exists but is not a usable database: left untouched
+    Unreadable, // the file may not be read (permissions)
+    Locked, // another program holds the database
+    CannotWrite, // opened, but a write failed: writeError says why
 };
 
-struct OpenResult {
+struct OpenResult
+{
     OpenStatus status = OpenStatus::Opened;
     int versionBefore = 0; // schema version found (0 when unreadable)
     int versionAfter = 0;
-    QString error;         // what the engine said, for the user's message
-    TStoreError writeError = TStoreError::None; // with CannotWrite: ReadOnly, DiskFull, IoError or Other
+    QString error; // what the engine said, for the user's message
+    TStoreError writeError =
+            TStoreError::None; // with CannotWrite: ReadOnly, DiskFull, IoError or Other
 };
 
 // Runs after upgrade step 400 has raised the version: the user's language
@@ -52,7 +54,8 @@ void MoveLegacyDatabase(const TFilesAndPaths &paths, TClock &clock = TClock::sys
 // schema to TargetVersion. An existing file that is not a usable database
 // is never written to. The file and its journals are made private to the
 // user (0600).
-OpenResult OpenDatabase(const QString &connectionName, const QString &path, const AfterStep400 &afterStep400 = {});
+OpenResult OpenDatabase(const QString &connectionName, const QString &path,
+                        const AfterStep400 &afterStep400 = {});
 
 // One step of the schema upgrade; only 301, 302, 303 and 400 do anything.
 // True when the step ran to its end and stored its version.

@@ -21,7 +21,8 @@ TFilesAndPaths ComputePaths(const QString &programFolder)
     p.ProgramFolder = Paths::withTrailingSlash(programFolder);
 
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    p.DocumentsFolder = documents.isEmpty() ? QStringLiteral("none") : Paths::withTrailingSlash(documents);
+    p.DocumentsFolder =
+            documents.isEmpty() ? QStringLiteral("none") : Paths::withTrailingSlash(documents);
 
     QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     appData = appData.isEmpty() ? p.ProgramFolder : Paths::withTrailingSlash(appData);

@@ -4,15 +4,16 @@
 
 // The program's folders and files, computed once at start-up. Every folder
 // ends with '/'.
-struct TFilesAndPaths {
-    QString DocumentsFolder;   // "none" when the system cannot tell it
-    QString DataFolder;        // <app data>/QZ7 Software/QZ7 DudodiRedur/
-    QString DatabaseFile;      // DataFolder + "QZ7DudodiRedur.data"
-    QString ProgramFolder;     // folder of the executable
-    QString SettingsFileName;  // "dudodiredur.ini"
-    QString SettingsFile;      // DataFolder + SettingsFileName
-    QString SkinsFolder;       // ProgramFolder + "skins/"
-    QString LanguagesFolder;   // DataFolder + "Languages/"
+struct TFilesAndPaths
+{
+    QString DocumentsFolder; // "none" when the system cannot tell it
+    QString DataFolder; // <app data>/QZ7 Software/QZ7 DudodiRedur/
+    QString DatabaseFile; // DataFolder + "QZ7DudodiRedur.data"
+    QString ProgramFolder; // folder of the executable
+    QString SettingsFileName; // "dudodiredur.ini"
+    QString SettingsFile; // DataFolder + SettingsFileName
+    QString SkinsFolder; // ProgramFolder + "skins/"
+    QString LanguagesFolder; // DataFolder + "Languages/"
 };
 
 // Fills the record from QStandardPaths and the executable's folder.

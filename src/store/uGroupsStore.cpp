@@ -7,10 +7,11 @@
 #include <QSqlRecord>
 
 namespace {
-const QString SelectAll = QStringLiteral(
-    "SELECT AutoID, ID, Name, CustomName, Height, Width, FontName, FontColor, FontSize, Transparency,"
-    " ShowOnStartup, StayOnTop, OrderNumber, ImgIdx1, ImgIdx2, ImgIdx3, GroupMembersCount, IsActive,"
-    " SkinFolder, Param1, Param2, Param3, Param4 FROM Groups");
+const QString SelectAll = QStringLiteral("SELECT AutoID, ID, Name, CustomName, Height, Width, "
+                                         "FontName, FontColor, FontSize, Transparency,"
+                                         " ShowOnStartup, StayOnTop, OrderNumber, ImgIdx1, "
+                                         "ImgIdx2, ImgIdx3, GroupMembersCount, IsActive,"
+                                         " SkinFolder, Param1, Param2, Param3, Param4 FROM Groups");
 
 int intOr(const QVariant &v, int fallback)
 {
@@ -47,10 +48,7 @@ TGroupRecord recordFrom(const QSqlQuery &q)
 }
 } // namespace
 
-TGroupsStore::TGroupsStore(const TStoreConnection &connection)
-    : m_connection(connection)
-{
-}
+TGroupsStore::TGroupsStore(const TStoreConnection &connection) : m_connection(connection) { }
 
 std::optional<QSqlQuery> TGroupsStore::run(const QString &sql, const QVariantList &values) const
 {
@@ -88,7 +86,8 @@ QList<TGroupRecord> TGroupsStore::records(const QString &sql, const QVariantList
 
 bool TGroupsStore::tableExists() const
 {
-    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Groups'"));
+    std::optional<QSqlQuery> q = run(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Groups'"));
     return q && q->next();
 }
 
@@ -99,7 +98,7 @@ bool TGroupsStore::clearScanMarks()
 
 bool TGroupsStore::groupExists(int id) const
 {
-    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT 1 FROM Groups WHERE ID = ?"), {id});
+    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT 1 FROM Groups WHERE ID = ?"), { id });
     return q && q->next();
 }
 
@@ -107,20 +106,41 @@ bool TGroupsStore::markSeen(int id, const QString &folder)
 {
     return exec(QStringLiteral("UPDATE Groups SET Param1 = CASE WHEN Param1 = 2 THEN 2 ELSE 1 END,"
                                " SkinFolder = ?, IsActive = 1 WHERE ID = ?"),
-                {folder, id});
+                { folder, id });
 }
 
 bool TGroupsStore::appendGroup(const TGroupRecord &g)
 {
-    return exec(QStringLiteral(
-                    "INSERT INTO Groups (ID, Name, CustomName, Height, Width, FontName, FontColor, FontSize,"
-                    " Transparency, ShowOnStartup, StayOnTop, OrderNumber, ImgIdx1, ImgIdx2, ImgIdx3,"
+    return exec(
+            QStringLiteral(
+                    "INSERT INTO Groups (ID, Name, CustomName, Height, Width, FontName, FontColor, "
+                    "FontSize,"
+                    " Transparency, ShowOnStartup, StayOnTop, OrderNumber, ImgIdx1, ImgIdx2, "
+                    "ImgIdx3,"
                     " GroupMembersCount, IsActive, SkinFolder, Param1, Param2, Param3, Param4)"
                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {g.ID, g.Name, g.CustomName.left(MaxCustomNameLength), g.Height, g.Width, g.FontName, g.FontColor,
-                 g.FontSize, g.Transparency, int(g.ShowOnStartup), int(g.StayOnTop), g.OrderNumber, g.ImgIdx1,
-                 g.ImgIdx2, g.ImgIdx3, g.GroupMembersCount, int(g.IsActive), g.SkinFolder, g.Param1, g.Param2,
-                 g.Param3, g.Param4});
+            { g.ID,
+              g.Name,
+              g.CustomName.left(MaxCustomNameLength),
+              g.Height,
+              g.Width,
+              g.FontName,
+              g.FontColor,
+              g.FontSize,
+              g.Transparency,
+              int(g.ShowOnStartup),
+              int(g.StayOnTop),
+              g.OrderNumber,
+              g.ImgIdx1,
+              g.ImgIdx2,
+              g.ImgIdx3,
+              g.GroupMembersCount,
+              int(g.IsActive),
+              g.SkinFolder,
+              g.Param1,
+              g.Param2,
+              g.Param3,
+              g.Param4 });
 }
 
 bool TGroupsStore::deleteUnseenGroups()
@@ -130,7 +150,8 @@ bool TGroupsStore::deleteUnseenGroups()
 
 QList<TGroupRecord> TGroupsStore::newNamedGroups() const
 {
-    return records(SelectAll + QStringLiteral(" WHERE Param1 = ? AND Name <> '0' ORDER BY ID"), {int(SeenNew)});
+    return records(SelectAll + QStringLiteral(" WHERE Param1 = ? AND Name <> '0' ORDER BY ID"),
+                   { int(SeenNew) });
 }
 
 QList<TGroupRecord> TGroupsStore::groupsInIdOrder() const
@@ -141,32 +162,35 @@ QList<TGroupRecord> TGroupsStore::groupsInIdOrder() const
 bool TGroupsStore::setImageIndices(int id, int smallIconIndex, int hideIconIndex)
 {
     return exec(QStringLiteral("UPDATE Groups SET ImgIdx1 = ?, ImgIdx2 = ? WHERE ID = ?"),
-                {smallIconIndex, hideIconIndex, id});
+                { smallIconIndex, hideIconIndex, id });
 }
 
 bool TGroupsStore::recountMembers()
 {
     // Answered from the Notes index on SkinID (made with the table), never
     // from the note rows with their texts.
-    return exec(QStringLiteral("UPDATE Groups SET GroupMembersCount ="
-                               " (SELECT COUNT(SkinID) FROM Notes WHERE Notes.SkinID = Groups.ID)"));
+    return exec(
+            QStringLiteral("UPDATE Groups SET GroupMembersCount ="
+                           " (SELECT COUNT(SkinID) FROM Notes WHERE Notes.SkinID = Groups.ID)"));
 }
 
 int TGroupsStore::countNotesOfGroup(int id) const
 {
-    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT COUNT(SkinID) AS ACount FROM Notes WHERE SkinID = ?"), {id});
+    std::optional<QSqlQuery> q = run(
+            QStringLiteral("SELECT COUNT(SkinID) AS ACount FROM Notes WHERE SkinID = ?"), { id });
     return q && q->next() ? q->value(0).toInt() : 0;
 }
 
 int TGroupsStore::countStartupGroups() const
 {
-    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE ShowOnStartup = 1"));
+    std::optional<QSqlQuery> q =
+            run(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE ShowOnStartup = 1"));
     return q && q->next() ? q->value(0).toInt() : 0;
 }
 
 std::optional<TGroupRecord> TGroupsStore::groupById(int id) const
 {
-    const QList<TGroupRecord> found = records(SelectAll + QStringLiteral(" WHERE ID = ?"), {id});
+    const QList<TGroupRecord> found = records(SelectAll + QStringLiteral(" WHERE ID = ?"), { id });
     if (found.isEmpty())
         return std::nullopt;
     return found.first();
@@ -174,7 +198,8 @@ std::optional<TGroupRecord> TGroupsStore::groupById(int id) const
 
 std::optional<QString> TGroupsStore::skinFolderOf(int id) const
 {
-    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT SkinFolder FROM Groups WHERE ID = ?"), {id});
+    std::optional<QSqlQuery> q =
+            run(QStringLiteral("SELECT SkinFolder FROM Groups WHERE ID = ?"), { id });
     if (!q || !q->next())
         return std::nullopt;
     return q->value(0).toString();
@@ -182,36 +207,40 @@ std::optional<QString> TGroupsStore::skinFolderOf(int id) const
 
 std::optional<TGroupInfo> TGroupsStore::groupInfo(int id) const
 {
-    std::optional<QSqlQuery> q =
-        run(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM Groups WHERE IsActive = 1 AND ID = ?"), {id});
+    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM "
+                                                    "Groups WHERE IsActive = 1 AND ID = ?"),
+                                     { id });
     if (!q || !q->next())
         return std::nullopt;
-    return TGroupInfo{q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString()};
+    return TGroupInfo { q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString() };
 }
 
 bool TGroupsStore::setCustomName(int id, const QString &name)
 {
     return exec(QStringLiteral("UPDATE Groups SET CustomName = ? WHERE ID = ?"),
-                {name.left(MaxCustomNameLength), id});
+                { name.left(MaxCustomNameLength), id });
 }
 
 bool TGroupsStore::updateGroupDefaults(const TGroupRecord &g)
 {
-    return exec(QStringLiteral("UPDATE Groups SET Height = ?, Width = ?, FontName = ?, FontColor = ?, FontSize = ?,"
+    return exec(QStringLiteral("UPDATE Groups SET Height = ?, Width = ?, FontName = ?, FontColor = "
+                               "?, FontSize = ?,"
                                " Transparency = ?, ShowOnStartup = ?, StayOnTop = ? WHERE ID = ?"),
-                {g.Height, g.Width, g.FontName, g.FontColor, g.FontSize, g.Transparency, int(g.ShowOnStartup),
-                 int(g.StayOnTop), g.ID});
+                { g.Height, g.Width, g.FontName, g.FontColor, g.FontSize, g.Transparency,
+                  int(g.ShowOnStartup), int(g.StayOnTop), g.ID });
 }
 
 QList<TActiveGroup> TGroupsStore::activeGroupsInOrder()
 {
     const auto query = [this](bool &ok) {
         QList<TActiveGroup> groups;
-        std::optional<QSqlQuery> q = run(QStringLiteral(
-            "SELECT ID, CustomName, SkinFolder, ImgIdx1 FROM Groups WHERE IsActive = 1 ORDER BY OrderNumber, ID"));
+        std::optional<QSqlQuery> q =
+                run(QStringLiteral("SELECT ID, CustomName, SkinFolder, ImgIdx1 FROM Groups WHERE "
+                                   "IsActive = 1 ORDER BY OrderNumber, ID"));
         ok = q.has_value();
         while (q && q->next())
-            groups.append({q->value(0).toInt(), q->value(1).toString(), q->value(2).toString(), intOr(q->value(3), -1)});
+            groups.append({ q->value(0).toInt(), q->value(1).toString(), q->value(2).toString(),
+                            intOr(q->value(3), -1) });
         return groups;
     };
     bool ok = false;
@@ -229,9 +258,10 @@ bool TGroupsStore::makeAllGroupsActive()
 QList<TGroupInfo> TGroupsStore::activeGroupInfos() const
 {
     QList<TGroupInfo> infos;
-    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM Groups WHERE IsActive = 1"));
+    std::optional<QSqlQuery> q = run(QStringLiteral(
+            "SELECT ID, GroupMembersCount, CustomName FROM Groups WHERE IsActive = 1"));
     while (q && q->next())
-        infos.append({q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString()});
+        infos.append({ q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString() });
     return infos;
 }
 
@@ -243,10 +273,12 @@ QList<TGroupRecord> TGroupsStore::allGroupsInOrder() const
 QList<TSearchGroup> TGroupsStore::groupsForSearch() const
 {
     QList<TSearchGroup> groups;
-    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT ID, GroupMembersCount, CustomName, ImgIdx1 FROM Groups"
-                                                    " WHERE IsActive = 1 AND GroupMembersCount > 0 ORDER BY OrderNumber, ID"));
+    std::optional<QSqlQuery> q = run(QStringLiteral(
+            "SELECT ID, GroupMembersCount, CustomName, ImgIdx1 FROM Groups"
+            " WHERE IsActive = 1 AND GroupMembersCount > 0 ORDER BY OrderNumber, ID"));
     while (q && q->next())
-        groups.append({q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString(), intOr(q->value(3), -1)});
+        groups.append({ q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString(),
+                        intOr(q->value(3), -1) });
     return groups;
 }
 
@@ -259,7 +291,8 @@ bool TGroupsStore::setOrderNumbers(const QList<int> &idsInOrder)
         return false;
     }
     for (int position = 0; position < idsInOrder.size(); ++position) {
-        if (!exec(QStringLiteral("UPDATE Groups SET OrderNumber = ? WHERE ID = ?"), {position, idsInOrder[position]}))
+        if (!exec(QStringLiteral("UPDATE Groups SET OrderNumber = ? WHERE ID = ?"),
+                  { position, idsInOrder[position] }))
             return false;
     }
     if (!transaction.commit()) {
@@ -272,8 +305,10 @@ bool TGroupsStore::setOrderNumbers(const QList<int> &idsInOrder)
 
 bool TGroupsStore::adjustMemberCount(int id, int delta, bool *changed)
 {
-    std::optional<QSqlQuery> q = run(QStringLiteral(
-        "UPDATE Groups SET GroupMembersCount = MAX(COALESCE(GroupMembersCount, 0) + ?, 0) WHERE ID = ?"), {delta, id});
+    std::optional<QSqlQuery> q =
+            run(QStringLiteral("UPDATE Groups SET GroupMembersCount = "
+                               "MAX(COALESCE(GroupMembersCount, 0) + ?, 0) WHERE ID = ?"),
+                { delta, id });
     if (changed)
         *changed = q && q->numRowsAffected() > 0;
     return q.has_value();

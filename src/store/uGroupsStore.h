@@ -13,41 +13,44 @@
 class QSqlQuery;
 
 // One row of the Groups table: a colour group made from a skin folder.
-struct TGroupRecord {
+struct TGroupRecord
+{
     int AutoID = 0;
-    int ID = 0;                 // the value notes keep in Notes.SkinID
+    int ID = 0; // the value notes keep in Notes.SkinID
     QString Name = QStringLiteral("0"); // the skin's own name, "0" when it has none
-    QString CustomName;         // the name shown everywhere; the user may change it
-    int Height = 250;           // size of a new note
+    QString CustomName; // the name shown everywhere; the user may change it
+    int Height = 250; // size of a new note
     int Width = 250;
-    QString FontName;           // default font of a new note
-    int FontColor = 0;          // 0x00BBGGRR
+    QString FontName; // default font of a new note
+    int FontColor = 0; // 0x00BBGGRR
     int FontSize = 10;
-    int Transparency = 0;       // percent, 0...60
+    int Transparency = 0; // percent, 0...60
     bool ShowOnStartup = true;
     bool StayOnTop = true;
-    int OrderNumber = 0;        // display order, ascending
-    int ImgIdx1 = -1;           // small icon in the skins module's 16-pixel list
-    int ImgIdx2 = -1;           // hide icon in the same list
+    int OrderNumber = 0; // display order, ascending
+    int ImgIdx1 = -1; // small icon in the skins module's 16-pixel list
+    int ImgIdx2 = -1; // hide icon in the same list
     int ImgIdx3 = -1;
     int GroupMembersCount = 0;
-    bool IsActive = true;       // listed on the Control Panel
-    QString SkinFolder;         // plain folder name inside the skins folder
-    int Param1 = 0;             // scan mark, see TGroupsStore::ScanMark
+    bool IsActive = true; // listed on the Control Panel
+    QString SkinFolder; // plain folder name inside the skins folder
+    int Param1 = 0; // scan mark, see TGroupsStore::ScanMark
     int Param2 = 0;
     int Param3 = 0;
     int Param4 = 0;
 };
 
 // Name and member count of a group, as the Control Panel shows them.
-struct TGroupInfo {
+struct TGroupInfo
+{
     int ID = 0;
     int GroupMembersCount = 0;
     QString CustomName;
 };
 
 // What the Control Panel needs to build a group's icon.
-struct TActiveGroup {
+struct TActiveGroup
+{
     int ID = 0;
     QString CustomName;
     QString SkinFolder;
@@ -55,7 +58,8 @@ struct TActiveGroup {
 };
 
 // A group offered as the scope of a search.
-struct TSearchGroup {
+struct TSearchGroup
+{
     int ID = 0;
     int GroupMembersCount = 0;
     QString CustomName;

@@ -9,8 +9,9 @@
 
 #include <list>
 
-struct TIniFile::Private {
-    CSimpleIniA ini{true /*UTF-8*/, false /*multi-key*/, false /*multi-line*/};
+struct TIniFile::Private
+{
+    CSimpleIniA ini { true /*UTF-8*/, false /*multi-key*/, false /*multi-line*/ };
 };
 
 namespace {
@@ -20,9 +21,7 @@ QString fromStore(const char *text)
 }
 } // namespace
 
-TIniFile::TIniFile(const QString &fileName)
-    : m_fileName(fileName)
-    , d(std::make_unique<Private>())
+TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName), d(std::make_unique<Private>())
 {
     d->ini.SetSpaces(false);
 }
@@ -65,12 +64,15 @@ bool TIniFile::sectionExists(const QString &section) const
 
 bool TIniFile::keyExists(const QString &section, const QString &key) const
 {
-    return d->ini.GetValue(section.toUtf8().constData(), key.toUtf8().constData(), nullptr) != nullptr;
+    return d->ini.GetValue(section.toUtf8().constData(), key.toUtf8().constData(), nullptr)
+            != nullptr;
 }
 
-QString TIniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+QString TIniFile::readString(const QString &section, const QString &key,
+                             const QString &defaultValue) const
 {
-    const char *v = d->ini.GetValue(section.toUtf8().constData(), key.toUtf8().constData(), nullptr);
+    const char *v =
+            d->ini.GetValue(section.toUtf8().constData(), key.toUtf8().constData(), nullptr);
     return v ? QString::fromUtf8(v).trimmed() : defaultValue;
 }
 
@@ -79,7 +81,8 @@ void TIniFile::writeString(const QString &section, const QString &key, const QSt
     // Values are single lines; a stray line break would split the entry.
     QString line = value;
     line.replace(u'\r', u' ').replace(u'\n', u' ');
-    d->ini.SetValue(section.toUtf8().constData(), key.toUtf8().constData(), line.toUtf8().constData());
+    d->ini.SetValue(section.toUtf8().constData(), key.toUtf8().constData(),
+                    line.toUtf8().constData());
 }
 
 void TIniFile::writeBool(const QString &section, const QString &key, bool value)

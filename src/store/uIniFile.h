@@ -30,7 +30,8 @@ public:
 
     bool sectionExists(const QString &section) const;
     bool keyExists(const QString &section, const QString &key) const;
-    QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeBool(const QString &section, const QString &key, bool value);
     QStringList sections() const;

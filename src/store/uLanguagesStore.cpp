@@ -3,18 +3,20 @@
 #include "uStoreQuery.h"
 #include "uTransaction.h"
 
-TLanguagesStore::TLanguagesStore(const TStoreConnection &connection)
-    : m_connection(connection)
-{
-}
+TLanguagesStore::TLanguagesStore(const TStoreConnection &connection) : m_connection(connection) { }
 
 bool TLanguagesStore::recreate()
 {
     TStoreStatus status;
     const QSqlDatabase db = m_connection.database();
-    const bool ok = runStatement(db, QStringLiteral("DROP TABLE IF EXISTS Languages"), {}, status)
-                    && runStatement(db, QStringLiteral("CREATE TABLE IF NOT EXISTS Languages (ID INTEGER, Name VARCHAR(48),"
-                                                       " File BLOB, Version VARCHAR(16))"), {}, status);
+    const bool ok =
+            runStatement(db, QStringLiteral("DROP TABLE IF EXISTS Languages"), {}, status)
+            && runStatement(
+                    db,
+                    QStringLiteral(
+                            "CREATE TABLE IF NOT EXISTS Languages (ID INTEGER, Name VARCHAR(48),"
+                            " File BLOB, Version VARCHAR(16))"),
+                    {}, status);
     m_lastError = status.kind;
     return ok;
 }
@@ -49,7 +51,9 @@ std::optional<QString> TLanguagesStore::fileOf(int id) const
 {
     TStoreStatus status;
     std::optional<QSqlQuery> q = runStatement(
-        m_connection.database(), QStringLiteral("SELECT File FROM Languages WHERE ID = ? ORDER BY rowid LIMIT 1"), {id}, status);
+            m_connection.database(),
+            QStringLiteral("SELECT File FROM Languages WHERE ID = ? ORDER BY rowid LIMIT 1"),
+            { id }, status);
     m_lastError = status.kind;
     if (!q || !q->next())
         return std::nullopt;

@@ -13,7 +13,8 @@
 class TLanguagesStore
 {
 public:
-    struct Entry {
+    struct Entry
+    {
         int id = 0;
         QString name;
         QString fileName; // full path of the language file

@@ -14,23 +14,21 @@ constexpr int NewRowAttempts = 5;
 } // namespace
 
 TNoteRecords::TNoteRecords(TData &data, TClock &clock, QObject *parent)
-    : QObject(parent)
-    , m_data(data)
-    , m_clock(clock)
+    : QObject(parent), m_data(data), m_clock(clock)
 {
 }
 
 bool TNoteRecords::track(bool ok, TStoreError error)
 {
-    m_lastError = ok ? TStoreError::None : (error == TStoreError::None ? TStoreError::Other : error);
+    m_lastError =
+            ok ? TStoreError::None : (error == TStoreError::None ? TStoreError::Other : error);
     return ok;
 }
 
 void TNoteRecords::lowerTaskNoteCount()
 {
     int count = m_data.run().TaskNoteCount.load();
-    while (count > 0 && !m_data.run().TaskNoteCount.compare_exchange_weak(count, count - 1)) {
-    }
+    while (count > 0 && !m_data.run().TaskNoteCount.compare_exchange_weak(count, count - 1)) { }
 }
 
 QString TNoteRecords::FormatUniqueID(const QDateTime &time)
@@ -61,14 +59,16 @@ QString TNoteRecords::MakeUniqueID(QDateTime *madeAt)
     return id;
 }
 
-bool TNoteRecords::AppendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId, quintptr windowHandle)
+bool TNoteRecords::AppendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId,
+                                    quintptr windowHandle)
 {
     TNotesStore notes(m_data.connection());
     const bool ok = notes.insertNewRow(uniqueId, created, groupId, windowHandle);
     return track(ok, notes.lastError());
 }
 
-bool TNoteRecords::AppendNewNote(QString *uniqueId, QDateTime *created, int groupId, quintptr windowHandle)
+bool TNoteRecords::AppendNewNote(QString *uniqueId, QDateTime *created, int groupId,
+                                 quintptr windowHandle)
 {
     TNotesStore notes(m_data.connection());
     for (int attempt = 0; attempt < NewRowAttempts; ++attempt) {
@@ -179,7 +179,8 @@ void TNoteRecords::AdjustGroupMemberCount(int groupId, int delta)
         emit groupCountsChanged();
 }
 
-bool TNoteRecords::AddToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect, const QByteArray &text)
+bool TNoteRecords::AddToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect,
+                                   const QByteArray &text)
 {
     TRecycledStore recycled(m_data.connection());
     const bool ok = recycled.addCopy(uniqueId, groupId, rect, text, m_clock.now());
@@ -237,7 +238,8 @@ bool TNoteRecords::SetWindowHandle(const QString &uniqueId, quintptr handle)
     return track(ok, notes.lastError());
 }
 
-bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop)
+bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId,
+                                bool stayOnTop)
 {
     TNotesStore notes(m_data.connection());
     const bool ok = notes.saveText(uniqueId, text, groupId, stayOnTop);

@@ -26,13 +26,14 @@ public:
     // "yyyymmddhhnnsszz" cut to 16 characters.
     static QString FormatUniqueID(const QDateTime &time);
     // A new identity from the clock, never equal to the last one made in
-    // this run nor to a note in the table (waits for the clock to move on). The time it was made from
-    // is returned through madeAt.
+    // this run nor to a note in the table (waits for the clock to move on). The time it was made
+    // from is returned through madeAt.
     QString MakeUniqueID(QDateTime *madeAt = nullptr);
 
     // Appends the row of a new note in the given group with the new-row
     // values; the caller then raises the group's member count.
-    bool AppendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId, quintptr windowHandle);
+    bool AppendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId,
+                          quintptr windowHandle);
     // Makes a new identity and appends the row; when the identity is taken
     // after all (another connection added it meanwhile), makes another one.
     // On success *uniqueId and *created hold what the row got.
@@ -49,7 +50,8 @@ public:
     void AdjustGroupMemberCount(int groupId, int delta);
 
     // What a deleted note leaves in the recycle bin.
-    struct RecycleCopy {
+    struct RecycleCopy
+    {
         int groupId = 0;
         QRect rect;
         QByteArray text;
@@ -70,7 +72,8 @@ public:
     // Puts a deleted note into the recycle bin: its text as the window held
     // it, its group and rectangle, the row's creation time and now as the
     // deletion time.
-    bool AddToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect, const QByteArray &text);
+    bool AddToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect,
+                         const QByteArray &text);
     // Keeps only the newest NotesToKeepInRecycleBin recycled notes.
     void TrimRecycleBin();
 

@@ -7,10 +7,7 @@ constexpr int SqliteConstraintPrimaryKey = 1555;
 constexpr int SqliteConstraintUnique = 2067;
 } // namespace
 
-TNotesStore::TNotesStore(const TStoreConnection &connection)
-    : m_connection(connection)
-{
-}
+TNotesStore::TNotesStore(const TStoreConnection &connection) : m_connection(connection) { }
 
 bool TNotesStore::write(const QString &sql, const QVariantList &values, bool oneRow)
 {
@@ -30,13 +27,16 @@ bool TNotesStore::write(const QString &sql, const QVariantList &values, bool one
     return true;
 }
 
-bool TNotesStore::insertNewRow(const QString &uniqueId, const QDateTime &created, int groupId, quintptr windowHandle)
+bool TNotesStore::insertNewRow(const QString &uniqueId, const QDateTime &created, int groupId,
+                               quintptr windowHandle)
 {
     QSqlQuery q(m_connection.database());
     q.prepare(QStringLiteral(
-        "INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, WHandle, LockData, HasTask, Sleeping,"
-        " Minimized, SearchResult, DontHide, StayOnTop, ReLoadTags, WP_T, WP_B, WP_R, WP_L, WPM_H, WPM_W)"
-        " VALUES (?, X'', X'', ?, ?, ?, '0', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
+            "INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, WHandle, LockData, "
+            "HasTask, Sleeping,"
+            " Minimized, SearchResult, DontHide, StayOnTop, ReLoadTags, WP_T, WP_B, WP_R, WP_L, "
+            "WPM_H, WPM_W)"
+            " VALUES (?, X'', X'', ?, ?, ?, '0', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
     q.addBindValue(uniqueId);
     q.addBindValue(created);
     q.addBindValue(groupId);
@@ -59,15 +59,17 @@ bool TNotesStore::insertNewRow(const QString &uniqueId, const QDateTime &created
 bool TNotesStore::exists(const QString &uniqueId) const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q =
-        runStatement(m_connection.database(), QStringLiteral("SELECT 1 FROM Notes WHERE UniqueID = ?"), {uniqueId}, status);
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(), QStringLiteral("SELECT 1 FROM Notes WHERE UniqueID = ?"),
+            { uniqueId }, status);
     return q && q->next();
 }
 
 int TNotesStore::count() const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(m_connection.database(), QStringLiteral("SELECT count(*) FROM Notes"), {}, status);
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(), QStringLiteral("SELECT count(*) FROM Notes"), {}, status);
     return q && q->next() ? q->value(0).toInt() : 0;
 }
 
@@ -75,12 +77,16 @@ QList<TNotePassRow> TNotesStore::passRows() const
 {
     QList<TNotePassRow> list;
     TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(m_connection.database(), QStringLiteral(
-        "SELECT n.UniqueID, n.WHandle, n.SkinID, n.DontHide, COALESCE(g.ShowOnStartup, 1)"
-        " FROM Notes n LEFT JOIN Groups g ON g.ID = n.SkinID ORDER BY n.UniqueID DESC"), {}, status);
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral(
+                    "SELECT n.UniqueID, n.WHandle, n.SkinID, n.DontHide, COALESCE(g.ShowOnStartup, "
+                    "1)"
+                    " FROM Notes n LEFT JOIN Groups g ON g.ID = n.SkinID ORDER BY n.UniqueID DESC"),
+            {}, status);
     while (q && q->next()) {
-        list << TNotePassRow{q->value(0).toString(), quintptr(q->value(1).toLongLong()), q->value(2).toInt(),
-                             q->value(3).toBool(), q->value(4).toBool()};
+        list << TNotePassRow { q->value(0).toString(), quintptr(q->value(1).toLongLong()),
+                               q->value(2).toInt(), q->value(3).toBool(), q->value(4).toBool() };
     }
     return list;
 }
@@ -88,9 +94,12 @@ QList<TNotePassRow> TNotesStore::passRows() const
 std::optional<TNoteRow> TNotesStore::readRow(const QString &uniqueId) const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(m_connection.database(), QStringLiteral(
-        "SELECT UniqueID, RVFData, Created, SkinID, WHandle, LockData, HasTask, Minimized, DontHide, StayOnTop,"
-        " WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W FROM Notes WHERE UniqueID = ?"), {uniqueId}, status);
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral("SELECT UniqueID, RVFData, Created, SkinID, WHandle, LockData, HasTask, "
+                           "Minimized, DontHide, StayOnTop,"
+                           " WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W FROM Notes WHERE UniqueID = ?"),
+            { uniqueId }, status);
     if (!q || !q->next())
         return std::nullopt;
     TNoteRow r;
@@ -116,50 +125,58 @@ std::optional<TNoteRow> TNotesStore::readRow(const QString &uniqueId) const
 std::optional<TNotesStore::Counted> TNotesStore::countedOf(const QString &uniqueId) const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-        m_connection.database(), QStringLiteral("SELECT HasTask, SkinID FROM Notes WHERE UniqueID = ?"), {uniqueId}, status);
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT HasTask, SkinID FROM Notes WHERE UniqueID = ?"),
+                         { uniqueId }, status);
     m_lastError = status.kind;
     m_lastErrorText = status.text;
     if (!q || !q->next())
         return std::nullopt;
-    return Counted{q->value(0).toBool(), q->value(1).toInt()};
+    return Counted { q->value(0).toBool(), q->value(1).toInt() };
 }
 
 bool TNotesStore::deleteRow(const QString &uniqueId)
 {
-    return write(QStringLiteral("DELETE FROM Notes WHERE UniqueID = ?"), {uniqueId}, true);
+    return write(QStringLiteral("DELETE FROM Notes WHERE UniqueID = ?"), { uniqueId }, true);
 }
 
 bool TNotesStore::setWindowHandle(const QString &uniqueId, quintptr handle)
 {
-    return write(QStringLiteral("UPDATE Notes SET WHandle = ? WHERE UniqueID = ?"), {qint64(handle), uniqueId}, true);
+    return write(QStringLiteral("UPDATE Notes SET WHandle = ? WHERE UniqueID = ?"),
+                 { qint64(handle), uniqueId }, true);
 }
 
-bool TNotesStore::saveText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop)
+bool TNotesStore::saveText(const QString &uniqueId, const QByteArray &text, int groupId,
+                           bool stayOnTop)
 {
-    return write(QStringLiteral("UPDATE Notes SET RVFData = ?, SkinID = ?, StayOnTop = ? WHERE UniqueID = ?"),
-                 {text, groupId, stayOnTop ? 1 : 0, uniqueId}, true);
+    return write(
+            QStringLiteral(
+                    "UPDATE Notes SET RVFData = ?, SkinID = ?, StayOnTop = ? WHERE UniqueID = ?"),
+            { text, groupId, stayOnTop ? 1 : 0, uniqueId }, true);
 }
 
 bool TNotesStore::saveText(const QString &uniqueId, const QByteArray &text)
 {
-    return write(QStringLiteral("UPDATE Notes SET RVFData = ? WHERE UniqueID = ?"), {text, uniqueId}, true);
+    return write(QStringLiteral("UPDATE Notes SET RVFData = ? WHERE UniqueID = ?"),
+                 { text, uniqueId }, true);
 }
 
 bool TNotesStore::writeOnClose(const QString &uniqueId, const TNoteCloseState &s)
 {
     QString sql = QStringLiteral(
-        "UPDATE Notes SET WHandle = 0, Minimized = ?, SkinID = ?, WP_B = ?, WP_L = ?, WP_T = ?, WP_R = ?,"
-        " Sleeping = 0, StayOnTop = ?, DontHide = 0, ReLoadTags = 0, WPM_H = ?, WPM_W = ?");
-    QVariantList values = {s.minimized ? 1 : 0,
-                           s.groupId,
-                           s.rect.top() + s.rect.height(),
-                           s.rect.left(),
-                           s.rect.top(),
-                           s.rect.left() + s.rect.width(),
-                           s.stayOnTop ? 1 : 0,
-                           s.minimized && s.fullHeight > 0 ? s.fullHeight : 0,
-                           s.minimized && s.fullWidth > 0 ? s.fullWidth : 0};
+            "UPDATE Notes SET WHandle = 0, Minimized = ?, SkinID = ?, WP_B = ?, WP_L = ?, WP_T = "
+            "?, WP_R = ?,"
+            " Sleeping = 0, StayOnTop = ?, DontHide = 0, ReLoadTags = 0, WPM_H = ?, WPM_W = ?");
+    QVariantList values = { s.minimized ? 1 : 0,
+                            s.groupId,
+                            s.rect.top() + s.rect.height(),
+                            s.rect.left(),
+                            s.rect.top(),
+                            s.rect.left() + s.rect.width(),
+                            s.stayOnTop ? 1 : 0,
+                            s.minimized && s.fullHeight > 0 ? s.fullHeight : 0,
+                            s.minimized && s.fullWidth > 0 ? s.fullWidth : 0 };
     if (s.text) {
         sql += QStringLiteral(", RVFData = ?");
         values << *s.text;
@@ -171,19 +188,22 @@ bool TNotesStore::writeOnClose(const QString &uniqueId, const TNoteCloseState &s
 
 bool TNotesStore::setDontHide(const QString &uniqueId, bool dontHide)
 {
-    return write(QStringLiteral("UPDATE Notes SET DontHide = ? WHERE UniqueID = ?"), {dontHide ? 1 : 0, uniqueId});
+    return write(QStringLiteral("UPDATE Notes SET DontHide = ? WHERE UniqueID = ?"),
+                 { dontHide ? 1 : 0, uniqueId });
 }
 
 bool TNotesStore::setGroup(const QString &uniqueId, int groupId)
 {
-    return write(QStringLiteral("UPDATE Notes SET SkinID = ? WHERE UniqueID = ?"), {groupId, uniqueId});
+    return write(QStringLiteral("UPDATE Notes SET SkinID = ? WHERE UniqueID = ?"),
+                 { groupId, uniqueId });
 }
 
 std::optional<QList<qint64>> TNotesStore::rowsWithoutId() const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q =
-        runStatement(m_connection.database(), QStringLiteral("SELECT rowid FROM Notes WHERE UniqueID IS NULL"), {}, status);
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral("SELECT rowid FROM Notes WHERE UniqueID IS NULL"), {}, status);
     if (!q)
         return std::nullopt;
     QList<qint64> rows;
@@ -194,7 +214,8 @@ std::optional<QList<qint64>> TNotesStore::rowsWithoutId() const
 
 bool TNotesStore::setUniqueIdOfRow(qint64 rowid, const QString &uniqueId)
 {
-    return write(QStringLiteral("UPDATE Notes SET UniqueID = ? WHERE rowid = ?"), {uniqueId, rowid}, true);
+    return write(QStringLiteral("UPDATE Notes SET UniqueID = ? WHERE rowid = ?"),
+                 { uniqueId, rowid }, true);
 }
 
 bool TNotesStore::resetRunFlags(bool clearTasks)
@@ -202,21 +223,28 @@ bool TNotesStore::resetRunFlags(bool clearTasks)
     // One statement over the table instead of a round trip per row: repair
     // NULLs, clear what is only valid for one run, keep Minimized and
     // StayOnTop.
-    return write(QStringLiteral(
-        "UPDATE Notes SET"
-        " HasTask = CASE WHEN ? THEN 0 ELSE COALESCE(HasTask, 0) END,"
-        " Sleeping = COALESCE(Sleeping, 0), Minimized = COALESCE(Minimized, 0), SearchResult = 0,"
-        " DontHide = 0, StayOnTop = COALESCE(StayOnTop, 0), ReLoadTags = COALESCE(ReLoadTags, 0),"
-        " SkinID = COALESCE(SkinID, 0), WHandle = 0, WP_T = COALESCE(WP_T, 0), WP_B = COALESCE(WP_B, 0),"
-        " WP_R = COALESCE(WP_R, 0), WP_L = COALESCE(WP_L, 0), WPM_H = COALESCE(WPM_H, 0),"
-        " WPM_W = COALESCE(WPM_W, 0), LockData = COALESCE(LockData, '0')"), {clearTasks ? 1 : 0});
+    return write(QStringLiteral("UPDATE Notes SET"
+                                " HasTask = CASE WHEN ? THEN 0 ELSE COALESCE(HasTask, 0) END,"
+                                " Sleeping = COALESCE(Sleeping, 0), Minimized = "
+                                "COALESCE(Minimized, 0), SearchResult = 0,"
+                                " DontHide = 0, StayOnTop = COALESCE(StayOnTop, 0), ReLoadTags = "
+                                "COALESCE(ReLoadTags, 0),"
+                                " SkinID = COALESCE(SkinID, 0), WHandle = 0, WP_T = COALESCE(WP_T, "
+                                "0), WP_B = COALESCE(WP_B, 0),"
+                                " WP_R = COALESCE(WP_R, 0), WP_L = COALESCE(WP_L, 0), WPM_H = "
+                                "COALESCE(WPM_H, 0),"
+                                " WPM_W = COALESCE(WPM_W, 0), LockData = COALESCE(LockData, '0')"),
+                 { clearTasks ? 1 : 0 });
 }
 
 std::optional<std::pair<int, int>> TNotesStore::countTasksAndLocked() const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(m_connection.database(), QStringLiteral(
-        "SELECT COALESCE(SUM(HasTask <> 0), 0), COALESCE(SUM(LockData <> '0'), 0) FROM Notes"), {}, status);
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT COALESCE(SUM(HasTask <> 0), 0), "
+                                        "COALESCE(SUM(LockData <> '0'), 0) FROM Notes"),
+                         {}, status);
     if (!q || !q->next())
         return std::nullopt;
     return std::make_pair(q->value(0).toInt(), q->value(1).toInt());

@@ -15,7 +15,8 @@
 #include <utility>
 
 // A note row as a window opens it.
-struct TNoteRow {
+struct TNoteRow
+{
     QString UniqueID;
     QByteArray RVFData;
     QDateTime Created;
@@ -31,18 +32,20 @@ struct TNoteRow {
 };
 
 // What a closing note writes back into its row.
-struct TNoteCloseState {
-    QRect rect;            // normal position; right and bottom stored exclusive
+struct TNoteCloseState
+{
+    QRect rect; // normal position; right and bottom stored exclusive
     bool minimized = false;
     int groupId = 0;
     bool stayOnTop = false;
-    int fullHeight = 0;    // WPM_H / WPM_W: the full size while minimized, else 0
+    int fullHeight = 0; // WPM_H / WPM_W: the full size while minimized, else 0
     int fullWidth = 0;
     std::optional<QByteArray> text; // written when the note was modified
 };
 
 // A note as a pass over the notes sees it (show, hide, save).
-struct TNotePassRow {
+struct TNotePassRow
+{
     QString id;
     quintptr handle = 0;
     int group = 0;
@@ -63,7 +66,8 @@ public:
     // The last failure was the UniqueID key refusing a second row.
     bool lastErrorWasDuplicateId() const { return m_duplicateId; }
 
-    bool insertNewRow(const QString &uniqueId, const QDateTime &created, int groupId, quintptr windowHandle);
+    bool insertNewRow(const QString &uniqueId, const QDateTime &created, int groupId,
+                      quintptr windowHandle);
     bool exists(const QString &uniqueId) const;
     int count() const;
     // All notes, newest first (UniqueID descending), with the ShowOnStartup
@@ -72,7 +76,8 @@ public:
     std::optional<TNoteRow> readRow(const QString &uniqueId) const;
 
     // HasTask and SkinID of a note, for the counters its deletion lowers.
-    struct Counted {
+    struct Counted
+    {
         bool hasTask = false;
         int groupId = 0;
     };

@@ -19,7 +19,8 @@ public:
 
     // Adds a deleted note: its text as the window held it, its group and
     // rectangle, the creation time of its Notes row and the deletion time.
-    bool addCopy(const QString &uniqueId, int groupId, const QRect &rect, const QByteArray &text, const QDateTime &deleted);
+    bool addCopy(const QString &uniqueId, int groupId, const QRect &rect, const QByteArray &text,
+                 const QDateTime &deleted);
     // Keeps only the newest `keep` rows (by ID).
     bool trim(int keep);
     int count() const;

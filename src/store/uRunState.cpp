@@ -2,8 +2,7 @@
 
 #include <utility>
 
-TRemindersHold::TRemindersHold(TRunState &state)
-    : m_state(&state)
+TRemindersHold::TRemindersHold(TRunState &state) : m_state(&state)
 {
     m_state->m_reminderHolds.fetch_add(1);
 }
@@ -43,6 +42,5 @@ void TRunState::finishNoteCreation()
     // Never below zero: a finish without its begin must not make the next
     // begin look finished.
     int count = m_notesInCreation.load();
-    while (count > 0 && !m_notesInCreation.compare_exchange_weak(count, count - 1)) {
-    }
+    while (count > 0 && !m_notesInCreation.compare_exchange_weak(count, count - 1)) { }
 }

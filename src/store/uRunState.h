@@ -42,19 +42,19 @@ public:
     TRunState(const TRunState &) = delete;
     TRunState &operator=(const TRunState &) = delete;
 
-    std::atomic<bool> Closing{false};
-    std::atomic<bool> CanClose{true};
-    std::atomic<bool> ShowingNotes{false};
-    std::atomic<bool> HidingNotes{false};
-    std::atomic<bool> StopShowing{false};
-    std::atomic<bool> TasksChanged{true};
-    std::atomic<bool> TaskFiring{false};
+    std::atomic<bool> Closing { false };
+    std::atomic<bool> CanClose { true };
+    std::atomic<bool> ShowingNotes { false };
+    std::atomic<bool> HidingNotes { false };
+    std::atomic<bool> StopShowing { false };
+    std::atomic<bool> TasksChanged { true };
+    std::atomic<bool> TaskFiring { false };
 
     // Native id of the open note last activated; 0 when there is none.
-    std::atomic<quintptr> ActiveNoteWindow{0};
+    std::atomic<quintptr> ActiveNoteWindow { 0 };
 
-    std::atomic<int> TaskNoteCount{0};
-    std::atomic<int> LockedNoteCount{0};
+    std::atomic<int> TaskNoteCount { 0 };
+    std::atomic<int> LockedNoteCount { 0 };
 
     // --- Reminders on hold ---
     // The reminder thread fires nothing while a hold is held.
@@ -77,18 +77,19 @@ public:
     static constexpr int NotesPassWaitMs = 5000;
     bool tryLockNotesPass() { return NotesPassLock.tryLock(NotesPassWaitMs); }
 
-    QMutex MailLock;             // one e-mail at a time
-    QSemaphore TaskThreadDone;   // released by the reminder thread as it ends
+    QMutex MailLock; // one e-mail at a time
+    QSemaphore TaskThreadDone; // released by the reminder thread as it ends
 
 private:
     friend class TRemindersHold;
-    std::atomic<int> m_reminderHolds{0};
-    std::atomic<int> m_notesInCreation{0};
+    std::atomic<int> m_reminderHolds { 0 };
+    std::atomic<int> m_notesInCreation { 0 };
 };
 
 // State only the user-interface thread reads and writes: no locks, and no
 // worker thread may touch it (hand a copy over instead).
-struct TUiState {
+struct TUiState
+{
     // The last note identity made in this run ("0" before the first).
     QString LastUniqueID = QStringLiteral("0");
     // Group of the note last created, opened or activated; note dialogs take

@@ -42,7 +42,7 @@ QByteArray passwordKey()
 TSettingsChanges &TSettingsChanges::setText(TSetting id, const QString &value)
 {
     const TSettingKey &k = Settings::key(id);
-    m_entries.append(TIniSetting{QLatin1String(k.section), QLatin1String(k.key), value});
+    m_entries.append(TIniSetting { QLatin1String(k.section), QLatin1String(k.key), value });
     m_records |= k.record;
     return *this;
 }
@@ -57,7 +57,8 @@ TSettingsChanges &TSettingsChanges::setFlag(TSetting id, bool value)
     return setText(id, value ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-TSettingsChanges &TSettingsChanges::setText(const QString &section, const QString &key, const QString &value)
+TSettingsChanges &TSettingsChanges::setText(const QString &section, const QString &key,
+                                            const QString &value)
 {
     // An entry of the table written by its names still refreshes its record.
     for (const TSettingKey &k : Settings::Keys) {
@@ -65,7 +66,7 @@ TSettingsChanges &TSettingsChanges::setText(const QString &section, const QStrin
             && key.compare(QLatin1String(k.key), Qt::CaseInsensitive) == 0)
             return setText(k.id, value);
     }
-    m_entries.append(TIniSetting{section, key, value});
+    m_entries.append(TIniSetting { section, key, value });
     return *this;
 }
 
@@ -73,7 +74,8 @@ namespace {
 QString readText(const TIniFile &ini, TSetting id)
 {
     const TSettingKey &k = Settings::key(id);
-    return ini.readString(QLatin1String(k.section), QLatin1String(k.key), QLatin1String(k.readDefault));
+    return ini.readString(QLatin1String(k.section), QLatin1String(k.key),
+                          QLatin1String(k.readDefault));
 }
 
 bool readFlag(const TIniFile &ini, TSetting id)
@@ -121,7 +123,8 @@ TGeneralSettings generalFrom(const TIniFile &ini)
     const int keep = readText(ini, TSetting::NotesToKeepInRecycleBin).trimmed().toInt(&ok);
     g.NotesToKeepInRecycleBin = ok ? std::min<quint16>(quint16(keep), 30) : 15;
 
-    g.SupportPage = QString::fromUtf8(g.LanguageID == 9 ? BuildConfig::SupportPageAlternate : BuildConfig::SupportPage);
+    g.SupportPage = QString::fromUtf8(g.LanguageID == 9 ? BuildConfig::SupportPageAlternate
+                                                        : BuildConfig::SupportPage);
     return g;
 }
 
@@ -139,28 +142,36 @@ TEMailSettings emailFrom(const TIniFile &ini)
     // The dialog lists Not Assigned, TLS, TLS if available, SSL; the sender
     // counts none, implicit TLS, STARTTLS, STARTTLS if offered.
     switch (readNumber(ini, TSetting::SMTPSecurity, -1)) {
-    case 1: e.SMTPSecurity = quint8(TSMTPSecurity::StartTLS); break;
-    case 2: e.SMTPSecurity = quint8(TSMTPSecurity::StartTLSIfOffered); break;
-    case 3: e.SMTPSecurity = quint8(TSMTPSecurity::ImplicitTLS); break;
-    default: e.SMTPSecurity = quint8(TSMTPSecurity::None); break;
+    case 1:
+        e.SMTPSecurity = quint8(TSMTPSecurity::StartTLS);
+        break;
+    case 2:
+        e.SMTPSecurity = quint8(TSMTPSecurity::StartTLSIfOffered);
+        break;
+    case 3:
+        e.SMTPSecurity = quint8(TSMTPSecurity::ImplicitTLS);
+        break;
+    default:
+        e.SMTPSecurity = quint8(TSMTPSecurity::None);
+        break;
     }
     return e;
 }
 
 THotKeys hotKeysFrom(const TIniFile &ini)
 {
-    static constexpr TSetting ids[4] = {TSetting::HotKeyNewNote, TSetting::HotKeySearch, TSetting::HotKeyShowNotes,
-                                        TSetting::HotKeyHideNotes};
-    std::array<quint16, 4> codes{};
+    static constexpr TSetting ids[4] = { TSetting::HotKeyNewNote, TSetting::HotKeySearch,
+                                         TSetting::HotKeyShowNotes, TSetting::HotKeyHideNotes };
+    std::array<quint16, 4> codes {};
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         const int v = readText(ini, ids[i]).toInt(&ok);
         if (!ok)
-            return THotKeys{};
+            return THotKeys {};
         codes[i] = quint16(v);
     }
 
-    THotKeys hotKeys{};
+    THotKeys hotKeys {};
     for (int i = 0; i < 4; ++i) {
         THotKeyHolder &h = hotKeys[i];
         h.ShortCut = codes[i];
@@ -170,7 +181,7 @@ THotKeys hotKeysFrom(const TIniFile &ini)
         h.ShortCutText = ShortCutText(h.ShortCut);
         if (h.ShortCut != 0) {
             h.Modifiers = (h.Shift & TShiftFlag::Alt ? 1 : 0) + (h.Shift & TShiftFlag::Ctrl ? 2 : 0)
-                          + (h.Shift & TShiftFlag::Shift ? 4 : 0);
+                    + (h.Shift & TShiftFlag::Shift ? 4 : 0);
         }
     }
     return hotKeys;
@@ -178,9 +189,7 @@ THotKeys hotKeysFrom(const TIniFile &ini)
 } // namespace
 
 TSettingsService::TSettingsService(const QString &fileName, QObject *parent)
-    : QObject(parent)
-    , m_fileName(fileName)
-    , m_ini(std::make_unique<TIniFile>(fileName))
+    : QObject(parent), m_fileName(fileName), m_ini(std::make_unique<TIniFile>(fileName))
 {
     m_ini->setFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -239,7 +248,8 @@ QString TSettingsService::text(TSetting id) const
     return readText(document(), id);
 }
 
-QString TSettingsService::text(const QString &section, const QString &key, const QString &defaultValue) const
+QString TSettingsService::text(const QString &section, const QString &key,
+                               const QString &defaultValue) const
 {
     return document().readString(section, key, defaultValue);
 }
@@ -249,8 +259,10 @@ bool TSettingsService::write(const TSettingsChanges &changes)
     document();
     bool differs = false;
     for (const TIniSetting &entry : changes.entries()) {
-        const QString section = entry.Section.isEmpty() ? QLatin1String(Settings::Section) : entry.Section;
-        if (m_ini->keyExists(section, entry.Key) && m_ini->readString(section, entry.Key, {}) == entry.Value.trimmed())
+        const QString section =
+                entry.Section.isEmpty() ? QLatin1String(Settings::Section) : entry.Section;
+        if (m_ini->keyExists(section, entry.Key)
+            && m_ini->readString(section, entry.Key, {}) == entry.Value.trimmed())
             continue;
         m_ini->writeString(section, entry.Key, entry.Value);
         differs = true;

@@ -64,16 +64,17 @@ enum class TSettingType {
     Text,
     Number,
     FlagOffOnlyIfFalse, // any text but "False" is on
-    FlagOnOnlyIfTrue,   // only "True" is on
+    FlagOnOnlyIfTrue, // only "True" is on
 };
 
-struct TSettingKey {
+struct TSettingKey
+{
     TSetting id;
     const char *section;
     const char *key;
     TSettingType type;
     const char *writtenAtCreation; // nullptr: a new file does not get the entry
-    const char *readDefault;       // used when the entry is missing
+    const char *readDefault; // used when the entry is missing
     TSettingsRecord record;
 };
 
@@ -84,39 +85,69 @@ inline constexpr auto ReminderSection = "frmReminderDialog";
 inline constexpr auto EmptyPasswordPlaceholder = "Label10";
 
 // The one table of the settings file.
-inline constexpr std::array<TSettingKey, 30> Keys{{
-    {TSetting::TrayIconDblClickAction, Section, "general_TrayIconDblClickAction_ItemIndex", TSettingType::Number, "0", "0", TSettingsRecord::General},
-    {TSetting::LanguageFile, Section, "general_LanguageFile", TSettingType::Text, "english.ini", "english.ini", TSettingsRecord::None},
-    {TSetting::AutoOpenNotes, Section, "general_chkAutoOpenNotes_Checked", TSettingType::Text, "True", "True", TSettingsRecord::None},
-    {TSetting::BeepSound, Section, "general_chkBeepSound_Checked", TSettingType::FlagOffOnlyIfFalse, "False", "False", TSettingsRecord::General},
-    {TSetting::AutoRun, Section, "general_chkAutoRun_Checked", TSettingType::FlagOnOnlyIfTrue, "True", "True", TSettingsRecord::General},
-    {TSetting::DeleteOnClose, Section, "general_chkDeleteOnClose_Checked", TSettingType::FlagOffOnlyIfFalse, "False", "False", TSettingsRecord::General},
-    {TSetting::HideOthers, Section, "general_chkHideOthers_Checked", TSettingType::FlagOffOnlyIfFalse, "False", "False", TSettingsRecord::General},
-    {TSetting::ConfirmDelete, Section, "general_chkConfirmDelete_Checked", TSettingType::FlagOnOnlyIfTrue, "True", "True", TSettingsRecord::General},
-    {TSetting::PopupQuickStart, Section, "general_PopupQuickStart", TSettingType::Number, "1", "0", TSettingsRecord::General},
-    {TSetting::LanguageID, Section, "lblLanguageID_Caption", TSettingType::Number, "1", "1", TSettingsRecord::General},
-    {TSetting::ProgramColorTheme, Section, "appearance_ProgramColorTheme_ItemIndex", TSettingType::Number, "0", "0", TSettingsRecord::General},
-    {TSetting::MatchColor, Section, "appearance_chkMatchColor_Checked", TSettingType::FlagOffOnlyIfFalse, "True", "True", TSettingsRecord::General},
-    {TSetting::HotKeyNewNote, Section, "hotkeys_hkNewNote_HotKey", TSettingType::Number, "49230", "0", TSettingsRecord::HotKeys},
-    {TSetting::HotKeySearch, Section, "hotkeys_hkSearch_HotKey", TSettingType::Number, "49222", "0", TSettingsRecord::HotKeys},
-    {TSetting::HotKeyShowNotes, Section, "hotkeys_hkShowNotes_HotKey", TSettingType::Number, "49235", "0", TSettingsRecord::HotKeys},
-    {TSetting::HotKeyHideNotes, Section, "hotkeys_hkHideNotes_HotKey", TSettingType::Number, "49224", "0", TSettingsRecord::HotKeys},
-    {TSetting::FromAddress, Section, "email_edtFromAddress_Text", TSettingType::Text, "", "", TSettingsRecord::EMail},
-    {TSetting::FromName, Section, "email_edtFromName_Text", TSettingType::Text, "", "", TSettingsRecord::EMail},
-    {TSetting::SMTPServer, Section, "email_edtSMTPServer_Text", TSettingType::Text, "", "", TSettingsRecord::EMail},
-    {TSetting::SMTPPort, Section, "email_edtSMTPPort_Text", TSettingType::Number, "25", "25", TSettingsRecord::EMail},
-    {TSetting::SMTPUserName, Section, "email_edtSMTPUserName_Text", TSettingType::Text, "", "", TSettingsRecord::EMail},
-    {TSetting::SMTPAuth, Section, "email_chkSMTPAuth_Checked", TSettingType::FlagOnOnlyIfTrue, "False", "false", TSettingsRecord::EMail},
-    {TSetting::SMTPDefaultPort, Section, "email_chkSMTPdefaultPort_Checked", TSettingType::Text, "True", "True", TSettingsRecord::None},
-    {TSetting::SMTPSecurity, Section, "email_cbSMTPSecurity_ItemIndex", TSettingType::Number, "0", "0", TSettingsRecord::EMail},
-    {TSetting::Password, Section, "Label10_Caption", TSettingType::Text, EmptyPasswordPlaceholder, EmptyPasswordPlaceholder, TSettingsRecord::EMail},
-    {TSetting::NewNoteGroup, Section, "btnNewNote_Tag", TSettingType::Number, nullptr, "1", TSettingsRecord::General},
-    {TSetting::NotesToKeepInRecycleBin, Section, "general_lblNotesToKeepInRecycleBin_Caption", TSettingType::Number, nullptr, "15", TSettingsRecord::General},
-    // The place of the database of old versions; read by the one-time move.
-    {TSetting::DataFileLocation, Section, "advanced_DataFileLocation_Text", TSettingType::Text, nullptr, "", TSettingsRecord::None},
-    {TSetting::SendEMailLastAddress, SendEMailSection, "lblLastAddress_Caption", TSettingType::Text, nullptr, "", TSettingsRecord::None},
-    {TSetting::ReminderLastAddress, ReminderSection, "lblLastAddress_Caption", TSettingType::Text, nullptr, "", TSettingsRecord::None},
-}};
+inline constexpr std::array<TSettingKey, 30> Keys { {
+        { TSetting::TrayIconDblClickAction, Section, "general_TrayIconDblClickAction_ItemIndex",
+          TSettingType::Number, "0", "0", TSettingsRecord::General },
+        { TSetting::LanguageFile, Section, "general_LanguageFile", TSettingType::Text,
+          "english.ini", "english.ini", TSettingsRecord::None },
+        { TSetting::AutoOpenNotes, Section, "general_chkAutoOpenNotes_Checked", TSettingType::Text,
+          "True", "True", TSettingsRecord::None },
+        { TSetting::BeepSound, Section, "general_chkBeepSound_Checked",
+          TSettingType::FlagOffOnlyIfFalse, "False", "False", TSettingsRecord::General },
+        { TSetting::AutoRun, Section, "general_chkAutoRun_Checked", TSettingType::FlagOnOnlyIfTrue,
+          "True", "True", TSettingsRecord::General },
+        { TSetting::DeleteOnClose, Section, "general_chkDeleteOnClose_Checked",
+          TSettingType::FlagOffOnlyIfFalse, "False", "False", TSettingsRecord::General },
+        { TSetting::HideOthers, Section, "general_chkHideOthers_Checked",
+          TSettingType::FlagOffOnlyIfFalse, "False", "False", TSettingsRecord::General },
+        { TSetting::ConfirmDelete, Section, "general_chkConfirmDelete_Checked",
+          TSettingType::FlagOnOnlyIfTrue, "True", "True", TSettingsRecord::General },
+        { TSetting::PopupQuickStart, Section, "general_PopupQuickStart", TSettingType::Number, "1",
+          "0", TSettingsRecord::General },
+        { TSetting::LanguageID, Section, "lblLanguageID_Caption", TSettingType::Number, "1", "1",
+          TSettingsRecord::General },
+        { TSetting::ProgramColorTheme, Section, "appearance_ProgramColorTheme_ItemIndex",
+          TSettingType::Number, "0", "0", TSettingsRecord::General },
+        { TSetting::MatchColor, Section, "appearance_chkMatchColor_Checked",
+          TSettingType::FlagOffOnlyIfFalse, "True", "True", TSettingsRecord::General },
+        { TSetting::HotKeyNewNote, Section, "hotkeys_hkNewNote_HotKey", TSettingType::Number,
+          "49230", "0", TSettingsRecord::HotKeys },
+        { TSetting::HotKeySearch, Section, "hotkeys_hkSearch_HotKey", TSettingType::Number, "49222",
+          "0", TSettingsRecord::HotKeys },
+        { TSetting::HotKeyShowNotes, Section, "hotkeys_hkShowNotes_HotKey", TSettingType::Number,
+          "49235", "0", TSettingsRecord::HotKeys },
+        { TSetting::HotKeyHideNotes, Section, "hotkeys_hkHideNotes_HotKey", TSettingType::Number,
+          "49224", "0", TSettingsRecord::HotKeys },
+        { TSetting::FromAddress, Section, "email_edtFromAddress_Text", TSettingType::Text, "", "",
+          TSettingsRecord::EMail },
+        { TSetting::FromName, Section, "email_edtFromName_Text", TSettingType::Text, "", "",
+          TSettingsRecord::EMail },
+        { TSetting::SMTPServer, Section, "email_edtSMTPServer_Text", TSettingType::Text, "", "",
+          TSettingsRecord::EMail },
+        { TSetting::SMTPPort, Section, "email_edtSMTPPort_Text", TSettingType::Number, "25", "25",
+          TSettingsRecord::EMail },
+        { TSetting::SMTPUserName, Section, "email_edtSMTPUserName_Text", TSettingType::Text, "", "",
+          TSettingsRecord::EMail },
+        { TSetting::SMTPAuth, Section, "email_chkSMTPAuth_Checked", TSettingType::FlagOnOnlyIfTrue,
+          "False", "false", TSettingsRecord::EMail },
+        { TSetting::SMTPDefaultPort, Section, "email_chkSMTPdefaultPort_Checked",
+          TSettingType::Text, "True", "True", TSettingsRecord::None },
+        { TSetting::SMTPSecurity, Section, "email_cbSMTPSecurity_ItemIndex", TSettingType::Number,
+          "0", "0", TSettingsRecord::EMail },
+        { TSetting::Password, Section, "Label10_Caption", TSettingType::Text,
+          EmptyPasswordPlaceholder, EmptyPasswordPlaceholder, TSettingsRecord::EMail },
+        { TSetting::NewNoteGroup, Section, "btnNewNote_Tag", TSettingType::Number, nullptr, "1",
+          TSettingsRecord::General },
+        { TSetting::NotesToKeepInRecycleBin, Section, "general_lblNotesToKeepInRecycleBin_Caption",
+          TSettingType::Number, nullptr, "15", TSettingsRecord::General },
+        // The place of the database of old versions; read by the one-time move.
+        { TSetting::DataFileLocation, Section, "advanced_DataFileLocation_Text", TSettingType::Text,
+          nullptr, "", TSettingsRecord::None },
+        { TSetting::SendEMailLastAddress, SendEMailSection, "lblLastAddress_Caption",
+          TSettingType::Text, nullptr, "", TSettingsRecord::None },
+        { TSetting::ReminderLastAddress, ReminderSection, "lblLastAddress_Caption",
+          TSettingType::Text, nullptr, "", TSettingsRecord::None },
+} };
 
 constexpr const TSettingKey &key(TSetting id)
 {
@@ -184,7 +215,8 @@ public:
     THotKeys hotKeys() const;
     // The stored text of an entry, or its read default.
     QString text(TSetting id) const;
-    QString text(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    QString text(const QString &section, const QString &key,
+                 const QString &defaultValue = {}) const;
 
     // Applies the changes and writes the file once. The running program
     // follows the new values even when the file cannot be written (the next

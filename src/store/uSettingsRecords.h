@@ -8,7 +8,8 @@
 
 // What the program reads from the settings file at start-up and whenever
 // the Program Settings dialog closes.
-struct TGeneralSettings {
+struct TGeneralSettings
+{
     int TrayIconDblClickAction = 0; // 0 new note, 1 show the current group
     bool HideOthers = false;
     bool AutoRun = true;
@@ -27,12 +28,13 @@ struct TGeneralSettings {
 // Connection security of the SMTP sender.
 enum class TSMTPSecurity : quint8 {
     None = 0,
-    ImplicitTLS = 1,   // TLS from the first byte ("SSL")
-    StartTLS = 2,      // TLS required after connecting
+    ImplicitTLS = 1, // TLS from the first byte ("SSL")
+    StartTLS = 2, // TLS required after connecting
     StartTLSIfOffered = 3,
 };
 
-struct TEMailSettings {
+struct TEMailSettings
+{
     QString SMTPServer;
     int SMTPPort = 25;
     QString FromName;
@@ -43,20 +45,22 @@ struct TEMailSettings {
     quint8 SMTPSecurity = 0;
 };
 
-struct THotKeyHolder {
-    quint16 ShortCut = 0;  // stored code; 0 = none
-    int Modifiers = 0;     // 1 Alt, 2 Ctrl, 4 Shift
+struct THotKeyHolder
+{
+    quint16 ShortCut = 0; // stored code; 0 = none
+    int Modifiers = 0; // 1 Alt, 2 Ctrl, 4 Shift
     TShiftState Shift;
-    quint16 Key = 0;       // virtual-key code
-    QString ShortCutText;  // e.g. "Ctrl+Alt+N"
-    QString ErrorText;     // message of a failed registration
+    quint16 Key = 0; // virtual-key code
+    QString ShortCutText; // e.g. "Ctrl+Alt+N"
+    QString ErrorText; // message of a failed registration
 };
 
 // The four global hotkeys; index 0 is hotkey 1 (new note), then search,
 // show notes, hide notes. The number is also the registration identifier.
 using THotKeys = std::array<THotKeyHolder, 4>;
 
-struct TIniSetting {
+struct TIniSetting
+{
     QString Section; // empty: the program-wide section
     QString Key;
     QString Value;

@@ -5,34 +5,35 @@
 #include <array>
 
 namespace {
-struct KeyEntry {
+struct KeyEntry
+{
     quint16 vk;
     int qtKey;
     const char *name;
 };
 
 // Virtual keys that are not letters, digits or function keys.
-constexpr std::array<KeyEntry, 37> NamedKeys{{
-    {0x08, Qt::Key_Backspace, "BkSp"},   {0x09, Qt::Key_Tab, "Tab"},
-    {0x0D, Qt::Key_Return, "Enter"},     {0x1B, Qt::Key_Escape, "Esc"},
-    {0x20, Qt::Key_Space, "Space"},      {0x21, Qt::Key_PageUp, "PgUp"},
-    {0x22, Qt::Key_PageDown, "PgDn"},    {0x23, Qt::Key_End, "End"},
-    {0x24, Qt::Key_Home, "Home"},        {0x25, Qt::Key_Left, "Left"},
-    {0x26, Qt::Key_Up, "Up"},            {0x27, Qt::Key_Right, "Right"},
-    {0x28, Qt::Key_Down, "Down"},        {0x2D, Qt::Key_Insert, "Ins"},
-    {0x2E, Qt::Key_Delete, "Del"},       {0x60, Qt::Key_0, "Num 0"},
-    {0x61, Qt::Key_1, "Num 1"},          {0x62, Qt::Key_2, "Num 2"},
-    {0x63, Qt::Key_3, "Num 3"},          {0x64, Qt::Key_4, "Num 4"},
-    {0x65, Qt::Key_5, "Num 5"},          {0x66, Qt::Key_6, "Num 6"},
-    {0x67, Qt::Key_7, "Num 7"},          {0x68, Qt::Key_8, "Num 8"},
-    {0x69, Qt::Key_9, "Num 9"},          {0x6A, Qt::Key_Asterisk, "Num *"},
-    {0x6B, Qt::Key_Plus, "Num +"},       {0x6D, Qt::Key_Minus, "Num -"},
-    {0x6E, Qt::Key_Period, "Num Del"},   {0x6F, Qt::Key_Slash, "Num /"},
-    {0xBA, Qt::Key_Semicolon, ";"},      {0xBB, Qt::Key_Equal, "="},
-    {0xBC, Qt::Key_Comma, ","},          {0xBD, Qt::Key_Minus, "-"},
-    {0xBE, Qt::Key_Period, "."},         {0xBF, Qt::Key_Slash, "/"},
-    {0xC0, Qt::Key_QuoteLeft, "`"},
-}};
+constexpr std::array<KeyEntry, 37> NamedKeys { {
+        { 0x08, Qt::Key_Backspace, "BkSp" }, { 0x09, Qt::Key_Tab, "Tab" },
+        { 0x0D, Qt::Key_Return, "Enter" },   { 0x1B, Qt::Key_Escape, "Esc" },
+        { 0x20, Qt::Key_Space, "Space" },    { 0x21, Qt::Key_PageUp, "PgUp" },
+        { 0x22, Qt::Key_PageDown, "PgDn" },  { 0x23, Qt::Key_End, "End" },
+        { 0x24, Qt::Key_Home, "Home" },      { 0x25, Qt::Key_Left, "Left" },
+        { 0x26, Qt::Key_Up, "Up" },          { 0x27, Qt::Key_Right, "Right" },
+        { 0x28, Qt::Key_Down, "Down" },      { 0x2D, Qt::Key_Insert, "Ins" },
+        { 0x2E, Qt::Key_Delete, "Del" },     { 0x60, Qt::Key_0, "Num 0" },
+        { 0x61, Qt::Key_1, "Num 1" },        { 0x62, Qt::Key_2, "Num 2" },
+        { 0x63, Qt::Key_3, "Num 3" },        { 0x64, Qt::Key_4, "Num 4" },
+        { 0x65, Qt::Key_5, "Num 5" },        { 0x66, Qt::Key_6, "Num 6" },
+        { 0x67, Qt::Key_7, "Num 7" },        { 0x68, Qt::Key_8, "Num 8" },
+        { 0x69, Qt::Key_9, "Num 9" },        { 0x6A, Qt::Key_Asterisk, "Num *" },
+        { 0x6B, Qt::Key_Plus, "Num +" },     { 0x6D, Qt::Key_Minus, "Num -" },
+        { 0x6E, Qt::Key_Period, "Num Del" }, { 0x6F, Qt::Key_Slash, "Num /" },
+        { 0xBA, Qt::Key_Semicolon, ";" },    { 0xBB, Qt::Key_Equal, "=" },
+        { 0xBC, Qt::Key_Comma, "," },        { 0xBD, Qt::Key_Minus, "-" },
+        { 0xBE, Qt::Key_Period, "." },       { 0xBF, Qt::Key_Slash, "/" },
+        { 0xC0, Qt::Key_QuoteLeft, "`" },
+} };
 
 bool isLetterOrDigit(quint16 vk)
 {

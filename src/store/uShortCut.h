@@ -16,7 +16,8 @@ inline constexpr quint16 CtrlBit = 0x4000;
 inline constexpr quint16 AltBit = 0x8000;
 } // namespace ShortCutCode
 
-struct TDecodedShortCut {
+struct TDecodedShortCut
+{
     quint16 key = 0; // virtual-key code
     TShiftState shift;
 };

@@ -2,23 +2,17 @@
 
 #include "uStoreQuery.h"
 
-TStoreConnection::TStoreConnection(const QSqlDatabase &db)
-    : m_name(db.connectionName())
-{
-}
+TStoreConnection::TStoreConnection(const QSqlDatabase &db) : m_name(db.connectionName()) { }
 
-TStoreConnection::TStoreConnection(const QString &connectionName)
-    : m_name(connectionName)
-{
-}
+TStoreConnection::TStoreConnection(const QString &connectionName) : m_name(connectionName) { }
 
 QSqlDatabase TStoreConnection::database() const
 {
     return QSqlDatabase::database(m_name, false);
 }
 
-std::optional<QSqlQuery> runStatement(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
-                                      TStoreStatus &status)
+std::optional<QSqlQuery> runStatement(const QSqlDatabase &db, const QString &sql,
+                                      const QVariantList &values, TStoreStatus &status)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);

@@ -15,12 +15,12 @@ TStoreError classifyStoreError(const QSqlError &error)
     switch (code) {
     case 13: // SQLITE_FULL
         return TStoreError::DiskFull;
-    case 8:  // SQLITE_READONLY
-    case 3:  // SQLITE_PERM
+    case 8: // SQLITE_READONLY
+    case 3: // SQLITE_PERM
     case 23: // SQLITE_AUTH
         return TStoreError::ReadOnly;
-    case 5:  // SQLITE_BUSY
-    case 6:  // SQLITE_LOCKED
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
         return TStoreError::Locked;
     case 10: // SQLITE_IOERR
     case 14: // SQLITE_CANTOPEN

@@ -5,10 +5,10 @@ class QSqlError;
 // Why a write to the notes database failed, in the terms the user is told.
 enum class TStoreError {
     None,
-    DiskFull,   // no space left on the disk that holds the data folder
-    ReadOnly,   // the file or its folder cannot be written
-    Locked,     // another program holds the database
-    IoError,    // the disk reported an error
+    DiskFull, // no space left on the disk that holds the data folder
+    ReadOnly, // the file or its folder cannot be written
+    Locked, // another program holds the database
+    IoError, // the disk reported an error
     Other,
 };
 

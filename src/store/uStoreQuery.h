@@ -14,7 +14,8 @@
 #include <optional>
 
 // The outcome of the last statement of a store: kind and the engine's text.
-struct TStoreStatus {
+struct TStoreStatus
+{
     TStoreError kind = TStoreError::None;
     QString text;
 
@@ -34,5 +35,5 @@ struct TStoreStatus {
 
 // Prepares, binds and runs one statement; nothing (and the error in status)
 // when it fails.
-std::optional<QSqlQuery> runStatement(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
-                                      TStoreStatus &status);
+std::optional<QSqlQuery> runStatement(const QSqlDatabase &db, const QString &sql,
+                                      const QVariantList &values, TStoreStatus &status);

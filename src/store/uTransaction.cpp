@@ -10,15 +10,15 @@ namespace {
 thread_local QHash<QString, int> t_depths;
 } // namespace
 
-TTransaction::TTransaction(const TStoreConnection &connection)
-    : m_connection(connection)
+TTransaction::TTransaction(const TStoreConnection &connection) : m_connection(connection)
 {
     int &depth = t_depths[m_connection.name()];
     m_depth = depth;
     // IMMEDIATE takes the write lock at once: a transaction that read first
     // and then wrote could otherwise fail on another connection's write lock
     // without the busy timeout helping.
-    m_active = exec(m_depth == 0 ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT dd_%1").arg(m_depth));
+    m_active = exec(m_depth == 0 ? QStringLiteral("BEGIN IMMEDIATE")
+                                 : QStringLiteral("SAVEPOINT dd_%1").arg(m_depth));
     if (m_active)
         ++depth;
 }
@@ -50,7 +50,8 @@ bool TTransaction::commit()
 {
     if (!m_active)
         return false;
-    const bool ok = exec(m_depth == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE dd_%1").arg(m_depth));
+    const bool ok = exec(m_depth == 0 ? QStringLiteral("COMMIT")
+                                      : QStringLiteral("RELEASE dd_%1").arg(m_depth));
     if (!ok) {
         // Keep the reason of the failed commit, not that of the rollback.
         const TStoreError error = m_error;

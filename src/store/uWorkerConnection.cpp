@@ -11,7 +11,8 @@ QAtomicInt g_workerConnections;
 } // namespace
 
 TWorkerConnection::TWorkerConnection(const QString &databaseFile)
-    : m_name(QStringLiteral("DudodiRedurWorker%1").arg(g_workerConnections.fetchAndAddRelaxed(1) + 1))
+    : m_name(QStringLiteral("DudodiRedurWorker%1")
+                     .arg(g_workerConnections.fetchAndAddRelaxed(1) + 1))
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     Database::PrepareConnection(db, databaseFile.trimmed());

@@ -17,7 +17,7 @@ namespace {
 bool near(const QColor &a, const QColor &b, int tolerance = 6)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
+            && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 } // namespace
@@ -45,14 +45,14 @@ void TestColourThemes::groupToTheme_data()
 {
     QTest::addColumn<QList<int>>("groups");
     QTest::addColumn<int>("theme");
-    QTest::newRow("yellow") << QList<int>{1, 2, 9} << ColourThemes::Yellow;
-    QTest::newRow("red") << QList<int>{3, 10} << ColourThemes::Red;
-    QTest::newRow("pink") << QList<int>{4} << ColourThemes::Pink;
-    QTest::newRow("blue") << QList<int>{5, 12} << ColourThemes::Blue;
-    QTest::newRow("green") << QList<int>{6, 13} << ColourThemes::Green;
-    QTest::newRow("silver") << QList<int>{7, 8, 14} << ColourThemes::Silver;
-    QTest::newRow("purple") << QList<int>{11} << ColourThemes::Purple;
-    QTest::newRow("others") << QList<int>{0, -1, 15, 20, 100, 65535} << ColourThemes::Default;
+    QTest::newRow("yellow") << QList<int> { 1, 2, 9 } << ColourThemes::Yellow;
+    QTest::newRow("red") << QList<int> { 3, 10 } << ColourThemes::Red;
+    QTest::newRow("pink") << QList<int> { 4 } << ColourThemes::Pink;
+    QTest::newRow("blue") << QList<int> { 5, 12 } << ColourThemes::Blue;
+    QTest::newRow("green") << QList<int> { 6, 13 } << ColourThemes::Green;
+    QTest::newRow("silver") << QList<int> { 7, 8, 14 } << ColourThemes::Silver;
+    QTest::newRow("purple") << QList<int> { 11 } << ColourThemes::Purple;
+    QTest::newRow("others") << QList<int> { 0, -1, 15, 20, 100, 65535 } << ColourThemes::Default;
 }
 
 void TestColourThemes::groupToTheme()
@@ -99,18 +99,21 @@ void TestColourThemes::templateColours_data()
     QTest::addColumn<QColor>("borderDown");
     QTest::addColumn<QColor>("text");
     // Windows colours are 0x00BBGGRR: 0xFFF3E9 is a light blue.
-    QTest::newRow("Blue") << 3 << "Quilby_Blue" << QColor(0xE9, 0xF3, 0xFF) << QColor(0xE8, 0xF1, 0xFF)
-                          << QColor(0x81, 0xC5, 0xFC) << QColor(0x76, 0xAE, 0xDC) << QColor(Qt::black);
+    QTest::newRow("Blue") << 3 << "Quilby_Blue" << QColor(0xE9, 0xF3, 0xFF)
+                          << QColor(0xE8, 0xF1, 0xFF) << QColor(0x81, 0xC5, 0xFC)
+                          << QColor(0x76, 0xAE, 0xDC) << QColor(Qt::black);
     QTest::newRow("Black") << 1 << "Quilby_Black" << QColor(Qt::black) << QColor(0x55, 0x55, 0x55)
-                           << QColor(0x49, 0x49, 0x49) << QColor(0xD8, 0xD8, 0xD8) << QColor(Qt::white);
-    QTest::newRow("Yellow") << 7 << "Quilby_Yellow" << QColor(0xFF, 0xFA, 0xDF) << QColor(0xFE, 0xFE, 0xED)
-                            << QColor(0xFD, 0xDE, 0x02) << QColor(0xD7, 0xB7, 0x57) << QColor(Qt::black);
-    QTest::newRow("outside the range is Default") << 9 << "Quilby_Default" << QColor(0xEF, 0xEF, 0xEF)
-                                                  << QColor(0xF9, 0xF9, 0xF9) << QColor(0x88, 0xCC, 0xFF)
-                                                  << QColor(0x43, 0x78, 0xAD) << QColor(Qt::black);
-    QTest::newRow("negative is Default") << -1 << "Quilby_Default" << QColor(0xEF, 0xEF, 0xEF)
-                                         << QColor(0xF9, 0xF9, 0xF9) << QColor(0x88, 0xCC, 0xFF)
-                                         << QColor(0x43, 0x78, 0xAD) << QColor(Qt::black);
+                           << QColor(0x49, 0x49, 0x49) << QColor(0xD8, 0xD8, 0xD8)
+                           << QColor(Qt::white);
+    QTest::newRow("Yellow") << 7 << "Quilby_Yellow" << QColor(0xFF, 0xFA, 0xDF)
+                            << QColor(0xFE, 0xFE, 0xED) << QColor(0xFD, 0xDE, 0x02)
+                            << QColor(0xD7, 0xB7, 0x57) << QColor(Qt::black);
+    QTest::newRow("outside the range is Default")
+            << 9 << "Quilby_Default" << QColor(0xEF, 0xEF, 0xEF) << QColor(0xF9, 0xF9, 0xF9)
+            << QColor(0x88, 0xCC, 0xFF) << QColor(0x43, 0x78, 0xAD) << QColor(Qt::black);
+    QTest::newRow("negative is Default")
+            << -1 << "Quilby_Default" << QColor(0xEF, 0xEF, 0xEF) << QColor(0xF9, 0xF9, 0xF9)
+            << QColor(0x88, 0xCC, 0xFF) << QColor(0x43, 0x78, 0xAD) << QColor(Qt::black);
 }
 
 void TestColourThemes::templateColours()
@@ -144,7 +147,9 @@ void TestColourThemes::themeNamesTranslated()
     {
         QFile ini(file);
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\nLanguageID=3\nLanguageName=Fran\xC3\xA7" "ais\n"
+        ini.write("[General]\nType=QZ7 DUDODIREDUR LANGUAGE "
+                  "FILE\nLanguageID=3\nLanguageName=Fran\xC3\xA7"
+                  "ais\n"
                   "[colors]\nCOLOR_Blue=Bleu\nCOLOR_Purple=Violet\n");
     }
     QVERIFY(ActiveLanguage().load(file));
@@ -167,7 +172,8 @@ void TestColourThemes::backgroundFile()
     QCOMPARE(ControlPanelBackgroundFile("/s/", 1), QStringLiteral("/s/ControlPanel1.png"));
     QCOMPARE(ControlPanelBackgroundFile("/s/", 8), QStringLiteral("/s/ControlPanel8.png"));
     QCOMPARE(ControlPanelBackgroundFile("/s/", 9), QStringLiteral("/s/ControlPanel0.png"));
-    QCOMPARE(ControlPanelBackgroundFile("/s/", ColourThemes::NoneApplied), QStringLiteral("/s/ControlPanel0.png"));
+    QCOMPARE(ControlPanelBackgroundFile("/s/", ColourThemes::NoneApplied),
+             QStringLiteral("/s/ControlPanel0.png"));
 }
 
 void TestColourThemes::fontFallsBackToInstalledSans()
@@ -175,8 +181,9 @@ void TestColourThemes::fontFallsBackToInstalledSans()
     const QStringList installed = QFontDatabase::families();
     if (installed.isEmpty())
         QSKIP("no fonts installed");
-    QCOMPARE(InstalledFontFamily({QStringLiteral("No Such Font 1"), installed.last()}), installed.last());
-    QVERIFY(!InstalledFontFamily({QStringLiteral("No Such Font 2")}).isEmpty());
+    QCOMPARE(InstalledFontFamily({ QStringLiteral("No Such Font 1"), installed.last() }),
+             installed.last());
+    QVERIFY(!InstalledFontFamily({ QStringLiteral("No Such Font 2") }).isEmpty());
     QVERIFY(installed.contains(ThemeFontFamily(), Qt::CaseInsensitive));
     QCOMPARE(ThemeFont().pointSize(), 9);
 }
@@ -203,7 +210,8 @@ void TestColourThemes::windowIsColoured()
     background->setObjectName(QLatin1String(ColourThemes::BackgroundPictureName));
     background->setGeometry(170, 90, 20, 20);
 
-    const TAppliedColourTheme applied = ApplyColourThemeIndex(&window, index, QStringLiteral(DD_BIN_DIR "/skins/"));
+    const TAppliedColourTheme applied =
+            ApplyColourThemeIndex(&window, index, QStringLiteral(DD_BIN_DIR "/skins/"));
     QCOMPARE(applied.theme, index);
     QVERIFY2(applied.error.isEmpty(), qPrintable(applied.error));
     QCOMPARE(background->pixmap().toImage(),
@@ -214,8 +222,10 @@ void TestColourThemes::windowIsColoured()
     // Window background, the glow face at the top of the button and its
     // mirror half at the bottom.
     QVERIFY(near(shot.pixelColor(190, 5), theme.panel.colorTo));
-    QVERIFY2(near(shot.pixelColor(60, 13), theme.button.face.from, 12), qPrintable(shot.pixelColor(60, 13).name()));
-    QVERIFY2(near(shot.pixelColor(60, 47), theme.button.mirror.to, 12), qPrintable(shot.pixelColor(60, 47).name()));
+    QVERIFY2(near(shot.pixelColor(60, 13), theme.button.face.from, 12),
+             qPrintable(shot.pixelColor(60, 13).name()));
+    QVERIFY2(near(shot.pixelColor(60, 47), theme.button.mirror.to, 12),
+             qPrintable(shot.pixelColor(60, 47).name()));
     // Edit boxes follow the theme too: dark with light text on Black.
     QCOMPARE(edit->palette().color(QPalette::Text), theme.button.text);
     QCOMPARE(edit->palette().color(QPalette::Base).lightness() < 128, theme.dark);
@@ -232,7 +242,8 @@ void TestColourThemes::missingBackgroundKeepsPicture()
     const QImage before = background->pixmap().toImage();
     QVERIFY(!before.isNull());
 
-    const TAppliedColourTheme applied = ApplyColourThemeIndex(&window, 3, env.root() + QStringLiteral("/noskins/"));
+    const TAppliedColourTheme applied =
+            ApplyColourThemeIndex(&window, 3, env.root() + QStringLiteral("/noskins/"));
     QVERIFY(applied.error.contains(QStringLiteral("ControlPanel3.png")));
     QCOMPARE(background->pixmap().toImage(), before);
     // The colours changed all the same.
@@ -249,7 +260,8 @@ void TestColourThemes::noteDialogFollowsCurrentGroup()
 
     QDialog reminder;
     QCOMPARE(ApplyColourTheme(data, &reminder, QString()).theme, ColourThemes::Red);
-    QCOMPARE(reminder.palette().color(QPalette::Window), ColourTheme(ColourThemes::Red).panel.colorTo);
+    QCOMPARE(reminder.palette().color(QPalette::Window),
+             ColourTheme(ColourThemes::Red).panel.colorTo);
 
     data.GeneralSettings.MatchColor = false;
     QCOMPARE(ApplyColourTheme(data, &reminder, QString()).theme, ColourThemes::Black);
@@ -257,7 +269,8 @@ void TestColourThemes::noteDialogFollowsCurrentGroup()
 
     QDialog search;
     data.GeneralSettings.MatchColor = true;
-    QCOMPARE(ApplyColourTheme(data, &search, QStringLiteral("frmSearch")).theme, ColourThemes::Black);
+    QCOMPARE(ApplyColourTheme(data, &search, QStringLiteral("frmSearch")).theme,
+             ColourThemes::Black);
 }
 
 DD_TEST_MAIN(TestColourThemes)

@@ -26,21 +26,21 @@ class TestShippedSkins : public QObject
     {
         switch (image) {
         case TNoteImage::Top:
-            return {-1, 22};
+            return { -1, 22 };
         case TNoteImage::Bottom:
-            return {-1, 4};
+            return { -1, 4 };
         case TNoteImage::Left:
         case TNoteImage::Right:
-            return {4, -1};
+            return { 4, -1 };
         case TNoteImage::TopLeft:
         case TNoteImage::TopRight:
-            return {4, 22};
+            return { 4, 22 };
         case TNoteImage::Corner:
-            return {4, 4};
+            return { 4, 4 };
         case TNoteImage::Body:
-            return {-1, -1};
+            return { -1, -1 };
         default:
-            return {16, 16};
+            return { 16, 16 };
         }
     }
 
@@ -94,7 +94,8 @@ private slots:
         QFETCH(int, id);
 
         QString error;
-        const std::optional<TSkinIni> ini = TSkinIni::read(m_shipped + folder + "/skin.ini", &error);
+        const std::optional<TSkinIni> ini =
+                TSkinIni::read(m_shipped + folder + "/skin.ini", &error);
         QVERIFY2(ini, qPrintable(error));
         QCOMPARE(ini->id, id);
         QVERIFY(ini->name != "0");
@@ -130,8 +131,9 @@ private slots:
         }
 
         const QString dir = m_shipped + folder + '/';
-        const QList<QPair<const char *, int>> panelPictures = {
-            {SkinFiles::PanelIcon, 24}, {SkinFiles::PanelIconHover, 24}, {SkinFiles::NewNoteIcon, 32}};
+        const QList<QPair<const char *, int>> panelPictures = { { SkinFiles::PanelIcon, 24 },
+                                                                { SkinFiles::PanelIconHover, 24 },
+                                                                { SkinFiles::NewNoteIcon, 32 } };
         for (const auto &[file, size] : panelPictures)
             QCOMPARE(QImage(dir + file).size(), QSize(size, size));
         QVERIFY(!QImage(dir + SkinFiles::ShowIcon).isNull());

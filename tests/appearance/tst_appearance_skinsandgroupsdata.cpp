@@ -58,8 +58,10 @@ class TestSkinsAndGroupsData : public QObject
     QString loadLanguage(const QByteArray &groupsSection)
     {
         const QString file = m_dir->filePath("test-language.ini");
-        writeText(file, "[General]\nType=QZ7 DudodiRedur Language File\nLanguageID=2\n\n[GROUPS]\nDescription=Group names\n"
-                            + groupsSection);
+        writeText(file,
+                  "[General]\nType=QZ7 DudodiRedur Language "
+                  "File\nLanguageID=2\n\n[GROUPS]\nDescription=Group names\n"
+                          + groupsSection);
         return ActiveLanguage().load(file) ? file : QString();
     }
 
@@ -106,13 +108,19 @@ private slots:
         QTest::addColumn<int>("fontColor");
         QTest::addColumn<int>("fontSize");
 
-        QTest::newRow("all keys") << skinIni(3, "Red", "FontColor=255\nFontSize=12\nFontName=#Arial#\n")
-                                  << "Red" << "Red" << 255 << 12;
-        QTest::newRow("no font size") << skinIni(3, "Red", "FontColor=16711680\n") << "Red" << "Red" << 16711680 << 10;
-        QTest::newRow("no font colour") << skinIni(3, "Red", "FontSize=9\n") << "Red" << "Red" << 0 << 9;
-        QTest::newRow("no name") << skinIni(3, QByteArray()) << "0" << "Unknown" << 0 << 10;
-        QTest::newRow("keys in any case") << QByteArray("[skin]\nid=3\nname=Red\nfontsize=14\n") << "Red" << "Red" << 0
-                                          << 14;
+        QTest::newRow("all keys") << skinIni(3, "Red",
+                                             "FontColor=255\nFontSize=12\nFontName=#Arial#\n")
+                                  << "Red"
+                                  << "Red" << 255 << 12;
+        QTest::newRow("no font size") << skinIni(3, "Red", "FontColor=16711680\n") << "Red"
+                                      << "Red" << 16711680 << 10;
+        QTest::newRow("no font colour") << skinIni(3, "Red", "FontSize=9\n") << "Red"
+                                        << "Red" << 0 << 9;
+        QTest::newRow("no name") << skinIni(3, QByteArray()) << "0"
+                                 << "Unknown" << 0 << 10;
+        QTest::newRow("keys in any case")
+                << QByteArray("[skin]\nid=3\nname=Red\nfontsize=14\n") << "Red"
+                << "Red" << 0 << 14;
     }
 
     void newGroupTakesTheSkinsValues()
@@ -203,12 +211,17 @@ private slots:
         QTest::addColumn<QString>("expectedName");
         QTest::addColumn<QString>("expectedInFile"); // null: the key must not be added
 
-        QTest::newRow("translated") << skinIni(7, "Blue") << QByteArray("GROUPNAMEID_7=Bleu\n") << "Bleu" << "Bleu";
-        QTest::newRow("not translated") << skinIni(7, "Blue") << QByteArray("GROUPNAMEID_5=Vert\n") << "Blue"
-                                        << "Blue";
-        QTest::newRow("empty translation") << skinIni(7, "Blue") << QByteArray("GROUPNAMEID_7=\n") << "Blue"
-                                           << "Blue";
-        QTest::newRow("skin without a name") << skinIni(7, QByteArray()) << QByteArray() << "Unknown" << QString();
+        QTest::newRow("translated")
+                << skinIni(7, "Blue") << QByteArray("GROUPNAMEID_7=Bleu\n") << "Bleu"
+                << "Bleu";
+        QTest::newRow("not translated")
+                << skinIni(7, "Blue") << QByteArray("GROUPNAMEID_5=Vert\n") << "Blue"
+                << "Blue";
+        QTest::newRow("empty translation")
+                << skinIni(7, "Blue") << QByteArray("GROUPNAMEID_7=\n") << "Blue"
+                << "Blue";
+        QTest::newRow("skin without a name")
+                << skinIni(7, QByteArray()) << QByteArray() << "Unknown" << QString();
     }
 
     void newGroupNameComesFromTheLanguage()
@@ -243,7 +256,7 @@ private slots:
         changed.ShowOnStartup = false;
         changed.FontSize = 20;
         QVERIFY(groups.updateGroupDefaults(changed));
-        QVERIFY(groups.setOrderNumbers({7}));
+        QVERIFY(groups.setOrderNumbers({ 7 }));
         QSqlQuery(db()).exec("UPDATE Groups SET IsActive = 0");
 
         restart();
@@ -397,7 +410,8 @@ private slots:
 
     void emptySkinsFolderLeavesGroupsAlone()
     {
-        QVERIFY(QSqlQuery(db()).exec("INSERT INTO Groups (ID, CustomName, SkinFolder, Param1) VALUES (1, 'Kept', 'yellow', 1)"));
+        QVERIFY(QSqlQuery(db()).exec("INSERT INTO Groups (ID, CustomName, SkinFolder, Param1) "
+                                     "VALUES (1, 'Kept', 'yellow', 1)"));
         QVERIFY(writeText(skinsFolder() + "ControlPanel0.png", "a file is not a skin"));
         const TSkinScanResult result = m_skins->ScanSkinFolders();
         QVERIFY(result.ok);
@@ -491,7 +505,8 @@ private slots:
         QVERIFY(writeSkin(m_dir->path() + '/', "elsewhere", skinIni(5, "Elsewhere"), Red));
         scanOk();
         // A restored database from another machine may carry any text here.
-        QVERIFY(QSqlQuery(db()).exec("INSERT INTO Groups (ID, SkinFolder) VALUES (5, '../../elsewhere')"));
+        QVERIFY(QSqlQuery(db()).exec(
+                "INSERT INTO Groups (ID, SkinFolder) VALUES (5, '../../elsewhere')"));
         QString error;
         QVERIFY(!m_skins->LoadNoteSkin(5, &error));
         QVERIFY(error.contains("../../elsewhere"));
@@ -504,14 +519,18 @@ private slots:
         QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QString>("expected");
 
-        const QStringList plain{"DejaVu Sans", "Nimbus Sans", "Comic Sans MS"};
-        QTest::newRow("unicode font wins") << "#Comic Sans MS#" << (plain + QStringList{"Arial Unicode MS"})
-                                           << "Arial Unicode MS";
-        QTest::newRow("second unicode font") << "#Comic Sans MS#" << (plain + QStringList{"Lucida Sans Unicode"})
-                                             << "Lucida Sans Unicode";
+        const QStringList plain { "DejaVu Sans", "Nimbus Sans", "Comic Sans MS" };
+        QTest::newRow("unicode font wins")
+                << "#Comic Sans MS#" << (plain + QStringList { "Arial Unicode MS" })
+                << "Arial Unicode MS";
+        QTest::newRow("second unicode font")
+                << "#Comic Sans MS#" << (plain + QStringList { "Lucida Sans Unicode" })
+                << "Lucida Sans Unicode";
         QTest::newRow("both unicode fonts")
-            << "" << QStringList{"Lucida Sans Unicode", "Arial Unicode MS"} << "Arial Unicode MS";
-        QTest::newRow("first installed candidate") << "#Tahoma#,#Nimbus Sans#,#DejaVu Sans#" << plain << "Nimbus Sans";
+                << "" << QStringList { "Lucida Sans Unicode", "Arial Unicode MS" }
+                << "Arial Unicode MS";
+        QTest::newRow("first installed candidate")
+                << "#Tahoma#,#Nimbus Sans#,#DejaVu Sans#" << plain << "Nimbus Sans";
         QTest::newRow("unquoted candidates") << "Tahoma, DejaVu Sans" << plain << "DejaVu Sans";
         QTest::newRow("nothing installed") << "#Tahoma#,#Verdana#" << plain << "Arial";
         QTest::newRow("no candidates") << "" << plain << "Arial";
@@ -531,10 +550,12 @@ private slots:
         QTest::addColumn<QString>("candidates");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("quoted pair") << "#Arial#,#Tahoma#" << QStringList{"Arial", "Tahoma"};
-        QTest::newRow("comma inside quotes") << "#Odd, Font#,#Tahoma#" << QStringList{"Odd, Font", "Tahoma"};
-        QTest::newRow("blanks around") << " #Arial# , Times New Roman ,," << QStringList{"Arial", "Times New Roman"};
-        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("quoted pair") << "#Arial#,#Tahoma#" << QStringList { "Arial", "Tahoma" };
+        QTest::newRow("comma inside quotes")
+                << "#Odd, Font#,#Tahoma#" << QStringList { "Odd, Font", "Tahoma" };
+        QTest::newRow("blanks around")
+                << " #Arial# , Times New Roman ,," << QStringList { "Arial", "Times New Roman" };
+        QTest::newRow("empty") << "" << QStringList {};
     }
 
     void fontCandidatesAreSplit()
@@ -546,7 +567,8 @@ private slots:
 
     void newGroupFontFollowsTheSystem()
     {
-        QVERIFY(writeSkin(skinsFolder(), "yellow", skinIni(1, "Yellow", "FontName=#No Such Font#,#DejaVu Sans#\n")));
+        QVERIFY(writeSkin(skinsFolder(), "yellow",
+                          skinIni(1, "Yellow", "FontName=#No Such Font#,#DejaVu Sans#\n")));
         scanOk();
         const QStringList families = QFontDatabase::families();
         QCOMPARE(store().groupById(1)->FontName,

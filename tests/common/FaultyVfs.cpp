@@ -18,8 +18,8 @@ struct Controls
     std::mutex mutex;
     int writeCountdown = 0; // > 0: the write that brings it to 0 fails
     int writeCode = 0;
-    int syncCode = 0;       // the next sync fails with it
-    int allWritesCode = 0;  // every write fails with it
+    int syncCode = 0; // the next sync fails with it
+    int allWritesCode = 0; // every write fails with it
 };
 
 Controls &controls()
@@ -28,8 +28,8 @@ Controls &controls()
     return c;
 }
 
-std::atomic<int> g_writes{0};
-std::atomic<int> g_syncs{0};
+std::atomic<int> g_writes { 0 };
+std::atomic<int> g_syncs { 0 };
 
 // The external control file: re-read only when its stat changes.
 struct ControlFile
@@ -37,7 +37,9 @@ struct ControlFile
     std::mutex mutex;
     std::string path;
     bool known = false;
-    struct stat seen{};
+    struct stat seen
+    {
+    };
     int code = 0;
 };
 
@@ -53,14 +55,17 @@ int codeFromControlFile()
     std::lock_guard lock(f.mutex);
     if (f.path.empty())
         return 0;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(f.path.c_str(), &st) != 0) {
         f.known = false;
         f.code = 0;
         return 0;
     }
     if (f.known && st.st_ino == f.seen.st_ino && st.st_size == f.seen.st_size
-        && st.st_mtim.tv_sec == f.seen.st_mtim.tv_sec && st.st_mtim.tv_nsec == f.seen.st_mtim.tv_nsec)
+        && st.st_mtim.tv_sec == f.seen.st_mtim.tv_sec
+        && st.st_mtim.tv_nsec == f.seen.st_mtim.tv_nsec)
         return f.code;
     f.known = true;
     f.seen = st;
@@ -126,7 +131,7 @@ struct FaultyFile
 };
 
 sqlite3_vfs *g_realVfs = nullptr;
-sqlite3_vfs g_vfs{};
+sqlite3_vfs g_vfs {};
 
 sqlite3_file *realOf(sqlite3_file *file)
 {
@@ -257,7 +262,7 @@ int vfsOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int 
     // Offer what the real file offers, no more: SQLite looks at iVersion
     // before it calls the shared-memory and memory-map methods.
     sqlite3_io_methods &m = ours->methods;
-    m = sqlite3_io_methods{};
+    m = sqlite3_io_methods {};
     m.iVersion = realMethods->iVersion < 3 ? realMethods->iVersion : 3;
     m.xClose = fileClose;
     m.xRead = fileRead;
@@ -370,7 +375,7 @@ void registerVfs()
     g_realVfs = sqlite3_vfs_find(nullptr);
     if (!g_realVfs)
         return;
-    g_vfs = sqlite3_vfs{};
+    g_vfs = sqlite3_vfs {};
     g_vfs.iVersion = g_realVfs->iVersion < 3 ? g_realVfs->iVersion : 3;
     g_vfs.szOsFile = int(sizeof(FaultyFile)) + g_realVfs->szOsFile;
     g_vfs.mxPathname = g_realVfs->mxPathname;

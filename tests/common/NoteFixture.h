@@ -72,7 +72,8 @@ public:
         records = std::make_unique<TNoteRecords>(*data, clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();
-        context = std::make_unique<TNoteContext>(TNoteContext{*data, *records, *skins, clock, &host, compositing});
+        context = std::make_unique<TNoteContext>(
+                TNoteContext { *data, *records, *skins, clock, &host, compositing });
         context->prompt = &prompt;
     }
 
@@ -95,8 +96,9 @@ public:
     // read-only file would; undone by allowWrites().
     void refuseWrites(const QString &table, const QString &statement)
     {
-        exec(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                 .arg(table, statement));
+        exec(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, "
+                            "'refused'); END")
+                     .arg(table, statement));
     }
     void allowWrites(const QString &table, const QString &statement)
     {
@@ -130,8 +132,10 @@ public:
     QString addRow(const Row &row)
     {
         QSqlQuery q(data->database());
-        q.prepare("INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask, Minimized, DontHide,"
-                  " StayOnTop, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W, Created) VALUES (?, ?, ?, 0, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?)");
+        q.prepare("INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask, "
+                  "Minimized, DontHide,"
+                  " StayOnTop, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W, Created) VALUES (?, ?, ?, 0, "
+                  "?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?)");
         q.addBindValue(row.id);
         q.addBindValue(row.html.toUtf8());
         q.addBindValue(row.group);
@@ -151,7 +155,7 @@ public:
     }
 
     TestEnvironment m_env;
-    TManualClock clock{QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 500))};
+    TManualClock clock { QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 500)) };
     RecordingHost host;
     ScriptedPrompt prompt;
     std::unique_ptr<TData> data;

@@ -12,7 +12,8 @@
 class ProgramProcess
 {
 public:
-    explicit ProgramProcess(const QString &home, const QString &platform = QStringLiteral("offscreen"))
+    explicit ProgramProcess(const QString &home,
+                            const QString &platform = QStringLiteral("offscreen"))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);

@@ -11,24 +11,34 @@ class ScriptedPrompt : public IPrompt
 {
 public:
     enum class Kind { Question, Notice, Warning, Error };
-    struct Entry {
+    struct Entry
+    {
         Kind kind;
         QString caption;
         QString text;
     };
 
-    QList<bool> answers;        // taken from the front, one per question
+    QList<bool> answers; // taken from the front, one per question
     bool fallbackAnswer = true; // when the script has run out
     QList<Entry> log;
 
     bool question(QWidget *, const QString &caption, const QString &text, bool) override
     {
-        log.append({Kind::Question, caption, text});
+        log.append({ Kind::Question, caption, text });
         return answers.isEmpty() ? fallbackAnswer : answers.takeFirst();
     }
-    void notice(QWidget *, const QString &caption, const QString &text) override { log.append({Kind::Notice, caption, text}); }
-    void warning(QWidget *, const QString &caption, const QString &text) override { log.append({Kind::Warning, caption, text}); }
-    void error(QWidget *, const QString &caption, const QString &text) override { log.append({Kind::Error, caption, text}); }
+    void notice(QWidget *, const QString &caption, const QString &text) override
+    {
+        log.append({ Kind::Notice, caption, text });
+    }
+    void warning(QWidget *, const QString &caption, const QString &text) override
+    {
+        log.append({ Kind::Warning, caption, text });
+    }
+    void error(QWidget *, const QString &caption, const QString &text) override
+    {
+        log.append({ Kind::Error, caption, text });
+    }
 
     int count(Kind kind) const
     {

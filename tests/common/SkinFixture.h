@@ -21,7 +21,8 @@ inline bool writeText(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
-inline QImage filled(int width, int height, const QColor &color, QImage::Format format = QImage::Format_ARGB32)
+inline QImage filled(int width, int height, const QColor &color,
+                     QImage::Format format = QImage::Format_ARGB32)
 {
     QImage image(width, height, format);
     image.fill(color);
@@ -33,21 +34,21 @@ inline QSize noteImageSize(TNoteImage image)
 {
     switch (image) {
     case TNoteImage::Top:
-        return {32, 22};
+        return { 32, 22 };
     case TNoteImage::Bottom:
-        return {32, 4};
+        return { 32, 4 };
     case TNoteImage::Left:
     case TNoteImage::Right:
-        return {4, 32};
+        return { 4, 32 };
     case TNoteImage::TopLeft:
     case TNoteImage::TopRight:
-        return {4, 22};
+        return { 4, 22 };
     case TNoteImage::Corner:
-        return {4, 4};
+        return { 4, 4 };
     case TNoteImage::Body:
-        return {32, 32};
+        return { 32, 32 };
     default:
-        return {16, 16};
+        return { 16, 16 };
     }
 }
 
@@ -69,11 +70,15 @@ inline bool writeSkin(const QString &skinsFolder, const QString &folder, const Q
         const QString file = SkinFiles::noteImageFile(image);
         const QSize size = noteImageSize(image);
         const bool bitmap = file.endsWith(".bmp");
-        ok = ok && filled(size.width(), size.height(), color, bitmap ? QImage::Format_RGB32 : QImage::Format_ARGB32)
-                       .save(dir + file);
+        ok = ok
+                && filled(size.width(), size.height(), color,
+                          bitmap ? QImage::Format_RGB32 : QImage::Format_ARGB32)
+                           .save(dir + file);
     }
     for (int i = 0; i < ShadowPieceCount; ++i)
-        ok = ok && filled(6, 6, QColor(0, 0, 0, 60)).save(dir + SkinFiles::shadowPieceFile(TShadowPiece(i)));
+        ok = ok
+                && filled(6, 6, QColor(0, 0, 0, 60))
+                           .save(dir + SkinFiles::shadowPieceFile(TShadowPiece(i)));
     ok = ok && filled(16, 16, color).save(dir + SkinFiles::SmallIcon);
     ok = ok && filled(16, 16, color.darker(150)).save(dir + SkinFiles::HideIcon);
     ok = ok && filled(16, 16, color).save(dir + SkinFiles::ShowIcon);
@@ -99,10 +104,12 @@ inline int scalar(const QSqlDatabase &db, const QString &sql)
     return q.value(0).toInt();
 }
 
-inline bool addNote(const QSqlDatabase &db, const QString &uniqueId, int skinId, const QByteArray &text = {})
+inline bool addNote(const QSqlDatabase &db, const QString &uniqueId, int skinId,
+                    const QByteArray &text = {})
 {
     QSqlQuery q(db);
-    q.prepare("INSERT INTO Notes (UniqueID, SkinID, RVFData, TextData, LockData, WHandle) VALUES (?, ?, ?, ?, '0', 0)");
+    q.prepare("INSERT INTO Notes (UniqueID, SkinID, RVFData, TextData, LockData, WHandle) VALUES "
+              "(?, ?, ?, ?, '0', 0)");
     q.addBindValue(uniqueId);
     q.addBindValue(skinId);
     q.addBindValue(text);

@@ -23,13 +23,18 @@ public:
         setFolder("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"));
         QDir().mkpath(root + QStringLiteral("/home/Documents"));
         qputenv("XDG_DOCUMENTS_DIR", (root + QStringLiteral("/home/Documents")).toLocal8Bit());
-        QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(root + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner);
     }
 
     QString root() const { return m_dir.path(); }
     QString home() const { return m_dir.path() + QStringLiteral("/home"); }
     QString dataHome() const { return home() + QStringLiteral("/.local/share"); }
-    QString dataFolder() const { return dataHome() + QStringLiteral("/QZ7 Software/QZ7 DudodiRedur/"); }
+    QString dataFolder() const
+    {
+        return dataHome() + QStringLiteral("/QZ7 Software/QZ7 DudodiRedur/");
+    }
     QString documents() const { return home() + QStringLiteral("/Documents/"); }
 
 private:

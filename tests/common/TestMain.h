@@ -8,9 +8,9 @@
 #include <optional>
 
 #if defined(QT_WIDGETS_LIB)
-#include <QApplication>
+#  include <QApplication>
 #elif defined(QT_GUI_LIB)
-#include <QGuiApplication>
+#  include <QGuiApplication>
 #endif
 
 // The one main() of every test. The temporary HOME and XDG folders exist
@@ -36,7 +36,8 @@ inline const TestEnvironment *&currentEnvironment()
 // The temporary folders of this run, for the test object and its fixtures.
 inline const TestEnvironment &environment()
 {
-    Q_ASSERT_X(currentEnvironment(), "TestMain::environment", "the test was not started through DD_TEST_MAIN");
+    Q_ASSERT_X(currentEnvironment(), "TestMain::environment",
+               "the test was not started through DD_TEST_MAIN");
     return *currentEnvironment();
 }
 
@@ -46,7 +47,7 @@ inline const TestEnvironment &environment()
 // nothing goes on with the tests.
 using BeforeStart = std::optional<int> (*)(int argc, char **argv);
 
-template <class Application, class Test>
+template<class Application, class Test>
 int run(int argc, char **argv, BeforeStart beforeStart = nullptr)
 {
     if (beforeStart) {
@@ -66,15 +67,17 @@ int run(int argc, char **argv, BeforeStart beforeStart = nullptr)
 
 } // namespace TestMain
 
-#define DD_TEST_MAIN_WITH_APPLICATION(TestClass, Application, ...)                                                     \
-    int main(int argc, char **argv)                                                                                    \
-    {                                                                                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return TestMain::run<Application, TestClass>(argc, argv __VA_OPT__(, ) __VA_ARGS__);                           \
-    }
+#define DD_TEST_MAIN_WITH_APPLICATION(TestClass, Application, ...)                                 \
+  int main(int argc, char **argv)                                                                  \
+  {                                                                                                \
+    QTEST_SET_MAIN_SOURCE_PATH                                                                     \
+    return TestMain::run<Application, TestClass>(argc, argv __VA_OPT__(, ) __VA_ARGS__);           \
+  }
 
 // DD_TEST_MAIN(TestClass [, beforeStart]): a QApplication when the test links
 // Qt Widgets, a QGuiApplication when it links Qt Gui.
-#define DD_TEST_MAIN(TestClass, ...) DD_TEST_MAIN_WITH_APPLICATION(TestClass, TestMain::GuiApplication, __VA_ARGS__)
+#define DD_TEST_MAIN(TestClass, ...)                                                               \
+  DD_TEST_MAIN_WITH_APPLICATION(TestClass, TestMain::GuiApplication, __VA_ARGS__)
 // DD_TEST_GUILESS_MAIN(TestClass [, beforeStart]): a QCoreApplication.
-#define DD_TEST_GUILESS_MAIN(TestClass, ...) DD_TEST_MAIN_WITH_APPLICATION(TestClass, QCoreApplication, __VA_ARGS__)
+#define DD_TEST_GUILESS_MAIN(TestClass, ...)                                                       \
+  DD_TEST_MAIN_WITH_APPLICATION(TestClass, QCoreApplication, __VA_ARGS__)

@@ -36,17 +36,19 @@ inline void xdotool(const QStringList &args)
 // client itself).
 inline QRect geometry(quint64 window)
 {
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    const QString info =
+            run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) });
     auto grab = [&](const char *label) {
         const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)"));
         return re.match(info).captured(1).toInt();
     };
-    return QRect(grab("Absolute upper-left X"), grab("Absolute upper-left Y"), grab("Width"), grab("Height"));
+    return QRect(grab("Absolute upper-left X"), grab("Absolute upper-left Y"), grab("Width"),
+                 grab("Height"));
 }
 
 // The test desktop runs a compositor: a note's window carries its shadow
 // in a margin of 11 pixels left and top and 15 right and bottom.
-inline constexpr QMargins NoteShadowRoom{11, 11, 15, 15};
+inline constexpr QMargins NoteShadowRoom { 11, 11, 15, 15 };
 
 // A note's own rectangle on the screen, from its window.
 inline QRect noteRect(quint64 window)
@@ -56,13 +58,16 @@ inline QRect noteRect(quint64 window)
 
 inline bool isViewable(quint64 window)
 {
-    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}).contains(QStringLiteral("IsViewable"));
+    return run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) })
+            .contains(QStringLiteral("IsViewable"));
 }
 
 // Client windows from bottom to top, as the window manager stacks them.
 inline QList<quint64> stacking()
 {
-    const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    const QString out =
+            run(QStringLiteral("xprop"),
+                { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING") });
     QList<quint64> ids;
     const QRegularExpression re(QStringLiteral("0x[0-9a-fA-F]+"));
     for (auto it = re.globalMatch(out); it.hasNext();)
@@ -73,14 +78,17 @@ inline QList<quint64> stacking()
 // Every mapped top-level window with its rectangle (for finding the shadow).
 inline QList<std::pair<quint64, QRect>> topLevels()
 {
-    const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    const QString out = run(QStringLiteral("xwininfo"),
+                            { QStringLiteral("-root"), QStringLiteral("-children") });
     QList<std::pair<quint64, QRect>> list;
-    const QRegularExpression re(QStringLiteral("(0x[0-9a-f]+) .*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
+    const QRegularExpression re(
+            QStringLiteral("(0x[0-9a-f]+) .*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
     for (const QString &line : out.split(u'\n')) {
         const auto m = re.match(line);
         if (m.hasMatch()) {
-            list.append({m.captured(1).toULongLong(nullptr, 16),
-                         QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(), m.captured(3).toInt())});
+            list.append({ m.captured(1).toULongLong(nullptr, 16),
+                          QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(),
+                                m.captured(3).toInt()) });
         }
     }
     return list;
@@ -90,9 +98,10 @@ inline QList<std::pair<quint64, QRect>> topLevels()
 // window manager's frame for a managed window, the root over the desktop).
 inline quint64 windowAt(const QPoint &point)
 {
-    xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+    xdotool({ QStringLiteral("mousemove"), QString::number(point.x()),
+              QString::number(point.y()) });
     QTest::qWait(100);
-    const QString out = run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
+    const QString out = run(QStringLiteral("xdotool"), { QStringLiteral("getmouselocation") });
     return QRegularExpression(QStringLiteral("window:(\\d+)")).match(out).captured(1).toULongLong();
 }
 
@@ -119,7 +128,8 @@ inline QList<qint64> processesOnThisDisplay(const QString &program)
 
 inline QImage screenshot(const QString &path)
 {
-    run(QStringLiteral("/usr/bin/import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, 20000);
+    run(QStringLiteral("/usr/bin/import"),
+        { QStringLiteral("-window"), QStringLiteral("root"), path }, 20000);
     return QImage(path);
 }
 

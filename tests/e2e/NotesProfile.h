@@ -25,15 +25,15 @@
 class NotesProfile
 {
 public:
-    struct Row {
-        QRect rect;       // WP_L/WP_T/WP_R/WP_B with right and bottom exclusive
+    struct Row
+    {
+        QRect rect; // WP_L/WP_T/WP_R/WP_B with right and bottom exclusive
         quint64 handle = 0;
         QString text;
     };
 
     NotesProfile(const QString &home, const QString &connection)
-        : m_home(home)
-        , m_connection(connection)
+        : m_home(home), m_connection(connection)
     {
     }
 
@@ -45,7 +45,10 @@ public:
     }
 
     QString home() const { return m_home; }
-    QString dataFolder() const { return m_home + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/"); }
+    QString dataFolder() const
+    {
+        return m_home + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/");
+    }
     QString databasePath() const { return dataFolder() + QStringLiteral("QZ7DudodiRedur.data"); }
     QSqlDatabase db() const { return QSqlDatabase::database(m_connection); }
 
@@ -57,13 +60,18 @@ public:
         return Database::OpenDatabase(m_connection, databasePath()).versionAfter == 400;
     }
 
-    static QString idOf(int i) { return QStringLiteral("2026010100%1").arg(i, 6, 10, QLatin1Char('0')); }
+    static QString idOf(int i)
+    {
+        return QStringLiteral("2026010100%1").arg(i, 6, 10, QLatin1Char('0'));
+    }
 
     bool addNote(int i, const QRect &rect, const QString &html, int group = 1)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask, Minimized, DontHide,"
-                                 " StayOnTop, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W) VALUES (?, ?, ?, 0, '0', 0, 0, 0, 0, ?, ?, ?, ?, 0, 0)"));
+        q.prepare(QStringLiteral("INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, "
+                                 "HasTask, Minimized, DontHide,"
+                                 " StayOnTop, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W) VALUES (?, ?, "
+                                 "?, 0, '0', 0, 0, 0, 0, ?, ?, ?, ?, 0, 0)"));
         q.addBindValue(idOf(i));
         q.addBindValue(html.toUtf8());
         q.addBindValue(group);
@@ -82,11 +90,13 @@ public:
     {
         QHash<QString, Row> result;
         QSqlQuery q(db());
-        if (!q.exec(QStringLiteral("SELECT UniqueID, WP_L, WP_T, WP_R, WP_B, WHandle, RVFData FROM Notes")))
+        if (!q.exec(QStringLiteral(
+                    "SELECT UniqueID, WP_L, WP_T, WP_R, WP_B, WHandle, RVFData FROM Notes")))
             return result;
         while (q.next()) {
             Row row;
-            row.rect = QRect(QPoint(q.value(1).toInt(), q.value(2).toInt()), QPoint(q.value(3).toInt() - 1, q.value(4).toInt() - 1));
+            row.rect = QRect(QPoint(q.value(1).toInt(), q.value(2).toInt()),
+                             QPoint(q.value(3).toInt() - 1, q.value(4).toInt() - 1));
             row.handle = q.value(5).toULongLong();
             row.text = QString::fromUtf8(q.value(6).toByteArray());
             result.insert(q.value(0).toString(), row);
@@ -116,7 +126,8 @@ public:
         // For a look at what the program said: DD_E2E_PROGRAM_LOG names a
         // file its error output is appended to.
         if (qEnvironmentVariableIsSet("DD_E2E_PROGRAM_LOG"))
-            m_program->process().setStandardErrorFile(qEnvironmentVariable("DD_E2E_PROGRAM_LOG"), QIODevice::Append);
+            m_program->process().setStandardErrorFile(qEnvironmentVariable("DD_E2E_PROGRAM_LOG"),
+                                                      QIODevice::Append);
         return m_program->start();
     }
 
@@ -182,17 +193,22 @@ public:
     static QSet<quint64> visibleNoteWindows()
     {
         QSet<quint64> ids;
-        const QString out = Desktop::run(QStringLiteral("xdotool"),
-                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                          QStringLiteral("^QZ7 DudodiRedur$")});
+        const QString out =
+                Desktop::run(QStringLiteral("xdotool"),
+                             { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--name"), QStringLiteral("^QZ7 DudodiRedur$") });
         for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
             ids.insert(line.toULongLong());
         return ids;
     }
 
-    static void hotkey(const QString &keys) { Desktop::xdotool({QStringLiteral("key"), keys}); }
+    static void hotkey(const QString &keys) { Desktop::xdotool({ QStringLiteral("key"), keys }); }
 
-    static quint64 activeWindow() { return Desktop::run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).toULongLong(); }
+    static quint64 activeWindow()
+    {
+        return Desktop::run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") })
+                .toULongLong();
+    }
 
     // Clicks into the text of the note with the given window, waits until it
     // has the focus, and types the text at the end of the note. False when
@@ -200,12 +216,14 @@ public:
     static bool typeInto(quint64 window, const QRect &note, const QString &text)
     {
         const QPoint inText = note.center() + QPoint(0, 10);
-        Desktop::xdotool({QStringLiteral("mousemove"), QString::number(inText.x()), QString::number(inText.y())});
-        Desktop::xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        Desktop::xdotool({ QStringLiteral("mousemove"), QString::number(inText.x()),
+                           QString::number(inText.y()) });
+        Desktop::xdotool({ QStringLiteral("click"), QStringLiteral("1") });
         if (!waitFor(3000, [window] { return activeWindow() == window; }))
             return false;
-        Desktop::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
-        Desktop::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+End") });
+        Desktop::xdotool(
+                { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text });
         return true;
     }
 

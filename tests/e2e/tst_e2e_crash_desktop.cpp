@@ -30,14 +30,16 @@ private slots:
 
         QVERIFY(profile.start());
         QVERIFY(profile.waitUntilAllShown(20000));
-        QVERIFY(NotesProfile::typeInto(profile.rows().value(id).handle, place, QStringLiteral("typedBeforeTheCrash")));
+        QVERIFY(NotesProfile::typeInto(profile.rows().value(id).handle, place,
+                                       QStringLiteral("typedBeforeTheCrash")));
         // The user stops typing and does nothing else; no idle time passes
         // that would start the program's idle save.
         QTest::qWait(6000);
         profile.kill();
 
         QCOMPARE(profile.integrityCheck(), QStringLiteral("ok"));
-        QVERIFY2(profile.rows().value(id).text.contains(QStringLiteral("typedBeforeTheCrash")), "the typing was lost");
+        QVERIFY2(profile.rows().value(id).text.contains(QStringLiteral("typedBeforeTheCrash")),
+                 "the typing was lost");
         QVERIFY(profile.rows().value(id).text.contains(QStringLiteral("Shopping list")));
 
         // The next start opens the note with the text and ends cleanly.

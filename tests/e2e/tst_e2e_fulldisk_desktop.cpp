@@ -23,7 +23,8 @@ class TestFullDiskDesktop : public QObject
     {
         QProcess p;
         p.start(program, args);
-        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit
+                && p.exitCode() == 0;
     }
 
     // Writes until the file system refuses another byte.
@@ -32,10 +33,9 @@ class TestFullDiskDesktop : public QObject
         QFile filler(path);
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return false;
-        for (const qsizetype chunk : {qsizetype(65536), qsizetype(4096), qsizetype(1)}) {
+        for (const qsizetype chunk : { qsizetype(65536), qsizetype(4096), qsizetype(1) }) {
             const QByteArray block(chunk, 'x');
-            while (filler.write(block) == chunk) {
-            }
+            while (filler.write(block) == chunk) { }
         }
         return filler.size() > 0;
     }
@@ -45,8 +45,10 @@ class TestFullDiskDesktop : public QObject
     static QSet<quint64> otherWindows(qint64 pid)
     {
         QSet<quint64> ids;
-        const QString out = Desktop::run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                     QStringLiteral("--pid"), QString::number(pid)});
+        const QString out =
+                Desktop::run(QStringLiteral("xdotool"),
+                             { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--pid"), QString::number(pid) });
         for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
             ids.insert(line.toULongLong());
         return ids - NotesProfile::visibleNoteWindows();
@@ -62,15 +64,17 @@ private slots:
     void cleanupTestCase()
     {
         if (!m_mountPoint.isEmpty())
-            runOk(QStringLiteral("umount"), {QStringLiteral("-l"), m_mountPoint});
+            runOk(QStringLiteral("umount"), { QStringLiteral("-l"), m_mountPoint });
     }
 
     void fullDiskKeepsNotesOpenAndSavesLater()
     {
         NotesProfile profile(m_env.root() + QStringLiteral("/full"), QStringLiteral("full"));
         QDir().mkpath(profile.dataFolder());
-        if (!runOk(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                             QStringLiteral("size=4m,mode=0700"), QStringLiteral("tmpfs"), profile.dataFolder()}))
+        if (!runOk(QStringLiteral("mount"),
+                   { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=4m,mode=0700"), QStringLiteral("tmpfs"),
+                     profile.dataFolder() }))
             QSKIP("a small file system cannot be mounted here (needs root)");
         m_mountPoint = profile.dataFolder();
 
@@ -83,10 +87,12 @@ private slots:
         const QSet<quint64> before = otherWindows(pid);
         QHash<QString, quint64> windows;
         for (int i = 0; i < NoteCount; ++i)
-            windows.insert(NotesProfile::idOf(i), profile.rows().value(NotesProfile::idOf(i)).handle);
+            windows.insert(NotesProfile::idOf(i),
+                           profile.rows().value(NotesProfile::idOf(i)).handle);
 
         for (int i = 0; i < 2; ++i)
-            QVERIFY(NotesProfile::typeInto(windows.value(NotesProfile::idOf(i)), placeOf(i), QStringLiteral("unsavedText%1").arg(i)));
+            QVERIFY(NotesProfile::typeInto(windows.value(NotesProfile::idOf(i)), placeOf(i),
+                                           QStringLiteral("unsavedText%1").arg(i)));
         QVERIFY(fill(profile.dataFolder() + QStringLiteral("filler")));
         NotesProfile::hotkey(QStringLiteral("ctrl+alt+h"));
 
@@ -94,7 +100,9 @@ private slots:
         // not once per note.
         QSet<quint64> messages;
         NotesProfile::waitFor(15000, [&] {
-            return !(otherWindows(pid) - before).isEmpty() || !NotesProfile::visibleNoteWindows().intersects(QSet<quint64>(windows.cbegin(), windows.cend()));
+            return !(otherWindows(pid) - before).isEmpty()
+                    || !NotesProfile::visibleNoteWindows().intersects(
+                            QSet<quint64>(windows.cbegin(), windows.cend()));
         });
         QTest::qWait(1500);
         Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/full-disk.png"));
@@ -107,14 +115,16 @@ private slots:
         // Room again: the message goes, the next hide saves every note.
         QVERIFY(QFile::remove(profile.dataFolder() + QStringLiteral("filler")));
         const QString message = QString::number(*messages.cbegin());
-        Desktop::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), message});
-        Desktop::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QVERIFY(NotesProfile::waitFor(5000, [&] { return (otherWindows(pid) - before).isEmpty(); }));
+        Desktop::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), message });
+        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+        QVERIFY(NotesProfile::waitFor(5000,
+                                      [&] { return (otherWindows(pid) - before).isEmpty(); }));
         NotesProfile::hotkey(QStringLiteral("ctrl+alt+h"));
         QVERIFY(profile.waitUntilAllHidden(15000));
         const QHash<QString, NotesProfile::Row> rows = profile.rows();
         for (int i = 0; i < 2; ++i)
-            QVERIFY(rows.value(NotesProfile::idOf(i)).text.contains(QStringLiteral("unsavedText%1").arg(i)));
+            QVERIFY(rows.value(NotesProfile::idOf(i))
+                            .text.contains(QStringLiteral("unsavedText%1").arg(i)));
         QVERIFY(profile.terminate());
         QCOMPARE(profile.integrityCheck(), QStringLiteral("ok"));
     }

@@ -52,7 +52,8 @@ class TestNotesDesktop : public QObject
         const QImage shot = Desktop::screenshot(Desktop::artifactsFolder() + "/note-shadow.png");
         const QPoint inShadow(note.right() + 3, note.center().y());
         const QPoint desktop(note.right() + 30, note.center().y());
-        QVERIFY2(qGray(shot.pixel(inShadow)) + 8 < qGray(shot.pixel(desktop)), "no shadow right of the note");
+        QVERIFY2(qGray(shot.pixel(inShadow)) + 8 < qGray(shot.pixel(desktop)),
+                 "no shadow right of the note");
 
         const quint64 overNote = Desktop::windowAt(note.center());
         const quint64 overDesktop = Desktop::windowAt(desktop);
@@ -63,16 +64,16 @@ class TestNotesDesktop : public QObject
 
     void drag(const QPoint &from, const QPoint &to)
     {
-        Desktop::xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+        Desktop::xdotool({ "mousemove", QString::number(from.x()), QString::number(from.y()) });
         QTest::qWait(100);
-        Desktop::xdotool({"mousedown", "1"});
+        Desktop::xdotool({ "mousedown", "1" });
         QTest::qWait(100);
         for (int step = 1; step <= 5; ++step) {
             const QPoint p = from + (to - from) * step / 5;
-            Desktop::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+            Desktop::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
             QTest::qWait(60);
         }
-        Desktop::xdotool({"mouseup", "1"});
+        Desktop::xdotool({ "mouseup", "1" });
         QTest::qWait(400);
     }
 
@@ -87,10 +88,13 @@ private slots:
         m_db = folder + "QZ7DudodiRedur.data";
         QCOMPARE(Database::OpenDatabase("e2e", m_db).versionAfter, 400);
         QSqlQuery q(QSqlDatabase::database("e2e"));
-        QVERIFY(q.exec("INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask, Minimized, DontHide,"
+        QVERIFY(q.exec("INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask, "
+                       "Minimized, DontHide,"
                        " StayOnTop, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W) VALUES"
-                       " ('2026010100000001', '<p>Buy milk</p><p>Call Anna at 5</p>', 1, 0, '0', 0, 0, 0, 0, 200, 200, 460, 440, 0, 0),"
-                       " ('2026010100000002', '<p>Finish the report</p>', 5, 0, '0', 0, 0, 0, 0, 700, 220, 950, 470, 0, 0)"));
+                       " ('2026010100000001', '<p>Buy milk</p><p>Call Anna at 5</p>', 1, 0, '0', "
+                       "0, 0, 0, 0, 200, 200, 460, 440, 0, 0),"
+                       " ('2026010100000002', '<p>Finish the report</p>', 5, 0, '0', 0, 0, 0, 0, "
+                       "700, 220, 950, 470, 0, 0)"));
         m_program = std::make_unique<ProgramProcess>(m_home, QString());
         m_program->setEnv("QT_QPA_PLATFORM", "xcb");
         QVERIFY(m_program->start());
@@ -122,7 +126,8 @@ private slots:
         drag(before.topLeft() + QPoint(80, 10), before.topLeft() + QPoint(180, 70));
         // The window system takes the move over once the pointer has left
         // the drag threshold, so the note may trail by that much.
-        QTRY_VERIFY((noteRect(a).topLeft() - (before.topLeft() + QPoint(100, 60))).manhattanLength() <= 2 * 16);
+        QTRY_VERIFY((noteRect(a).topLeft() - (before.topLeft() + QPoint(100, 60))).manhattanLength()
+                    <= 2 * 16);
         QCOMPARE(noteRect(a).size(), before.size());
         verifyShadow(a);
     }
@@ -153,15 +158,15 @@ private slots:
         const quint64 a = handleOf("2026010100000001");
         const QRect full = noteRect(a);
         const QPoint title = full.topLeft() + QPoint(90, 10);
-        Desktop::xdotool({"mousemove", QString::number(title.x()), QString::number(title.y())});
+        Desktop::xdotool({ "mousemove", QString::number(title.x()), QString::number(title.y()) });
         QTest::qWait(100);
-        Desktop::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+        Desktop::xdotool({ "click", "--repeat", "2", "--delay", "80", "1" });
         QTRY_COMPARE(noteRect(a).height(), 20);
         QCOMPARE(Desktop::geometry(a).height(), 46);
         verifyShadow(a);
-        Desktop::xdotool({"mousemove", QString::number(title.x()), QString::number(title.y())});
+        Desktop::xdotool({ "mousemove", QString::number(title.x()), QString::number(title.y()) });
         QTest::qWait(600);
-        Desktop::xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+        Desktop::xdotool({ "click", "--repeat", "2", "--delay", "80", "1" });
         QTRY_COMPARE(noteRect(a).height(), full.height());
     }
 
@@ -170,30 +175,34 @@ private slots:
         const quint64 a = handleOf("2026010100000001");
         const QRect note = noteRect(a);
         QProcess clock;
-        clock.start("xclock", {"-geometry", QStringLiteral("300x300+%1+%2").arg(note.x() + 40).arg(note.y() + 40)});
+        clock.start("xclock",
+                    { "-geometry",
+                      QStringLiteral("300x300+%1+%2").arg(note.x() + 40).arg(note.y() + 40) });
         QVERIFY(clock.waitForStarted());
         QString clockId;
         for (int i = 0; i < 50 && clockId.isEmpty(); ++i) {
             QTest::qWait(100);
-            clockId = Desktop::run("xdotool", {"search", "--class", "xclock"}).split('\n').value(0);
+            clockId =
+                    Desktop::run("xdotool", { "search", "--class", "xclock" }).split('\n').value(0);
         }
         QVERIFY(!clockId.isEmpty());
         const quint64 clockWindow = clockId.toULongLong();
         auto above = [&](quint64 top, quint64 bottom) {
             const QList<quint64> order = Desktop::stacking();
-            return order.indexOf(top) > order.indexOf(bottom) && order.contains(top) && order.contains(bottom);
+            return order.indexOf(top) > order.indexOf(bottom) && order.contains(top)
+                    && order.contains(bottom);
         };
-        Desktop::xdotool({"windowactivate", "--sync", clockId});
+        Desktop::xdotool({ "windowactivate", "--sync", clockId });
         QTRY_VERIFY(above(clockWindow, a));
 
         // The pin icon sits 41 pixels from the right edge of the title bar.
         const QRect now = noteRect(a);
         const QPoint pin(now.right() - 41 + 8, now.top() + 11);
-        Desktop::xdotool({"mousemove", QString::number(pin.x()), QString::number(pin.y())});
+        Desktop::xdotool({ "mousemove", QString::number(pin.x()), QString::number(pin.y()) });
         QTest::qWait(100);
-        Desktop::xdotool({"click", "1"});
+        Desktop::xdotool({ "click", "1" });
         QTest::qWait(300);
-        Desktop::xdotool({"windowactivate", "--sync", clockId});
+        Desktop::xdotool({ "windowactivate", "--sync", clockId });
         QTest::qWait(300);
         QTRY_VERIFY(above(a, clockWindow));
 
@@ -235,8 +244,12 @@ private slots:
         QVERIFY(m_program->waitForEnd(10000));
         QCOMPARE(m_program->exitCode(), 0);
         QSqlQuery q(QSqlDatabase::database("e2e"));
-        QVERIFY(q.exec("SELECT WP_L, WP_T, WP_R, WP_B, StayOnTop, WHandle FROM Notes WHERE UniqueID = '2026010100000001'") && q.next());
-        QCOMPARE(QRect(QPoint(q.value(0).toInt(), q.value(1).toInt()), QPoint(q.value(2).toInt() - 1, q.value(3).toInt() - 1)), last);
+        QVERIFY(q.exec("SELECT WP_L, WP_T, WP_R, WP_B, StayOnTop, WHandle FROM Notes WHERE "
+                       "UniqueID = '2026010100000001'")
+                && q.next());
+        QCOMPARE(QRect(QPoint(q.value(0).toInt(), q.value(1).toInt()),
+                       QPoint(q.value(2).toInt() - 1, q.value(3).toInt() - 1)),
+                 last);
         QCOMPARE(q.value(4).toInt(), 1);
         QCOMPARE(q.value(5).toInt(), 0);
         m_program.reset();

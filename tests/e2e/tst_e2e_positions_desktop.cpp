@@ -25,7 +25,9 @@ class TestPositionsDesktop : public QObject
     {
         for (qint64 pid : Desktop::processesOnThisDisplay(QStringLiteral("xcompmgr")))
             ::kill(pid_t(pid), SIGTERM);
-        QVERIFY(NotesProfile::waitFor(5000, [] { return Desktop::processesOnThisDisplay(QStringLiteral("xcompmgr")).isEmpty(); }));
+        QVERIFY(NotesProfile::waitFor(5000, [] {
+            return Desktop::processesOnThisDisplay(QStringLiteral("xcompmgr")).isEmpty();
+        }));
     }
 
     // The desktop's compositor comes back for the tests that follow; it
@@ -40,7 +42,9 @@ class TestPositionsDesktop : public QObject
         compositor.setStandardOutputFile(QProcess::nullDevice());
         compositor.setStandardErrorFile(QProcess::nullDevice());
         compositor.startDetached();
-        NotesProfile::waitFor(5000, [] { return !Desktop::processesOnThisDisplay(QStringLiteral("xcompmgr")).isEmpty(); });
+        NotesProfile::waitFor(5000, [] {
+            return !Desktop::processesOnThisDisplay(QStringLiteral("xcompmgr")).isEmpty();
+        });
     }
 
     // Every row whose rectangle is no longer its place, as "id: now (was)".
@@ -52,13 +56,13 @@ class TestPositionsDesktop : public QObject
             const QRect now = rows.value(NotesProfile::idOf(i)).rect;
             if (now != placeOf(i)) {
                 list << QStringLiteral("%1: %2,%3 %4x%5 (was %6,%7)")
-                            .arg(i)
-                            .arg(now.x())
-                            .arg(now.y())
-                            .arg(now.width())
-                            .arg(now.height())
-                            .arg(placeOf(i).x())
-                            .arg(placeOf(i).y());
+                                .arg(i)
+                                .arg(now.x())
+                                .arg(now.y())
+                                .arg(now.width())
+                                .arg(now.height())
+                                .arg(placeOf(i).x())
+                                .arg(placeOf(i).y());
             }
         }
         return list;
@@ -86,31 +90,44 @@ private slots:
         if (!compositor)
             stopCompositor();
 
-        NotesProfile profile(m_env.root() + QStringLiteral("/") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'),
-                             QStringLiteral("positions"));
+        NotesProfile profile(
+                m_env.root() + QStringLiteral("/")
+                        + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'),
+                QStringLiteral("positions"));
         QVERIFY(profile.create());
         for (int i = 0; i < NoteCount; ++i)
             QVERIFY(profile.addNote(i, placeOf(i), QStringLiteral("<p>Note %1</p>").arg(i)));
 
         for (int cycle = 1; cycle <= Cycles; ++cycle) {
             QVERIFY(profile.start());
-            QVERIFY2(profile.waitUntilAllShown(60000), qPrintable(QStringLiteral("cycle %1: not every note opened").arg(cycle)));
+            QVERIFY2(profile.waitUntilAllShown(60000),
+                     qPrintable(QStringLiteral("cycle %1: not every note opened").arg(cycle)));
             QTest::qWait(300);
 
             NotesProfile::hotkey(QStringLiteral("ctrl+alt+h"));
-            QVERIFY2(profile.waitUntilAllHidden(30000), qPrintable(QStringLiteral("cycle %1: hide all left notes open").arg(cycle)));
+            QVERIFY2(profile.waitUntilAllHidden(30000),
+                     qPrintable(QStringLiteral("cycle %1: hide all left notes open").arg(cycle)));
             QStringList wrong = moved(profile);
-            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("cycle %1, after hide: %2").arg(cycle).arg(wrong.join(QStringLiteral("; ")))));
+            QVERIFY2(wrong.isEmpty(),
+                     qPrintable(QStringLiteral("cycle %1, after hide: %2")
+                                        .arg(cycle)
+                                        .arg(wrong.join(QStringLiteral("; ")))));
 
             NotesProfile::hotkey(QStringLiteral("ctrl+alt+s"));
-            QVERIFY2(profile.waitUntilAllShown(60000), qPrintable(QStringLiteral("cycle %1: show all left notes closed").arg(cycle)));
+            QVERIFY2(profile.waitUntilAllShown(60000),
+                     qPrintable(QStringLiteral("cycle %1: show all left notes closed").arg(cycle)));
             QTest::qWait(300);
             if (cycle == 1)
-                Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/positions-%1.png").arg(compositor ? "compositor" : "plain"));
+                Desktop::screenshot(Desktop::artifactsFolder()
+                                    + QStringLiteral("/positions-%1.png")
+                                              .arg(compositor ? "compositor" : "plain"));
 
             QVERIFY(profile.terminate());
             wrong = moved(profile);
-            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("cycle %1, after exit: %2").arg(cycle).arg(wrong.join(QStringLiteral("; ")))));
+            QVERIFY2(wrong.isEmpty(),
+                     qPrintable(QStringLiteral("cycle %1, after exit: %2")
+                                        .arg(cycle)
+                                        .arg(wrong.join(QStringLiteral("; ")))));
         }
     }
 };

@@ -20,7 +20,8 @@ class TestSoakDesktop : public QObject
     static constexpr int NoteCount = 3;
     static constexpr qint64 SafeAfterMs = 6000;
 
-    struct Typed {
+    struct Typed
+    {
         QString token;
         qint64 at = 0; // when the typing ended, on the test's clock
     };
@@ -36,9 +37,12 @@ private slots:
 
     void killsLoseNothingOlderThanSixSeconds()
     {
-        const int kills = qEnvironmentVariableIsSet("DD_SOAK_KILLS") ? qEnvironmentVariableIntValue("DD_SOAK_KILLS") : 20;
-        const quint32 seed = qEnvironmentVariableIsSet("DD_SOAK_SEED") ? quint32(qEnvironmentVariableIntValue("DD_SOAK_SEED"))
-                                                                        : QRandomGenerator::global()->generate() % 100000;
+        const int kills = qEnvironmentVariableIsSet("DD_SOAK_KILLS")
+                ? qEnvironmentVariableIntValue("DD_SOAK_KILLS")
+                : 20;
+        const quint32 seed = qEnvironmentVariableIsSet("DD_SOAK_SEED")
+                ? quint32(qEnvironmentVariableIntValue("DD_SOAK_SEED"))
+                : QRandomGenerator::global()->generate() % 100000;
         qInfo("soak: %d kills, seed %u", kills, seed);
         QRandomGenerator random(seed);
 
@@ -50,7 +54,8 @@ private slots:
         // Tokens seen in the database after a kill must stay there; tokens of
         // the running program join them once six seconds old.
         QList<QStringList> confirmed(NoteCount);
-        int typedCount = 0, requiredCount = 0, lostCount = 0, damagedCount = 0, hideShowCount = 0, tokenNumber = 0;
+        int typedCount = 0, requiredCount = 0, lostCount = 0, damagedCount = 0, hideShowCount = 0,
+            tokenNumber = 0;
         QStringList lostReport;
         QElapsedTimer clock;
         clock.start();
@@ -59,7 +64,8 @@ private slots:
 
         for (int kill = 1; kill <= kills; ++kill) {
             QVERIFY(profile.start());
-            QVERIFY2(profile.waitUntilAllShown(30000), qPrintable(QStringLiteral("kill %1: the notes did not open").arg(kill)));
+            QVERIFY2(profile.waitUntilAllShown(30000),
+                     qPrintable(QStringLiteral("kill %1: the notes did not open").arg(kill)));
             QList<QList<Typed>> typed(NoteCount);
             const qint64 runStart = clock.elapsed();
             // Mostly short runs, some long enough for typing to be old.
@@ -72,7 +78,7 @@ private slots:
                     const QString token = QStringLiteral("w%1z").arg(++tokenNumber);
                     const quint64 window = profile.rows().value(NotesProfile::idOf(note)).handle;
                     if (window && NotesProfile::typeInto(window, placeOf(note), token)) {
-                        typed[note].append({token, clock.elapsed()});
+                        typed[note].append({ token, clock.elapsed() });
                         ++typedCount;
                     }
                 } else if (shown) {
@@ -104,7 +110,10 @@ private slots:
                 for (const QString &token : required) {
                     if (!text.contains(token)) {
                         ++lostCount;
-                        lostReport << QStringLiteral("kill %1: note %2 lost %3").arg(kill).arg(note).arg(token);
+                        lostReport << QStringLiteral("kill %1: note %2 lost %3")
+                                              .arg(kill)
+                                              .arg(note)
+                                              .arg(token);
                     }
                 }
                 // From now on the note must keep what it holds.
@@ -118,11 +127,14 @@ private slots:
                 confirmed[note] = kept;
             }
             if (kill % 10 == 0 || kill == kills) {
-                qInfo("soak: %d kills in %llds; %d tokens typed, %d hide passes, %d checks of old typing, %d lost, %d damaged databases",
-                      kill, total.elapsed() / 1000, typedCount, hideShowCount, requiredCount, lostCount, damagedCount);
+                qInfo("soak: %d kills in %llds; %d tokens typed, %d hide passes, %d checks of old "
+                      "typing, %d lost, %d damaged databases",
+                      kill, total.elapsed() / 1000, typedCount, hideShowCount, requiredCount,
+                      lostCount, damagedCount);
             }
         }
-        QVERIFY2(lostCount == 0 && damagedCount == 0, qPrintable(lostReport.mid(0, 20).join(QStringLiteral("; "))));
+        QVERIFY2(lostCount == 0 && damagedCount == 0,
+                 qPrintable(lostReport.mid(0, 20).join(QStringLiteral("; "))));
     }
 };
 

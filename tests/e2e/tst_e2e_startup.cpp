@@ -101,7 +101,9 @@ private slots:
         ProgramProcess p(home);
         p.setEnv("XDG_DATA_HOME", home + "/blocked");
         QVERIFY(p.start());
-        QVERIFY2(p.waitForStderr("Error: cannot create data file to folder: " + home + "/blocked/QZ7 Software/QZ7 DudodiRedur/", 10000),
+        QVERIFY2(p.waitForStderr("Error: cannot create data file to folder: " + home
+                                         + "/blocked/QZ7 Software/QZ7 DudodiRedur/",
+                                 10000),
                  qPrintable(p.stderrText()));
         p.terminate(); // closes the message box
         QVERIFY(p.waitForEnd(10000));

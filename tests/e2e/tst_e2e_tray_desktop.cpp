@@ -22,7 +22,10 @@ class TestTrayDesktop : public QObject
     std::unique_ptr<ProgramProcess> m_program;
     QProcess m_grabber;
 
-    QString dbPath() const { return m_home + "/.local/share/QZ7 Software/QZ7 DudodiRedur/QZ7DudodiRedur.data"; }
+    QString dbPath() const
+    {
+        return m_home + "/.local/share/QZ7 Software/QZ7 DudodiRedur/QZ7DudodiRedur.data";
+    }
 
     QList<QList<QVariant>> rows(const QString &sql)
     {
@@ -46,21 +49,29 @@ class TestTrayDesktop : public QObject
         return out;
     }
 
-    int openNotes() { return rows("SELECT count(*) FROM Notes WHERE WHandle <> 0").value(0).value(0).toInt(); }
+    int openNotes()
+    {
+        return rows("SELECT count(*) FROM Notes WHERE WHandle <> 0").value(0).value(0).toInt();
+    }
     int allNotes() { return rows("SELECT count(*) FROM Notes").value(0).value(0).toInt(); }
 
     // The program's icon inside trayer.
     std::optional<QRect> trayIcon()
     {
-        const QString trayer = Desktop::run("xdotool", {"search", "--onlyvisible", "--class", "trayer"}).split('\n').value(0);
+        const QString trayer =
+                Desktop::run("xdotool", { "search", "--onlyvisible", "--class", "trayer" })
+                        .split('\n')
+                        .value(0);
         if (trayer.isEmpty())
             return std::nullopt;
-        const QString tree = Desktop::run("xwininfo", {"-id", trayer, "-tree"});
-        const QRegularExpression re(QStringLiteral("(0x[0-9a-f]+) .*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+        const QString tree = Desktop::run("xwininfo", { "-id", trayer, "-tree" });
+        const QRegularExpression re(QStringLiteral(
+                "(0x[0-9a-f]+) .*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)\\s+\\+(-?\\d+)\\+(-?\\d+)"));
         for (const QString &line : tree.split('\n')) {
             const auto m = re.match(line);
             if (m.hasMatch() && m.captured(2).toInt() >= 16 && m.captured(2).toInt() <= 32)
-                return QRect(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+                return QRect(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(2).toInt(),
+                             m.captured(3).toInt());
         }
         return std::nullopt;
     }
@@ -76,14 +87,14 @@ class TestTrayDesktop : public QObject
 
     void click(const QPoint &p)
     {
-        Desktop::xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        Desktop::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
         QTest::qWait(150);
-        Desktop::xdotool({"click", "1"});
+        Desktop::xdotool({ "click", "1" });
     }
 
     void key(const QString &combination)
     {
-        Desktop::xdotool({"key", combination});
+        Desktop::xdotool({ "key", combination });
         QTest::qWait(300);
     }
 
@@ -105,7 +116,7 @@ private slots:
         QDir().mkpath(m_home);
         // Another program holds Ctrl+Alt+F before we start: that hotkey stays
         // off for the run, the other three work, and nobody is told at start-up.
-        m_grabber.start(QCoreApplication::applicationFilePath(), {"--grab", "ctrl+alt+f"});
+        m_grabber.start(QCoreApplication::applicationFilePath(), { "--grab", "ctrl+alt+f" });
         QVERIFY(m_grabber.waitForReadyRead(5000));
         startProgram();
     }
@@ -147,7 +158,7 @@ private slots:
         QTRY_COMPARE(allNotes(), 1);
         QTRY_COMPARE(openNotes(), 1);
         QTest::qWait(500);
-        Desktop::xdotool({"type", "--delay", "20", "Remember the milk"});
+        Desktop::xdotool({ "type", "--delay", "20", "Remember the milk" });
         QTest::qWait(300);
         const quint64 handle = rows("SELECT WHandle FROM Notes").value(0).value(0).toULongLong();
         const QRect where = Desktop::noteRect(handle);
@@ -159,14 +170,18 @@ private slots:
         const QRect p2 = *controlPanel();
         click(p2.topLeft() + QPoint(222, 25)); // Options
         QTest::qWait(500);
-        key("Down");   // Exit, the first item
+        key("Down"); // Exit, the first item
         key("Return");
         QString question;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(question = Desktop::run("xdotool", {"search", "--onlyvisible", "--name", "^Confirm"}).split('\n').value(0)).isEmpty(),
-            10000);
+                !(question = Desktop::run("xdotool",
+                                          { "search", "--onlyvisible", "--name", "^Confirm" })
+                                     .split('\n')
+                                     .value(0))
+                         .isEmpty(),
+                10000);
         Desktop::screenshot(Desktop::artifactsFolder() + "/exit-question.png");
-        Desktop::xdotool({"windowactivate", "--sync", question});
+        Desktop::xdotool({ "windowactivate", "--sync", question });
         key("Return"); // Yes, the default button
         const bool ended = m_program->waitForEnd(10000);
         QVERIFY(!m_program->crashed());
@@ -193,7 +208,7 @@ private slots:
         key("ctrl+alt+n");
         QTRY_COMPARE(allNotes(), 2);
         QTRY_COMPARE(openNotes(), 2);
-        Desktop::xdotool({"type", "--delay", "20", "Second note"});
+        Desktop::xdotool({ "type", "--delay", "20", "Second note" });
         Desktop::screenshot(Desktop::artifactsFolder() + "/notes-and-tray.png");
         // The grabbed combination stayed with the other program, silently.
         QVERIFY(!m_program->stderrText().contains("hotkey", Qt::CaseInsensitive));
@@ -201,7 +216,7 @@ private slots:
 
     void secondStartPopsUpThePanelAtThePointer()
     {
-        Desktop::xdotool({"mousemove", "700", "500"});
+        Desktop::xdotool({ "mousemove", "700", "500" });
         QTest::qWait(1200);
         ProgramProcess second(m_home, QString());
         second.setEnv("QT_QPA_PLATFORM", "xcb");
@@ -239,8 +254,10 @@ static int grabAndWait(const QString &combination)
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
     if (!codes)
         return 1;
-    for (uint16_t extra : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
-        xcb_grab_key(c, 1, screen->root, modifiers | extra, codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    for (uint16_t extra : { 0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2),
+                            int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2) })
+        xcb_grab_key(c, 1, screen->root, modifiers | extra, codes[0], XCB_GRAB_MODE_ASYNC,
+                     XCB_GRAB_MODE_ASYNC);
     free(codes);
     xcb_flush(c);
     std::printf("grabbed\n");

@@ -25,14 +25,15 @@ const QByteArray ShippedEnglishText = [] {
 QByteArray languageFile(int id, const QString &name, const QByteArray &phrases = {})
 {
     return "[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\nLanguageID=" + QByteArray::number(id)
-        + "\nLanguageName=" + name.toUtf8() + "\n\n" + phrases;
+            + "\nLanguageName=" + name.toUtf8() + "\n\n" + phrases;
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(content) == content.size();
 }
 
 QByteArray readFile(const QString &path)
@@ -41,7 +42,8 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-struct LanguageRow {
+struct LanguageRow
+{
     int id;
     QString name;
     QString fileName;
@@ -116,7 +118,8 @@ QList<LanguageRow> TestLanguage::tableRows()
     QList<LanguageRow> rows;
     QSqlQuery query(u"SELECT ID, Name, File FROM Languages ORDER BY rowid"_s, m_db);
     while (query.next())
-        rows.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
+        rows.append(
+                { query.value(0).toInt(), query.value(1).toString(), query.value(2).toString() });
     return rows;
 }
 
@@ -139,32 +142,38 @@ void TestLanguage::lookup_data()
 
     const QByteArray head = "[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\n\n";
     // A hit must not rewrite the file: the comment survives.
-    const QByteArray withComment = head + "; translator's note\n[buttons]\nDescription=Buttons\nBTN_OK=Gut\n";
-    QTest::newRow("hit") << withComment << u"buttons"_s << u"BTN_OK"_s << u"OK"_s << u"Gut"_s << withComment;
+    const QByteArray withComment =
+            head + "; translator's note\n[buttons]\nDescription=Buttons\nBTN_OK=Gut\n";
+    QTest::newRow("hit") << withComment << u"buttons"_s << u"BTN_OK"_s << u"OK"_s << u"Gut"_s
+                         << withComment;
     QTest::newRow("hit, names in other case")
-        << withComment << u"BUTTONS"_s << u"btn_ok"_s << u"OK"_s << u"Gut"_s << withComment;
+            << withComment << u"BUTTONS"_s << u"btn_ok"_s << u"OK"_s << u"Gut"_s << withComment;
     QTest::newRow("missing key added at the end of its section")
-        << QByteArray(head + "[buttons]\nDescription=Buttons\nBTN_OK=Gut\n[labels]\nLBL_A=a\n")
-        << u"buttons"_s << u"BTN_SAVE"_s << u"Save"_s << u"Save"_s
-        << QByteArray(head + "[buttons]\nDescription=Buttons\nBTN_OK=Gut\nBTN_SAVE=Save\n\n[labels]\nLBL_A=a\n\n");
+            << QByteArray(head + "[buttons]\nDescription=Buttons\nBTN_OK=Gut\n[labels]\nLBL_A=a\n")
+            << u"buttons"_s << u"BTN_SAVE"_s << u"Save"_s << u"Save"_s
+            << QByteArray(head
+                          + "[buttons]\nDescription=Buttons\nBTN_OK=Gut\nBTN_SAVE=Save\n\n[labels]"
+                            "\nLBL_A=a\n\n");
     QTest::newRow("empty value counts as missing")
-        << QByteArray(head + "[buttons]\nBTN_OK=\nBTN_SAVE=Sichern\n") << u"buttons"_s << u"BTN_OK"_s << u"OK"_s
-        << u"OK"_s << QByteArray(head + "[buttons]\nBTN_OK=OK\nBTN_SAVE=Sichern\n\n");
+            << QByteArray(head + "[buttons]\nBTN_OK=\nBTN_SAVE=Sichern\n") << u"buttons"_s
+            << u"BTN_OK"_s << u"OK"_s << u"OK"_s
+            << QByteArray(head + "[buttons]\nBTN_OK=OK\nBTN_SAVE=Sichern\n\n");
     QTest::newRow("missing section gets its description first")
-        << head << u"labels"_s << u"LBL_DATE"_s << u"Date:"_s << u"Date:"_s
-        << QByteArray(head + "[labels]\nDescription=Text labels\nLBL_DATE=Date:\n\n");
+            << head << u"labels"_s << u"LBL_DATE"_s << u"Date:"_s << u"Date:"_s
+            << QByteArray(head + "[labels]\nDescription=Text labels\nLBL_DATE=Date:\n\n");
     QTest::newRow("tutorial section is described as no description")
-        << head << u"tutorial"_s << u"BTN_TOURNEXT"_s << u"Next >"_s << u"Next >"_s
-        << QByteArray(head + "[tutorial]\nDescription=no description\nBTN_TOURNEXT=Next >\n\n");
+            << head << u"tutorial"_s << u"BTN_TOURNEXT"_s << u"Next >"_s << u"Next >"_s
+            << QByteArray(head + "[tutorial]\nDescription=no description\nBTN_TOURNEXT=Next >\n\n");
     QTest::newRow("upper-case section name gets its caption")
-        << head << u"GROUPS"_s << u"GROUPNAMEID_7"_s << u"White"_s << u"White"_s
-        << QByteArray(head + "[GROUPS]\nDescription=Group names\nGROUPNAMEID_7=White\n\n");
+            << head << u"GROUPS"_s << u"GROUPNAMEID_7"_s << u"White"_s << u"White"_s
+            << QByteArray(head + "[GROUPS]\nDescription=Group names\nGROUPNAMEID_7=White\n\n");
     QTest::newRow("Description is not a phrase that counts as present")
-        << QByteArray(head + "[menus]\nDescription=Menu items\n") << u"menus"_s << u"MNU_CUT"_s << u"Cut"_s
-        << u"Cut"_s << QByteArray(head + "[menus]\nDescription=Menu items\nMNU_CUT=Cut\n\n");
+            << QByteArray(head + "[menus]\nDescription=Menu items\n") << u"menus"_s << u"MNU_CUT"_s
+            << u"Cut"_s << u"Cut"_s
+            << QByteArray(head + "[menus]\nDescription=Menu items\nMNU_CUT=Cut\n\n");
     QTest::newRow("format characters are plain data")
-        << QByteArray(head + "[messages]\nMSG_X=%1 %s %n {}\n") << u"messages"_s << u"MSG_X"_s << u"d"_s
-        << u"%1 %s %n {}"_s << QByteArray(head + "[messages]\nMSG_X=%1 %s %n {}\n");
+            << QByteArray(head + "[messages]\nMSG_X=%1 %s %n {}\n") << u"messages"_s << u"MSG_X"_s
+            << u"d"_s << u"%1 %s %n {}"_s << QByteArray(head + "[messages]\nMSG_X=%1 %s %n {}\n");
 }
 
 void TestLanguage::lookup()
@@ -211,12 +220,14 @@ void TestLanguage::sectionCaption()
 
 void TestLanguage::noLanguageReturnsDefaultAndWritesNothing()
 {
-    QVERIFY(writeFile(userFolder() + u"english.ini"_s, languageFile(1, u"English"_s, "[buttons]\nBTN_OK=Yes\n")));
+    QVERIFY(writeFile(userFolder() + u"english.ini"_s,
+                      languageFile(1, u"English"_s, "[buttons]\nBTN_OK=Yes\n")));
     QVERIFY(!ActiveLanguage().isLoaded());
     QCOMPARE(LangText(u"buttons"_s, u"BTN_OK"_s, u"OK"_s), u"OK"_s);
     QCOMPARE(LangText(u"buttons"_s, u"BTN_NEW"_s, u"New"_s), u"New"_s);
-    QCOMPARE(QDir(userFolder()).entryList(QDir::Files), QStringList{u"english.ini"_s});
-    QCOMPARE(readFile(userFolder() + u"english.ini"_s), languageFile(1, u"English"_s, "[buttons]\nBTN_OK=Yes\n"));
+    QCOMPARE(QDir(userFolder()).entryList(QDir::Files), QStringList { u"english.ini"_s });
+    QCOMPARE(readFile(userFolder() + u"english.ini"_s),
+             languageFile(1, u"English"_s, "[buttons]\nBTN_OK=Yes\n"));
 }
 
 void TestLanguage::firstWrittenDefaultWins()
@@ -228,7 +239,7 @@ void TestLanguage::firstWrittenDefaultWins()
     TLanguageFile written;
     QVERIFY(written.load(path));
     QCOMPARE(written.value(u"buttons"_s, u"BTN_CLOSE"_s), u"&Close"_s);
-    QCOMPARE(written.keys(u"buttons"_s), (QStringList{u"BTN_OK"_s, u"BTN_CLOSE"_s}));
+    QCOMPARE(written.keys(u"buttons"_s), (QStringList { u"BTN_OK"_s, u"BTN_CLOSE"_s }));
 }
 
 void TestLanguage::writeFailureIsSwallowed()
@@ -247,10 +258,12 @@ void TestLanguage::writeFailureIsSwallowed()
 // program holds it in memory; the next added phrase must not undo that save.
 void TestLanguage::missKeepsEditsMadeOnDisk()
 {
-    const QString path = activate(languageFile(2, u"Deutsch"_s, "[buttons]\nBTN_OK=OK\nBTN_SAVE=Save\n"));
+    const QString path =
+            activate(languageFile(2, u"Deutsch"_s, "[buttons]\nBTN_OK=OK\nBTN_SAVE=Save\n"));
     QVERIFY(!path.isEmpty());
     QCOMPARE(LangText(u"buttons"_s, u"BTN_SAVE"_s, u"Save"_s), u"Save"_s);
-    QVERIFY(writeFile(path, languageFile(2, u"Deutsch"_s, "[buttons]\nBTN_OK=OK\nBTN_SAVE=Speichern\n")));
+    QVERIFY(writeFile(path,
+                      languageFile(2, u"Deutsch"_s, "[buttons]\nBTN_OK=OK\nBTN_SAVE=Speichern\n")));
 
     QCOMPARE(LangText(u"buttons"_s, u"BTN_DELETE"_s, u"Delete"_s), u"Delete"_s);
     TLanguageFile written;
@@ -280,7 +293,8 @@ void TestLanguage::concurrentLookups()
                     hitsOk[t] = false;
                 if (LangText(u"labels"_s, u"LBL_STATUS"_s, u"x"_s) != u"Status"_s)
                     hitsOk[t] = false;
-                sharedResults[t] << LangText(u"messages"_s, u"MSG_SHARED_%1"_s.arg(i), u"from %1"_s.arg(t));
+                sharedResults[t] << LangText(u"messages"_s, u"MSG_SHARED_%1"_s.arg(i),
+                                             u"from %1"_s.arg(t));
             }
         }));
     }
@@ -296,9 +310,11 @@ void TestLanguage::concurrentLookups()
     for (int t = 0; t < ThreadCount; ++t) {
         QVERIFY(hitsOk[t]);
         for (int i = 0; i < KeysPerThread; ++i) {
-            QCOMPARE(written.value(u"labels"_s, u"LBL_T%1_%2"_s.arg(t).arg(i)), u"LBL_T%1_%2 text"_s.arg(t).arg(i));
+            QCOMPARE(written.value(u"labels"_s, u"LBL_T%1_%2"_s.arg(t).arg(i)),
+                     u"LBL_T%1_%2 text"_s.arg(t).arg(i));
             // Whichever thread missed first wrote the text all threads saw.
-            QCOMPARE(sharedResults[t].at(i), written.value(u"messages"_s, u"MSG_SHARED_%1"_s.arg(i)));
+            QCOMPARE(sharedResults[t].at(i),
+                     written.value(u"messages"_s, u"MSG_SHARED_%1"_s.arg(i)));
         }
     }
     QCOMPARE(TLanguageFile::fromText(readFile(path)).toText(), readFile(path));
@@ -313,19 +329,20 @@ void TestLanguage::scan_data()
 
     QTest::newRow("complete") << languageFile(7, u"Deutsch"_s) << true << 7 << u"Deutsch"_s;
     QTest::newRow("type in lower case with blanks")
-        << QByteArray("[general]\n  type =   qz7 dudodiredur language file  \nLanguageID=3\nLanguageName=Eesti\n")
-        << true << 3 << u"Eesti"_s;
-    QTest::newRow("no id, no name") << QByteArray("[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\n") << true << 1
-                                    << u"English"_s;
-    QTest::newRow("id not a number")
-        << QByteArray("[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\nLanguageID=two\nLanguageName=X\n") << true << 1
-        << u"X"_s;
-    QTest::newRow("other type") << QByteArray("[General]\nType=SOME OTHER FILE\nLanguageID=4\n") << false << 0
-                                << QString();
+            << QByteArray("[general]\n  type =   qz7 dudodiredur language file  "
+                          "\nLanguageID=3\nLanguageName=Eesti\n")
+            << true << 3 << u"Eesti"_s;
+    QTest::newRow("no id, no name") << QByteArray("[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\n")
+                                    << true << 1 << u"English"_s;
+    QTest::newRow("id not a number") << QByteArray(
+            "[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\nLanguageID=two\nLanguageName=X\n")
+                                     << true << 1 << u"X"_s;
+    QTest::newRow("other type") << QByteArray("[General]\nType=SOME OTHER FILE\nLanguageID=4\n")
+                                << false << 0 << QString();
     QTest::newRow("no type") << QByteArray("[General]\nLanguageID=4\n") << false << 0 << QString();
-    QTest::newRow("type outside General")
-        << QByteArray("Type=QZ7 DUDODIREDUR LANGUAGE FILE\n[labels]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\n") << false
-        << 0 << QString();
+    QTest::newRow("type outside General") << QByteArray(
+            "Type=QZ7 DUDODIREDUR LANGUAGE FILE\n[labels]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\n")
+                                          << false << 0 << QString();
     QTest::newRow("not text") << QByteArray("\x00\x01\xff\xfe[", 5) << false << 0 << QString();
 }
 
@@ -363,8 +380,9 @@ void TestLanguage::firstLoadCopiesShippedFiles()
 
     QVERIFY(!ShippedEnglishText.isEmpty());
     QVERIFY(writeFile(shippedFolder() + u"english.ini"_s, ShippedEnglishText));
-    QVERIFY(writeFile(shippedFolder() + u"deutsch.ini"_s,
-                      languageFile(2, u"Deutsch"_s, "[buttons]\nDescription=Buttons\nBTN_OK=Gut\n")));
+    QVERIFY(writeFile(
+            shippedFolder() + u"deutsch.ini"_s,
+            languageFile(2, u"Deutsch"_s, "[buttons]\nDescription=Buttons\nBTN_OK=Gut\n")));
     QVERIFY(writeFile(shippedFolder() + u"notes.txt"_s, "not copied"));
     if (userFolderExists)
         QVERIFY(QDir().mkpath(userFolder()));
@@ -387,15 +405,18 @@ void TestLanguage::loadBuildsTableAndActivatesFirstMatch()
 {
     // The user's own files are used as they are: nothing is copied over them.
     QVERIFY(writeFile(shippedFolder() + u"english.ini"_s, ShippedEnglishText));
-    QVERIFY(writeFile(userFolder() + u"a_first.ini"_s, languageFile(3, u"First"_s, "[labels]\nLBL_A=first\n")));
+    QVERIFY(writeFile(userFolder() + u"a_first.ini"_s,
+                      languageFile(3, u"First"_s, "[labels]\nLBL_A=first\n")));
     QVERIFY(writeFile(userFolder() + u"b_other.ini"_s, "[General]\nType=OTHER\n"));
-    QVERIFY(writeFile(userFolder() + u"c_second.ini"_s, languageFile(3, u"Second"_s, "[labels]\nLBL_A=second\n")));
-    QVERIFY(writeFile(userFolder() + u"d_english.ini"_s, "[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\n"));
+    QVERIFY(writeFile(userFolder() + u"c_second.ini"_s,
+                      languageFile(3, u"Second"_s, "[labels]\nLBL_A=second\n")));
+    QVERIFY(writeFile(userFolder() + u"d_english.ini"_s,
+                      "[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\n"));
 
-    const QList<LanguageRow> expected{
-        {3, u"First"_s, userFolder() + u"a_first.ini"_s},
-        {3, u"Second"_s, userFolder() + u"c_second.ini"_s},
-        {1, u"English"_s, userFolder() + u"d_english.ini"_s},
+    const QList<LanguageRow> expected {
+        { 3, u"First"_s, userFolder() + u"a_first.ini"_s },
+        { 3, u"Second"_s, userFolder() + u"c_second.ini"_s },
+        { 1, u"English"_s, userFolder() + u"d_english.ini"_s },
     };
     for (int run = 0; run < 2; ++run) { // a second load rebuilds, never appends
         QVERIFY(LoadLanguages(m_db, m_paths, 3));
@@ -403,14 +424,16 @@ void TestLanguage::loadBuildsTableAndActivatesFirstMatch()
         QVERIFY(!QFile::exists(userFolder() + u"english.ini"_s));
         QCOMPARE(LangText(u"labels"_s, u"LBL_A"_s, u"A"_s), u"first"_s);
     }
-    QSqlQuery version(u"SELECT COUNT(*) FROM Languages WHERE Version IS NOT NULL AND Version <> ''"_s, m_db);
+    QSqlQuery version(
+            u"SELECT COUNT(*) FROM Languages WHERE Version IS NOT NULL AND Version <> ''"_s, m_db);
     QVERIFY(version.next());
     QCOMPARE(version.value(0).toInt(), 0);
 }
 
 void TestLanguage::loadWithUnknownIdLeavesNoLanguage()
 {
-    QVERIFY(writeFile(userFolder() + u"english.ini"_s, languageFile(1, u"English"_s, "[labels]\nLBL_A=a\n")));
+    QVERIFY(writeFile(userFolder() + u"english.ini"_s,
+                      languageFile(1, u"English"_s, "[labels]\nLBL_A=a\n")));
     QVERIFY(LoadLanguages(m_db, m_paths, 1));
     QVERIFY(ActiveLanguage().isLoaded());
 
@@ -419,7 +442,8 @@ void TestLanguage::loadWithUnknownIdLeavesNoLanguage()
     QCOMPARE(tableRows().size(), 1);
     QCOMPARE(LangText(u"labels"_s, u"LBL_A"_s, u"A"_s), u"A"_s);
     QCOMPARE(LangText(u"labels"_s, u"LBL_B"_s, u"B"_s), u"B"_s);
-    QCOMPARE(readFile(userFolder() + u"english.ini"_s), languageFile(1, u"English"_s, "[labels]\nLBL_A=a\n"));
+    QCOMPARE(readFile(userFolder() + u"english.ini"_s),
+             languageFile(1, u"English"_s, "[labels]\nLBL_A=a\n"));
 }
 
 // The schema upgrade drops the user's language files so that the shipped
@@ -434,18 +458,23 @@ void TestLanguage::deleteLanguageFilesThenLoadCopiesAgain()
     QVERIFY(writeFile(userFolder() + u"keep.txt"_s, "kept"));
 
     DeleteLanguageFiles(m_paths);
-    QCOMPARE(QDir(userFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"keep.txt"_s});
+    QCOMPARE(QDir(userFolder()).entryList(QDir::Files | QDir::Hidden),
+             QStringList { u"keep.txt"_s });
 
     QVERIFY(LoadLanguages(m_db, m_paths, 1));
     QCOMPARE(readFile(userFolder() + u"english.ini"_s), ShippedEnglishText);
-    QCOMPARE(tableRows(), (QList<LanguageRow>{{1, u"English"_s, userFolder() + u"english.ini"_s}}));
+    QCOMPARE(tableRows(),
+             (QList<LanguageRow> { { 1, u"English"_s, userFolder() + u"english.ini"_s } }));
 }
 
 void TestLanguage::switchLanguage()
 {
-    QVERIFY(writeFile(userFolder() + u"1.ini"_s, languageFile(1, u"English"_s, "[buttons]\nBTN_OK=OK\n")));
-    QVERIFY(writeFile(userFolder() + u"2.ini"_s, languageFile(2, u"Deutsch"_s, "[buttons]\nBTN_OK=Gut\n")));
-    QVERIFY(writeFile(userFolder() + u"3.ini"_s, languageFile(3, u"Eesti"_s, "[buttons]\nBTN_OK=Hea\n")));
+    QVERIFY(writeFile(userFolder() + u"1.ini"_s,
+                      languageFile(1, u"English"_s, "[buttons]\nBTN_OK=OK\n")));
+    QVERIFY(writeFile(userFolder() + u"2.ini"_s,
+                      languageFile(2, u"Deutsch"_s, "[buttons]\nBTN_OK=Gut\n")));
+    QVERIFY(writeFile(userFolder() + u"3.ini"_s,
+                      languageFile(3, u"Eesti"_s, "[buttons]\nBTN_OK=Hea\n")));
     QVERIFY(LoadLanguages(m_db, m_paths, 1));
     QCOMPARE(LangText(u"buttons"_s, u"BTN_OK"_s, u"?"_s), u"OK"_s);
 

@@ -21,15 +21,24 @@ private slots:
         QTest::addColumn<bool>("byUser");
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<Step>("expected");
-        QTest::newRow("never loaded") << false << true << false << false << false << false << Step::ForgetWindow;
-        QTest::newRow("deleted already") << true << false << false << true << true << true << Step::ForgetWindow;
-        QTest::newRow("hidden with text") << true << false << false << false << false << false << Step::WriteRow;
-        QTest::newRow("hidden, delete-on-close") << true << false << false << true << false << false << Step::WriteRow;
-        QTest::newRow("close icon with text") << true << false << false << false << true << false << Step::WriteRow;
-        QTest::newRow("close icon, delete-on-close") << true << false << false << true << true << false << Step::DeleteNote;
-        QTest::newRow("empty, hidden") << true << true << false << false << false << false << Step::DeleteNote;
-        QTest::newRow("empty, close icon") << true << true << false << false << true << false << Step::DeleteNote;
-        QTest::newRow("locked, delete-on-close") << true << false << true << true << true << false << Step::WriteRow;
+        QTest::newRow("never loaded")
+                << false << true << false << false << false << false << Step::ForgetWindow;
+        QTest::newRow("deleted already")
+                << true << false << false << true << true << true << Step::ForgetWindow;
+        QTest::newRow("hidden with text")
+                << true << false << false << false << false << false << Step::WriteRow;
+        QTest::newRow("hidden, delete-on-close")
+                << true << false << false << true << false << false << Step::WriteRow;
+        QTest::newRow("close icon with text")
+                << true << false << false << false << true << false << Step::WriteRow;
+        QTest::newRow("close icon, delete-on-close")
+                << true << false << false << true << true << false << Step::DeleteNote;
+        QTest::newRow("empty, hidden")
+                << true << true << false << false << false << false << Step::DeleteNote;
+        QTest::newRow("empty, close icon")
+                << true << true << false << false << true << false << Step::DeleteNote;
+        QTest::newRow("locked, delete-on-close")
+                << true << false << true << true << true << false << Step::WriteRow;
     }
 
     void closeStep()
@@ -81,9 +90,11 @@ private slots:
         QTest::addColumn<bool>("taken");
         const QRect moved(300, 200, 250, 250);
         QTest::newRow("moved by the user") << true << false << false << moved << true;
-        QTest::newRow("unmapped window at the origin") << false << false << false << QRect(11, 11, 250, 250) << false;
+        QTest::newRow("unmapped window at the origin")
+                << false << false << false << QRect(11, 11, 250, 250) << false;
         QTest::newRow("while closing") << true << true << false << QRect(11, 11, 250, 250) << false;
-        QTest::newRow("while the margin changes") << true << false << true << QRect(89, 109, 276, 276) << false;
+        QTest::newRow("while the margin changes")
+                << true << false << true << QRect(89, 109, 276, 276) << false;
         QTest::newRow("empty geometry") << true << false << false << QRect() << false;
     }
 
@@ -97,7 +108,7 @@ private slots:
         const QRect placed(100, 120, 250, 250);
         TNoteController c;
         c.setNoteRect(placed);
-        QCOMPARE(c.windowReported(reported, TWindowView{shown, closing, settling}), taken);
+        QCOMPARE(c.windowReported(reported, TWindowView { shown, closing, settling }), taken);
         const QRect expected = taken ? reported : placed;
         QCOMPARE(c.noteRect(), expected);
         // The close writes the kept rectangle.
@@ -120,7 +131,7 @@ private slots:
         QVERIFY(!s.text); // nothing unsaved
 
         // Moved while collapsed: it expands where it is now.
-        QVERIFY(c.windowReported(QRect(70, 90, 300, 20), TWindowView{true, false, false}));
+        QVERIFY(c.windowReported(QRect(70, 90, 300, 20), TWindowView { true, false, false }));
         QCOMPARE(c.expand(60, 1200), QRect(70, 90, 300, 180));
         QVERIFY(!c.state().Minimized);
         // A remembered height beyond the limits is brought inside them.

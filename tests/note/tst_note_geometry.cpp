@@ -31,10 +31,10 @@ private slots:
 
     void cascade()
     {
-        QList<int> seen{0};
+        QList<int> seen { 0 };
         for (int i = 0; i < 7; ++i)
             seen << NoteGeometry::NextNewNoteOffset(seen.last());
-        QCOMPARE(seen, (QList<int>{0, 20, 40, 60, 80, 100, 0, 20}));
+        QCOMPARE(seen, (QList<int> { 0, 20, 40, 60, 80, 100, 0, 20 }));
     }
 
     void restoredRect_data()
@@ -44,12 +44,21 @@ private slots:
         QTest::addColumn<QRect>("expected");
         const QRect primary(0, 0, 1600, 900);
         const QRect second(1600, 0, 1280, 1024);
-        QTest::newRow("visible kept") << QRect(10, 20, 300, 200) << QList<QRect>{primary} << QRect(10, 20, 300, 200);
-        QTest::newRow("on the second monitor kept") << QRect(2000, 100, 300, 200) << QList<QRect>{primary, second} << QRect(2000, 100, 300, 200);
-        QTest::newRow("second monitor removed") << QRect(2000, 100, 300, 200) << QList<QRect>{primary} << QRect(650, 350, 300, 200);
-        QTest::newRow("x 5000 on 1600") << QRect(5000, 100, 250, 250) << QList<QRect>{primary} << QRect(675, 325, 250, 250);
-        QTest::newRow("larger than the screen") << QRect(5000, 100, 1900, 1200) << QList<QRect>{primary} << QRect(0, 0, 1600, 900);
-        QTest::newRow("zero right edge") << QRect(QPoint(40, 40), QPoint(-1, 300)) << QList<QRect>{primary} << QRect(675, 325, 250, 250);
+        QTest::newRow("visible kept")
+                << QRect(10, 20, 300, 200) << QList<QRect> { primary } << QRect(10, 20, 300, 200);
+        QTest::newRow("on the second monitor kept")
+                << QRect(2000, 100, 300, 200) << QList<QRect> { primary, second }
+                << QRect(2000, 100, 300, 200);
+        QTest::newRow("second monitor removed")
+                << QRect(2000, 100, 300, 200) << QList<QRect> { primary }
+                << QRect(650, 350, 300, 200);
+        QTest::newRow("x 5000 on 1600") << QRect(5000, 100, 250, 250) << QList<QRect> { primary }
+                                        << QRect(675, 325, 250, 250);
+        QTest::newRow("larger than the screen")
+                << QRect(5000, 100, 1900, 1200) << QList<QRect> { primary }
+                << QRect(0, 0, 1600, 900);
+        QTest::newRow("zero right edge") << QRect(QPoint(40, 40), QPoint(-1, 300))
+                                         << QList<QRect> { primary } << QRect(675, 325, 250, 250);
     }
 
     void restoredRect()
@@ -58,7 +67,8 @@ private slots:
         QFETCH(QList<QRect>, screens);
         QFETCH(QRect, expected);
         const QRect primary = screens.first();
-        QCOMPARE(NoteGeometry::RestoredRect(stored.left(), stored.top(), stored.left() + stored.width(),
+        QCOMPARE(NoteGeometry::RestoredRect(stored.left(), stored.top(),
+                                            stored.left() + stored.width(),
                                             stored.top() + stored.height(), primary, screens),
                  expected);
     }

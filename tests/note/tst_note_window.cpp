@@ -41,7 +41,8 @@ private slots:
     {
         TfrmNote *note = newNote(3);
         QSqlQuery q(f->data->database());
-        QVERIFY(q.exec("SELECT UniqueID, SkinID, WHandle, LockData, HasTask, Minimized, SearchResult, DontHide,"
+        QVERIFY(q.exec("SELECT UniqueID, SkinID, WHandle, LockData, HasTask, Minimized, "
+                       "SearchResult, DontHide,"
                        " length(RVFData), Created FROM Notes"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), note->thisNote().NoteID);
@@ -85,7 +86,9 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, width);
         QFETCH(QSize, expected);
-        f->exec(QStringLiteral("UPDATE Groups SET Height = %1, Width = %2 WHERE ID = 2").arg(height).arg(width));
+        f->exec(QStringLiteral("UPDATE Groups SET Height = %1, Width = %2 WHERE ID = 2")
+                        .arg(height)
+                        .arg(width));
         TfrmNote *note = newNote(2);
         QCOMPARE(note->size(), expected);
     }
@@ -96,7 +99,7 @@ private slots:
         for (int i = 0; i < 7; ++i)
             positions << newNote()->pos();
         const QPoint base = positions[0];
-        const QList<int> offsets{0, 20, 40, 60, 80, 100, 0};
+        const QList<int> offsets { 0, 20, 40, 60, 80, 100, 0 };
         for (int i = 0; i < 7; ++i)
             QCOMPARE(positions[i], base + QPoint(offsets[i], offsets[i]));
     }
@@ -117,12 +120,13 @@ private slots:
         QFETCH(QRect, stored);
         QFETCH(bool, centredSquare);
         QFETCH(bool, keptExactly);
-        f->addRow({.id = "n1", .rect = stored});
+        f->addRow({ .id = "n1", .rect = stored });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "n1");
         QVERIFY(note);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         if (centredSquare) {
-            QCOMPARE(note->noteRect(), QRect(screen.width() / 2 - 125, screen.height() / 2 - 125, 250, 250));
+            QCOMPARE(note->noteRect(),
+                     QRect(screen.width() / 2 - 125, screen.height() / 2 - 125, 250, 250));
         } else if (keptExactly) {
             QCOMPARE(note->noteRect(), stored);
         } else {
@@ -154,8 +158,12 @@ private slots:
     {
         QFETCH(bool, compositing);
         f->context->compositing = compositing;
-        f->addRow({.id = "m", .rect = {50, 60, 300, 20}, .html = "<p>Shopping list</p><p>milk</p>",
-                   .minimized = true, .fullHeight = 180, .fullWidth = 300});
+        f->addRow({ .id = "m",
+                    .rect = { 50, 60, 300, 20 },
+                    .html = "<p>Shopping list</p><p>milk</p>",
+                    .minimized = true,
+                    .fullHeight = 180,
+                    .fullWidth = 300 });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "m");
         QVERIFY(note);
         QCOMPARE(note->noteRect(), QRect(50, 60, 300, 20));
@@ -183,7 +191,7 @@ private slots:
 
     void loadingDoesNotMarkModifiedButTypingDoes()
     {
-        f->addRow({.id = "t", .rect = {10, 10, 250, 250}});
+        f->addRow({ .id = "t", .rect = { 10, 10, 250, 250 } });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "t");
         QVERIFY(!note->thisNote().Modified);
         QCOMPARE(f->host.textChanges, 0);
@@ -195,7 +203,7 @@ private slots:
 
     void saveMessageAndShortcutWriteTheText()
     {
-        f->addRow({.id = "s", .rect = {10, 10, 250, 250}});
+        f->addRow({ .id = "s", .rect = { 10, 10, 250, 250 } });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "s");
         note->editor()->setPlainText("first save");
         note->NoteSave();
@@ -218,14 +226,18 @@ private slots:
     void shadowFollowsTheCompositor()
     {
         f->context->compositing = true;
-        f->addRow({.id = "c", .rect = {100, 120, 300, 200}});
-        f->addRow({.id = "m", .rect = {500, 120, 300, 20}, .html = "<p>collapsed</p>", .minimized = true,
-                   .fullHeight = 180, .fullWidth = 300});
+        f->addRow({ .id = "c", .rect = { 100, 120, 300, 200 } });
+        f->addRow({ .id = "m",
+                    .rect = { 500, 120, 300, 20 },
+                    .html = "<p>collapsed</p>",
+                    .minimized = true,
+                    .fullHeight = 180,
+                    .fullWidth = 300 });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "c");
         TfrmNote *collapsed = TfrmNote::CreateRestoredNote(*f->context, "m");
         // Sizes the window system reports count once the window is on the screen.
         QVERIFY(QTest::qWaitForWindowExposed(note));
-        for (bool shown : {false, true, false}) {
+        for (bool shown : { false, true, false }) {
             note->setShadowShown(shown);
             collapsed->setShadowShown(shown);
             QCOMPARE(note->noteRect(), QRect(100, 120, 300, 200));
@@ -234,13 +246,14 @@ private slots:
             QCOMPARE(note->editor()->geometry().width(), 300 - 4);
             // The limits move with the margin.
             note->resize(1, 1);
-            QCOMPARE(note->noteRect().size(), QSize(NoteGeometry::MinWidth, NoteGeometry::MinHeight));
+            QCOMPARE(note->noteRect().size(),
+                     QSize(NoteGeometry::MinWidth, NoteGeometry::MinHeight));
             note->setNoteRect(QRect(100, 120, 300, 200));
         }
         // A note opened without a compositor has an opaque window: it cannot
         // take a shadow later.
         f->context->compositing = false;
-        f->addRow({.id = "o", .rect = {100, 400, 250, 250}});
+        f->addRow({ .id = "o", .rect = { 100, 400, 250, 250 } });
         TfrmNote *opaque = TfrmNote::CreateRestoredNote(*f->context, "o");
         opaque->setShadowShown(true);
         QCOMPARE(opaque->shadowMargins(), QMargins());
@@ -252,7 +265,7 @@ private slots:
     {
         QFETCH(bool, compositing);
         f->context->compositing = compositing;
-        f->addRow({.id = "g", .group = 2, .rect = {10, 10, 250, 250}});
+        f->addRow({ .id = "g", .group = 2, .rect = { 10, 10, 250, 250 } });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "g");
         QVERIFY(QTest::qWaitForWindowExposed(note));
         // The size limits hold for the note, whatever room its shadow takes.
@@ -266,7 +279,9 @@ private slots:
         note->editor()->setPlainText("kept");
         closeAndWait(note);
         QSqlQuery q(f->data->database());
-        QVERIFY(q.exec("SELECT WHandle, WP_L, WP_T, WP_R, WP_B, StayOnTop, Minimized, WPM_H, SkinID, RVFData FROM Notes") && q.next());
+        QVERIFY(q.exec("SELECT WHandle, WP_L, WP_T, WP_R, WP_B, StayOnTop, Minimized, WPM_H, "
+                       "SkinID, RVFData FROM Notes")
+                && q.next());
         QCOMPARE(q.value(0).toInt(), 0);
         QCOMPARE(q.value(1).toInt(), 120);
         QCOMPARE(q.value(2).toInt(), 130);
@@ -299,7 +314,7 @@ private slots:
         QFETCH(bool, withReminder);
         QFETCH(bool, byUser);
         f->exec("UPDATE Groups SET GroupMembersCount = 1 WHERE ID = 1");
-        f->addRow({.id = "e", .rect = {10, 10, 250, 250}, .html = {}, .hasTask = withReminder});
+        f->addRow({ .id = "e", .rect = { 10, 10, 250, 250 }, .html = {}, .hasTask = withReminder });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "e");
         QCOMPARE(note->IsNoteEmpty(), !withReminder);
         QPointer<TfrmNote> guard(note);
@@ -311,7 +326,8 @@ private slots:
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), withReminder ? 1 : 0);
         QCOMPARE(f->scalar("SELECT count(*) FROM Recycled"), 0);
-        QCOMPARE(f->scalar("SELECT GroupMembersCount FROM Groups WHERE ID = 1"), withReminder ? 1 : 0);
+        QCOMPARE(f->scalar("SELECT GroupMembersCount FROM Groups WHERE ID = 1"),
+                 withReminder ? 1 : 0);
     }
 
     void deleteOnCloseSendsToRecycleBin_data()
@@ -326,7 +342,10 @@ private slots:
         QFETCH(int, keep);
         f->data->GeneralSettings.DeleteOnClose = true;
         f->data->GeneralSettings.NotesToKeepInRecycleBin = quint16(keep);
-        f->addRow({.id = "d", .group = 4, .rect = {10, 20, 250, 250}, .html = "<p>to the bin</p>"});
+        f->addRow({ .id = "d",
+                    .group = 4,
+                    .rect = { 10, 20, 250, 250 },
+                    .html = "<p>to the bin</p>" });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "d");
         QPointer<TfrmNote> guard(note);
         QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
@@ -335,7 +354,8 @@ private slots:
         QCOMPARE(f->scalar("SELECT count(*) FROM Recycled"), keep > 0 ? 1 : 0);
         if (keep > 0) {
             QSqlQuery q(f->data->database());
-            QVERIFY(q.exec("SELECT SkinID, WP_L, WP_T, RVFData, Created FROM Recycled") && q.next());
+            QVERIFY(q.exec("SELECT SkinID, WP_L, WP_T, RVFData, Created FROM Recycled")
+                    && q.next());
             QCOMPARE(q.value(0).toInt(), 4);
             QCOMPARE(q.value(1).toInt(), 10);
             QCOMPARE(q.value(2).toInt(), 20);
@@ -347,7 +367,7 @@ private slots:
     void hidingKeepsANoteEvenWithDeleteOnClose()
     {
         f->data->GeneralSettings.DeleteOnClose = true;
-        f->addRow({.id = "k", .rect = {10, 10, 250, 250}});
+        f->addRow({ .id = "k", .rect = { 10, 10, 250, 250 } });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "k");
         QPointer<TfrmNote> guard(note);
         QCOMPARE(note->NoteHide(), 1);
@@ -357,8 +377,10 @@ private slots:
 
     void lockedNoteRefusesDelete()
     {
-        f->addRow({.id = "l", .rect = {10, 10, 250, 250}, .html = "<p>secret</p>",
-                   .lock = "5f4dcc3b5aa765d61d8327deb882cf99"});
+        f->addRow({ .id = "l",
+                    .rect = { 10, 10, 250, 250 },
+                    .html = "<p>secret</p>",
+                    .lock = "5f4dcc3b5aa765d61d8327deb882cf99" });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "l");
         QVERIFY(note->isLocked());
         QVERIFY(!note->editor()->isEnabled());
@@ -374,8 +396,8 @@ private slots:
     {
         f->exec("UPDATE Groups SET Transparency = 10 WHERE ID = 1");
         f->context->compositing = true;
-        f->addRow({.id = "a", .rect = {10, 10, 250, 250}});
-        f->addRow({.id = "b", .group = 2, .rect = {300, 10, 250, 250}});
+        f->addRow({ .id = "a", .rect = { 10, 10, 250, 250 } });
+        f->addRow({ .id = "b", .group = 2, .rect = { 300, 10, 250, 250 } });
         TfrmNote *a = TfrmNote::CreateRestoredNote(*f->context, "a");
         TfrmNote *b = TfrmNote::CreateRestoredNote(*f->context, "b");
         QCOMPARE(int(a->thisNote().InactiveAlpha), 229);
@@ -393,22 +415,24 @@ private slots:
 
     void hideCommandsGoThroughTheHost()
     {
-        f->addRow({.id = "h", .group = 5, .rect = {10, 10, 250, 250}});
+        f->addRow({ .id = "h", .group = 5, .rect = { 10, 10, 250, 250 } });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "h");
         int dontHideDuringPass = -1;
-        f->host.onHide = [&](const QString &) { dontHideDuringPass = f->scalar("SELECT DontHide FROM Notes"); };
+        f->host.onHide = [&](const QString &) {
+            dontHideDuringPass = f->scalar("SELECT DontHide FROM Notes");
+        };
         note->HideOtherNotes();
         QCOMPARE(dontHideDuringPass, 1);
         QCOMPARE(f->scalar("SELECT DontHide FROM Notes"), 0);
         note->HideAllNotes();
         note->HideThisGroup();
-        QCOMPARE(f->host.hideCalls, (QStringList{"ALL", "ALL", "5"}));
+        QCOMPARE(f->host.hideCalls, (QStringList { "ALL", "ALL", "5" }));
     }
 
     void firstPressInTheTextOfAnInactiveNoteDragsIt()
     {
-        f->addRow({.id = "a", .rect = {100, 100, 250, 250}});
-        f->addRow({.id = "b", .group = 2, .rect = {400, 100, 250, 250}});
+        f->addRow({ .id = "a", .rect = { 100, 100, 250, 250 } });
+        f->addRow({ .id = "b", .group = 2, .rect = { 400, 100, 250, 250 } });
         TfrmNote *a = TfrmNote::CreateRestoredNote(*f->context, "a");
         TfrmNote *b = TfrmNote::CreateRestoredNote(*f->context, "b");
         QApplication::setActiveWindow(b);
@@ -421,8 +445,9 @@ private slots:
         const QPoint start(60, 60);
         QTest::mousePress(text, Qt::LeftButton, {}, start);
         QVERIFY(a->thisNote().DragOnClick);
-        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 30)), text->mapToGlobal(QPointF(start + QPoint(40, 30))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 30)),
+                         text->mapToGlobal(QPointF(start + QPoint(40, 30))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(text, &move);
         QTest::mouseRelease(text, Qt::LeftButton, {}, start + QPoint(40, 30));
         QCOMPARE(a->pos(), QPoint(140, 130));
@@ -431,8 +456,9 @@ private slots:
         f->clock.advanceMs(2000);
         QTest::mousePress(text, Qt::LeftButton, {}, start);
         QVERIFY(!a->thisNote().DragOnClick);
-        QMouseEvent move2(QEvent::MouseMove, QPointF(start + QPoint(40, 0)), text->mapToGlobal(QPointF(start + QPoint(40, 0))),
-                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move2(QEvent::MouseMove, QPointF(start + QPoint(40, 0)),
+                          text->mapToGlobal(QPointF(start + QPoint(40, 0))), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(text, &move2);
         QTest::mouseRelease(text, Qt::LeftButton, {}, start + QPoint(40, 0));
         QCOMPARE(a->pos(), QPoint(140, 130));
@@ -451,7 +477,7 @@ private slots:
     void failedCloseKeepsTheNoteOpen()
     {
         QFETCH(bool, byHide);
-        f->addRow({.id = "w", .rect = {10, 10, 250, 250}});
+        f->addRow({ .id = "w", .rect = { 10, 10, 250, 250 } });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "w");
         QPointer<TfrmNote> guard(note);
         note->editor()->setPlainText("typed before the disk filled");
@@ -489,7 +515,7 @@ private slots:
         QFETCH(bool, byCloseIcon);
         f->data->GeneralSettings.DeleteOnClose = true;
         f->exec("UPDATE Groups SET GroupMembersCount = 1 WHERE ID = 1");
-        f->addRow({.id = "r", .rect = {10, 10, 250, 250}, .html = "<p>keep me</p>"});
+        f->addRow({ .id = "r", .rect = { 10, 10, 250, 250 }, .html = "<p>keep me</p>" });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "r");
         QPointer<TfrmNote> guard(note);
         note->Pin();
@@ -538,15 +564,16 @@ private slots:
     {
         QFETCH(bool, yes);
         f->data->GeneralSettings.ConfirmDelete = true;
-        f->addRow({.id = "q", .rect = {10, 10, 250, 250}, .html = "<p>sure?</p>"});
+        f->addRow({ .id = "q", .rect = { 10, 10, 250, 250 }, .html = "<p>sure?</p>" });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "q");
         QPointer<TfrmNote> guard(note);
         note->Pin();
-        f->prompt.answers = {yes};
+        f->prompt.answers = { yes };
         note->DeleteNote();
         QCOMPARE(f->prompt.count(ScriptedPrompt::Kind::Question), 1);
         QCOMPARE(f->prompt.log.first().caption, QStringLiteral("Confirm"));
-        QCOMPARE(f->prompt.log.first().text, QStringLiteral("Are you sure you want to delete this note?"));
+        QCOMPARE(f->prompt.log.first().text,
+                 QStringLiteral("Are you sure you want to delete this note?"));
         if (yes) {
             QTRY_VERIFY(guard.isNull());
             QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 0);
@@ -564,7 +591,7 @@ private slots:
     void typingIsSavedAfterTheDelay()
     {
         f->context->autoSaveDelayMs = 200;
-        f->addRow({.id = "d", .rect = {10, 10, 250, 250}, .html = {}});
+        f->addRow({ .id = "d", .rect = { 10, 10, 250, 250 }, .html = {} });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "d");
         QTest::keyClicks(note->editor(), "abc");
         QVERIFY(note->thisNote().Modified);
@@ -593,7 +620,7 @@ private slots:
     {
         QFETCH(bool, compositing);
         f->context->compositing = compositing;
-        f->addRow({.id = "p", .rect = {620, 410, 140, 80}});
+        f->addRow({ .id = "p", .rect = { 620, 410, 140, 80 } });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "p");
         QVERIFY(QTest::qWaitForWindowExposed(note));
         note->hide();
@@ -601,7 +628,8 @@ private slots:
         closeAndWait(note);
         QSqlQuery q(f->data->database());
         QVERIFY(q.exec("SELECT WP_L, WP_T, WP_R, WP_B FROM Notes") && q.next());
-        QCOMPARE(QRect(QPoint(q.value(0).toInt(), q.value(1).toInt()), QPoint(q.value(2).toInt() - 1, q.value(3).toInt() - 1)),
+        QCOMPARE(QRect(QPoint(q.value(0).toInt(), q.value(1).toInt()),
+                       QPoint(q.value(2).toInt() - 1, q.value(3).toInt() - 1)),
                  QRect(620, 410, 140, 80));
     }
 

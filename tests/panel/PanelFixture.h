@@ -36,7 +36,10 @@ public:
     }
     void ExitProgram() override { calls << QStringLiteral("ExitProgram"); }
     void TrayDoubleClickAction() override { calls << QStringLiteral("TrayDoubleClickAction"); }
-    void CurrentGroupChanged(int groupId) override { calls << QStringLiteral("CurrentGroupChanged %1").arg(groupId); }
+    void CurrentGroupChanged(int groupId) override
+    {
+        calls << QStringLiteral("CurrentGroupChanged %1").arg(groupId);
+    }
     void PanelShown() override { ++shown; }
     void PanelClosed() override { ++closed; }
     int NoteCount() const override { return noteCount; }

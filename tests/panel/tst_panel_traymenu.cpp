@@ -28,13 +28,13 @@ QList<int> visibleIcons(TfrmTrayMenu &panel)
     for (int i = 0; i < panel.groups().size(); ++i) {
         TPanelLabel *icon = groupIcon(panel, i);
         if (icon && icon->isVisible())
-            shown.append({icon->x(), i});
+            shown.append({ icon->x(), i });
     }
     std::sort(shown.begin(), shown.end());
     QList<int> indices;
     for (int slot = 0; slot < shown.size(); ++slot) {
         if (shown[slot].first != 15 + 30 * slot || groupIcon(panel, shown[slot].second)->y() != 46)
-            return {-1};
+            return { -1 };
         indices.append(shown[slot].second);
     }
     return indices;
@@ -53,10 +53,12 @@ QImage iconImage(const QAbstractButton *button, int size)
     return button->icon().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage skinPicture(const TfrmTrayMenu &panel, int index, const char *file, TSkinsAndGroupsData &skins)
+QImage skinPicture(const TfrmTrayMenu &panel, int index, const char *file,
+                   TSkinsAndGroupsData &skins)
 {
-    return QImage(skins.skinsFolder() + panel.groups()[index].SkinFolder + u'/' + QLatin1String(file))
-        .convertToFormat(QImage::Format_ARGB32);
+    return QImage(skins.skinsFolder() + panel.groups()[index].SkinFolder + u'/'
+                  + QLatin1String(file))
+            .convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -91,11 +93,12 @@ void TestTrayMenu::pages_data()
     // The icons of each page, in the order the switch reaches the pages.
     QTest::addColumn<QList<QList<int>>>("pages");
 
-    QTest::newRow("8 groups: one page") << 8 << QList<QList<int>>{range(0, 7)};
-    QTest::newRow("9 groups: 7 + 2") << 9 << QList<QList<int>>{range(0, 6), range(7, 8)};
+    QTest::newRow("8 groups: one page") << 8 << QList<QList<int>> { range(0, 7) };
+    QTest::newRow("9 groups: 7 + 2") << 9 << QList<QList<int>> { range(0, 6), range(7, 8) };
     // The third page of this count would be empty, so there is none.
-    QTest::newRow("15 groups: 7 + 8") << 15 << QList<QList<int>>{range(0, 6), range(7, 14)};
-    QTest::newRow("16 groups: 7 + 8 + 1") << 16 << QList<QList<int>>{range(0, 6), range(7, 14), {15}};
+    QTest::newRow("15 groups: 7 + 8") << 15 << QList<QList<int>> { range(0, 6), range(7, 14) };
+    QTest::newRow("16 groups: 7 + 8 + 1")
+            << 16 << QList<QList<int>> { range(0, 6), range(7, 14), { 15 } };
 }
 
 void TestTrayMenu::pages()
@@ -146,7 +149,7 @@ void TestTrayMenu::clickMakesGroupCurrent()
     QCOMPARE(panel.selectedIndex(), index);
     QCOMPARE(panel.currentGroup(), id);
     QCOMPARE(panel.CurrentGroupImageIndex(), panel.groups()[index].ImageIndex);
-    QCOMPARE(f.host.calls, QStringList{QStringLiteral("CurrentGroupChanged %1").arg(id)});
+    QCOMPARE(f.host.calls, QStringList { QStringLiteral("CurrentGroupChanged %1").arg(id) });
     QCOMPARE(f.setting(QLatin1String(Settings::KeyNewNoteGroup)), QString::number(id));
     QCOMPARE(f.data->GeneralSettings.NewNoteGroup, id);
 
@@ -180,13 +183,14 @@ void TestTrayMenu::doubleClickRunsTrayAction()
 void TestTrayMenu::vanishedGroupSelectsFirst()
 {
     PanelFixture f;
-    QVERIFY(WriteSetting(f.data->FilesAndPaths.SettingsFile, QLatin1String(Settings::KeyNewNoteGroup),
-                         QStringLiteral("77")));
+    QVERIFY(WriteSetting(f.data->FilesAndPaths.SettingsFile,
+                         QLatin1String(Settings::KeyNewNoteGroup), QStringLiteral("77")));
     f.data->ReadGeneralSettings();
     TfrmTrayMenu &panel = f.panel();
     QCOMPARE(panel.selectedIndex(), 0);
     QCOMPARE(panel.currentGroup(), panel.groups().first().GroupID);
-    QCOMPARE(f.setting(QLatin1String(Settings::KeyNewNoteGroup)), QString::number(panel.currentGroup()));
+    QCOMPARE(f.setting(QLatin1String(Settings::KeyNewNoteGroup)),
+             QString::number(panel.currentGroup()));
     QCOMPARE(panel.shownPage(), 1);
 }
 
@@ -197,11 +201,16 @@ void TestTrayMenu::buttonsCallHost_data()
     QTest::addColumn<bool>("callerIsButton");
 
     // Group 5 is current.
-    QTest::newRow("New Note") << "btnNewNote" << "NewNote 5" << false;
-    QTest::newRow("Show") << "btnShowNotes" << "ShowNotes 5" << false;
-    QTest::newRow("Hide") << "btnHideNotes" << "HideNotes 5" << true;
-    QTest::newRow("Show All") << "btnShowAll" << "ShowNotes ALL" << false;
-    QTest::newRow("Hide All") << "btnHideAll" << "HideNotes ALL" << true;
+    QTest::newRow("New Note") << "btnNewNote"
+                              << "NewNote 5" << false;
+    QTest::newRow("Show") << "btnShowNotes"
+                          << "ShowNotes 5" << false;
+    QTest::newRow("Hide") << "btnHideNotes"
+                          << "HideNotes 5" << true;
+    QTest::newRow("Show All") << "btnShowAll"
+                              << "ShowNotes ALL" << false;
+    QTest::newRow("Hide All") << "btnHideAll"
+                              << "HideNotes ALL" << true;
 }
 
 void TestTrayMenu::buttonsCallHost()
@@ -221,9 +230,9 @@ void TestTrayMenu::buttonsCallHost()
     QVERIFY(target);
     QVERIFY(target->isEnabled());
     QTest::mouseClick(target, Qt::LeftButton);
-    QCOMPARE(f.host.calls, QStringList{call});
+    QCOMPARE(f.host.calls, QStringList { call });
     if (callerIsButton)
-        QCOMPARE(f.host.hideCallers, QList<QObject *>{target});
+        QCOMPARE(f.host.hideCallers, QList<QObject *> { target });
 }
 
 void TestTrayMenu::escClosesPanel()
@@ -270,8 +279,8 @@ void TestTrayMenu::exitConfirmation_data()
 {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("No does nothing") << false << QStringList{};
-    QTest::newRow("Yes exits") << true << QStringList{QStringLiteral("ExitProgram")};
+    QTest::newRow("No does nothing") << false << QStringList {};
+    QTest::newRow("Yes exits") << true << QStringList { QStringLiteral("ExitProgram") };
 }
 
 void TestTrayMenu::exitConfirmation()
@@ -280,7 +289,7 @@ void TestTrayMenu::exitConfirmation()
     QFETCH(QStringList, calls);
 
     PanelFixture f;
-    f.prompt.answers = {answer};
+    f.prompt.answers = { answer };
     TfrmTrayMenu &panel = f.panel();
     panel.popUpAt(QPoint(100, 100));
     auto *exit = panel.findChild<QAction *>(QStringLiteral("mnuExit"));
@@ -292,7 +301,8 @@ void TestTrayMenu::exitConfirmation()
     QTRY_COMPARE(f.prompt.log.size(), 1);
     QCOMPARE(f.prompt.log[0].kind, ScriptedPrompt::Kind::Question);
     QCOMPARE(f.prompt.log[0].caption, QStringLiteral("Confirm"));
-    QCOMPARE(f.prompt.log[0].text, QStringLiteral("Are you sure you want to quit QZ7 DudodiRedur?"));
+    QCOMPARE(f.prompt.log[0].text,
+             QStringLiteral("Are you sure you want to quit QZ7 DudodiRedur?"));
     QCOMPARE(f.host.calls, calls);
 }
 
@@ -317,7 +327,8 @@ void TestTrayMenu::searchNeedsNotes()
     TfrmTrayMenu &panel = f.panel();
     QSignalSpy searches(&panel, &TfrmTrayMenu::searchRequested);
     panel.popUpAt(QPoint(100, 100));
-    QCOMPARE(panel.findChild<QToolButton *>(QStringLiteral("btnShowNotes"))->isEnabled(), notes > 0);
+    QCOMPARE(panel.findChild<QToolButton *>(QStringLiteral("btnShowNotes"))->isEnabled(),
+             notes > 0);
 
     // The menu opens from the Options link and checks the count then.
     auto *menu = panel.findChild<QMenu *>(QStringLiteral("popMenu"));
@@ -350,7 +361,8 @@ void TestTrayMenu::helpOpensSupportPage()
     TfrmTrayMenu &panel = f.panel();
     panel.findChild<QAction *>(QStringLiteral("mnuHelp"))->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.test/help?a=1&b=2"))});
+    QCOMPARE(browser.opened,
+             QList<QUrl> { QUrl(QStringLiteral("https://example.test/help?a=1&b=2")) });
 }
 
 void TestTrayMenu::groupInfoFollowsMemberCounts()
@@ -406,7 +418,8 @@ void TestTrayMenu::themeAppliedOnlyWhenChanged()
     panel.close();
     panel.popUpAt(QPoint(100, 100));
     QCOMPARE(panel.appliedTheme(), ColourThemes::Black);
-    QCOMPARE(panel.palette().color(QPalette::Window), ColourTheme(ColourThemes::Black).panel.colorTo);
+    QCOMPARE(panel.palette().color(QPalette::Window),
+             ColourTheme(ColourThemes::Black).panel.colorTo);
     QCOMPARE(background->pixmap().toImage(), QImage(f.skins->skinsFolder() + "ControlPanel1.png"));
 }
 
@@ -417,24 +430,32 @@ void TestTrayMenu::textsFromLanguage()
     {
         QFile ini(file);
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\nLanguageID=2\nLanguageName=Deutsch\n"
-                  "[buttons]\nBTN_TRAY_CREATENEWNOTE=Neue Notiz\n[labels]\nLBL_TRAY_OPTIONS=Optionen\n"
+        ini.write("[General]\nType=QZ7 DUDODIREDUR LANGUAGE "
+                  "FILE\nLanguageID=2\nLanguageName=Deutsch\n"
+                  "[buttons]\nBTN_TRAY_CREATENEWNOTE=Neue "
+                  "Notiz\n[labels]\nLBL_TRAY_OPTIONS=Optionen\n"
                   "[menus]\nMNU_SHOWALLNOTES=Alle zeigen\nMNU_HELP=Hilfe && Support\n");
     }
     QVERIFY(ActiveLanguage().load(file));
     TfrmTrayMenu &panel = f.panel();
     ActiveLanguage().unload();
 
-    QCOMPARE(panel.findChild<QToolButton *>(QStringLiteral("btnNewNote"))->text(), QStringLiteral("Neue Notiz"));
-    QCOMPARE(panel.findChild<QLabel *>(QStringLiteral("lblOptions"))->text(), QStringLiteral("Optionen"));
-    QCOMPARE(panel.findChild<QToolButton *>(QStringLiteral("btnShowAll"))->toolTip(), QStringLiteral("Alle zeigen"));
-    QCOMPARE(panel.findChild<QAction *>(QStringLiteral("mnuHelp"))->text(), QStringLiteral("Hilfe && Support"));
+    QCOMPARE(panel.findChild<QToolButton *>(QStringLiteral("btnNewNote"))->text(),
+             QStringLiteral("Neue Notiz"));
+    QCOMPARE(panel.findChild<QLabel *>(QStringLiteral("lblOptions"))->text(),
+             QStringLiteral("Optionen"));
+    QCOMPARE(panel.findChild<QToolButton *>(QStringLiteral("btnShowAll"))->toolTip(),
+             QStringLiteral("Alle zeigen"));
+    QCOMPARE(panel.findChild<QAction *>(QStringLiteral("mnuHelp"))->text(),
+             QStringLiteral("Hilfe && Support"));
     // Missing texts fall back to English.
-    QCOMPARE(panel.findChild<QToolButton *>(QStringLiteral("btnShowNotes"))->text(), QStringLiteral("Show"));
+    QCOMPARE(panel.findChild<QToolButton *>(QStringLiteral("btnShowNotes"))->text(),
+             QStringLiteral("Show"));
 
     // Without the language, applying the texts again brings English back.
     panel.ApplyTexts();
-    QCOMPARE(panel.findChild<QToolButton *>(QStringLiteral("btnNewNote"))->text(), QStringLiteral("New Note"));
+    QCOMPARE(panel.findChild<QToolButton *>(QStringLiteral("btnNewNote"))->text(),
+             QStringLiteral("New Note"));
 }
 
 void TestTrayMenu::rendersThemes()
@@ -442,7 +463,8 @@ void TestTrayMenu::rendersThemes()
     // Each theme's background shows where no control covers it; with
     // DD_PANEL_RENDER_DIR set the pictures are kept for a look.
     const QString keep = qEnvironmentVariable("DD_PANEL_RENDER_DIR");
-    for (const int theme : {ColourThemes::Default, ColourThemes::Black, ColourThemes::Blue, ColourThemes::Yellow}) {
+    for (const int theme :
+         { ColourThemes::Default, ColourThemes::Black, ColourThemes::Blue, ColourThemes::Yellow }) {
         PanelFixture f;
         f.setActiveGroupCount(9);
         // Some themes are drawn with no notes, so the disabled Show button
@@ -454,14 +476,15 @@ void TestTrayMenu::rendersThemes()
         const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shot.size(), QSize(267, 174));
         const QImage background = QImage(ControlPanelBackgroundFile(f.skins->skinsFolder(), theme))
-                                      .convertToFormat(QImage::Format_RGB32);
-        for (const QPoint at : {QPoint(180, 78), QPoint(5, 165), QPoint(260, 160)})
+                                          .convertToFormat(QImage::Format_RGB32);
+        for (const QPoint at : { QPoint(180, 78), QPoint(5, 165), QPoint(260, 160) })
             QCOMPARE(QColor(shot.pixel(at)), QColor(background.pixel(at)));
         // The New Note button is painted with the theme's glow face.
         const QColor face = shot.pixel(20, 86);
         const QColor expected = ColourTheme(theme).button.face.from;
-        QVERIFY2(qAbs(face.red() - expected.red()) < 24 && qAbs(face.green() - expected.green()) < 24
-                     && qAbs(face.blue() - expected.blue()) < 24,
+        QVERIFY2(qAbs(face.red() - expected.red()) < 24
+                         && qAbs(face.green() - expected.green()) < 24
+                         && qAbs(face.blue() - expected.blue()) < 24,
                  qPrintable(face.name() + " vs " + expected.name()));
         if (!keep.isEmpty()) {
             QVERIFY(shot.save(keep + QStringLiteral("/panel-theme%1.png").arg(theme)));

@@ -29,14 +29,18 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");
         // Expected texts as they stand in the file.
-        QTest::newRow("plain") << "/usr/bin/dudodiredur" << "Exec=\"/usr/bin/dudodiredur\"";
-        QTest::newRow("space and single quote")
-            << "/opt/Tom's notes/dudodiredur" << "Exec=\"/opt/Tom's notes/dudodiredur\"";
-        QTest::newRow("double quote") << "/opt/\"odd\"/dudodiredur" << "Exec=\"/opt/\\\\\"odd\\\\\"/dudodiredur\"";
-        QTest::newRow("backslash") << "/opt/back\\slash/dudodiredur" << "Exec=\"/opt/back\\\\\\\\slash/dudodiredur\"";
-        QTest::newRow("percent") << "/opt/100%/dudodiredur" << "Exec=\"/opt/100%%/dudodiredur\"";
-        QTest::newRow("dollar and backquote")
-            << "/opt/$HOME`x`/dudodiredur" << "Exec=\"/opt/\\\\$HOME\\\\`x\\\\`/dudodiredur\"";
+        QTest::newRow("plain") << "/usr/bin/dudodiredur"
+                               << "Exec=\"/usr/bin/dudodiredur\"";
+        QTest::newRow("space and single quote") << "/opt/Tom's notes/dudodiredur"
+                                                << "Exec=\"/opt/Tom's notes/dudodiredur\"";
+        QTest::newRow("double quote") << "/opt/\"odd\"/dudodiredur"
+                                      << "Exec=\"/opt/\\\\\"odd\\\\\"/dudodiredur\"";
+        QTest::newRow("backslash") << "/opt/back\\slash/dudodiredur"
+                                   << "Exec=\"/opt/back\\\\\\\\slash/dudodiredur\"";
+        QTest::newRow("percent") << "/opt/100%/dudodiredur"
+                                 << "Exec=\"/opt/100%%/dudodiredur\"";
+        QTest::newRow("dollar and backquote") << "/opt/$HOME`x`/dudodiredur"
+                                              << "Exec=\"/opt/\\\\$HOME\\\\`x\\\\`/dudodiredur\"";
         QTest::newRow("all at once") << "/opt/a b\\c%d\"e'f/dudodiredur"
                                      << "Exec=\"/opt/a b\\\\\\\\c%%d\\\\\"e'f/dudodiredur\"";
     }
@@ -60,7 +64,8 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY(text.contains("[Desktop Entry]"));
-        QVERIFY2(text.contains("Exec=\"/opt/my \\\\\"odd\\\\\" folder/dudodiredur\"\n"), qPrintable(text));
+        QVERIFY2(text.contains("Exec=\"/opt/my \\\\\"odd\\\\\" folder/dudodiredur\"\n"),
+                 qPrintable(text));
         AutoRun::WriteAutoRun(false, exe);
         QVERIFY(!AutoRun::IsAutoRunEntryPresent());
     }

@@ -34,16 +34,16 @@ int runGrabbingClient(quint32 keySym, quint16 modifiers)
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keySym);
     if (!codes || codes[0] == XCB_NO_SYMBOL)
         return 3;
-    xcb_generic_error_t *error = xcb_request_check(
-        connection, xcb_grab_key_checked(connection, 1, root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC,
-                                         XCB_GRAB_MODE_ASYNC));
+    xcb_generic_error_t *error =
+            xcb_request_check(connection,
+                              xcb_grab_key_checked(connection, 1, root, modifiers, codes[0],
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     std::printf("%s\n", error ? "refused" : "granted");
     std::fflush(stdout);
     free(error);
     free(codes);
     xcb_key_symbols_free(symbols);
-    while (std::getchar() != EOF) {
-    }
+    while (std::getchar() != EOF) { }
     xcb_disconnect(connection);
     return 0;
 }
@@ -53,8 +53,9 @@ class GrabbingClient
 public:
     GrabbingClient(quint32 keySym, quint16 modifiers)
     {
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--grab"), QString::number(keySym), QString::number(modifiers)});
+        m_process.start(
+                QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--grab"), QString::number(keySym), QString::number(modifiers) });
         if (m_process.waitForStarted() && m_process.waitForReadyRead(10000))
             m_answer = m_process.readLine().trimmed();
     }
@@ -99,7 +100,8 @@ private:
 
 void TestGlobalHotKeys::initTestCase()
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY") || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!qEnvironmentVariableIsSet("DISPLAY")
+        || QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server (run under scripts/with-desktop)");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("needs xdotool to press keys");
@@ -118,11 +120,13 @@ void TestGlobalHotKeys::pressFiresOnce_data()
 
     QTest::newRow("Ctrl+Alt+N") << quint16('N') << CtrlAlt << "ctrl+alt+n";
     QTest::newRow("Ctrl+Alt+7") << quint16('7') << CtrlAlt << "ctrl+alt+7";
-    QTest::newRow("Shift+Ctrl+F5") << quint16(0x74) << int(TGlobalHotKeys::Shift | TGlobalHotKeys::Ctrl)
-                                   << "shift+ctrl+F5";
+    QTest::newRow("Shift+Ctrl+F5")
+            << quint16(0x74) << int(TGlobalHotKeys::Shift | TGlobalHotKeys::Ctrl)
+            << "shift+ctrl+F5";
     QTest::newRow("Alt+Home") << quint16(0x24) << int(TGlobalHotKeys::Alt) << "alt+Home";
     QTest::newRow("Ctrl+Alt+comma") << quint16(0xBC) << CtrlAlt << "ctrl+alt+comma";
-    QTest::newRow("Ctrl+keypad plus") << quint16(0x6B) << int(TGlobalHotKeys::Ctrl) << "ctrl+KP_Add";
+    QTest::newRow("Ctrl+keypad plus")
+            << quint16(0x6B) << int(TGlobalHotKeys::Ctrl) << "ctrl+KP_Add";
 }
 
 void TestGlobalHotKeys::pressFiresOnce()
@@ -136,7 +140,7 @@ void TestGlobalHotKeys::pressFiresOnce()
     QVERIFY(m_hotKeys->registerHotKey(3, virtualKey, modifiers));
     QVERIFY(m_hotKeys->isRegistered(3));
 
-    QVERIFY(xdotool({QStringLiteral("key"), keys}));
+    QVERIFY(xdotool({ QStringLiteral("key"), keys }));
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), 3);
     QTest::qWait(300);
@@ -149,25 +153,26 @@ void TestGlobalHotKeys::firesWithCapsLockAndNumLockOn()
     QSignalSpy spy(m_hotKeys.get(), &TGlobalHotKeys::activated);
     QVERIFY(m_hotKeys->registerHotKey(1, 'N', CtrlAlt));
 
-    struct LockToggle {
+    struct LockToggle
+    {
         QString key;
-        ~LockToggle() { xdotool({QStringLiteral("key"), key}); }
+        ~LockToggle() { xdotool({ QStringLiteral("key"), key }); }
     };
     {
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Caps_Lock")}));
-        LockToggle capsOff{QStringLiteral("Caps_Lock")};
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+n")}));
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("Caps_Lock") }));
+        LockToggle capsOff { QStringLiteral("Caps_Lock") };
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+n") }));
         QTRY_COMPARE(spy.count(), 1);
 
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
-        LockToggle numOff{QStringLiteral("Num_Lock")};
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+n")}));
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("Num_Lock") }));
+        LockToggle numOff { QStringLiteral("Num_Lock") };
+        QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+n") }));
         QTRY_COMPARE(spy.count(), 2);
     }
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+n")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("Num_Lock") }));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+n") }));
     QTRY_COMPARE(spy.count(), 3);
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("Num_Lock") }));
 }
 
 void TestGlobalHotKeys::heldKeyFiresOnce()
@@ -177,16 +182,16 @@ void TestGlobalHotKeys::heldKeyFiresOnce()
     QVERIFY(m_hotKeys->registerHotKey(1, 'N', CtrlAlt));
 
     // Held past the auto-repeat delay, the key repeats; one press is one command.
-    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+n")}));
+    QVERIFY(xdotool({ QStringLiteral("keydown"), QStringLiteral("ctrl+alt+n") }));
     QTest::qWait(1500);
-    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("n")}));
-    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")}));
+    QVERIFY(xdotool({ QStringLiteral("keyup"), QStringLiteral("n") }));
+    QVERIFY(xdotool({ QStringLiteral("keyup"), QStringLiteral("ctrl+alt") }));
     QTRY_COMPARE(spy.count(), 1);
     QTest::qWait(300);
     QCOMPARE(spy.count(), 1);
 
     // ...and the next press after the release is a new command.
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+n")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+n") }));
     QTRY_COMPARE(spy.count(), 2);
 }
 
@@ -196,11 +201,11 @@ void TestGlobalHotKeys::onlyTheExactModifiersFire()
     QSignalSpy spy(m_hotKeys.get(), &TGlobalHotKeys::activated);
     QVERIFY(m_hotKeys->registerHotKey(1, 'N', CtrlAlt));
 
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+n")}));
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+shift+n") }));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+n") }));
     QTest::qWait(400);
     QCOMPARE(spy.count(), 0);
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+n")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+n") }));
     QTRY_COMPARE(spy.count(), 1);
 }
 
@@ -217,11 +222,11 @@ void TestGlobalHotKeys::combinationHeldByAnotherClientIsRefused()
     // The others still register and work.
     QVERIFY(m_hotKeys->registerHotKey(1, 'N', CtrlAlt));
     QVERIFY(m_hotKeys->registerHotKey(3, 'S', CtrlAlt));
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+g")}));
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+g") }));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+s") }));
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), 3);
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+n")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+n") }));
     QTRY_COMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).toInt(), 1);
 }
@@ -256,14 +261,14 @@ void TestGlobalHotKeys::unregisterStopsAndReleases()
         GrabbingClient other(XK_n, XCtrlAlt);
         QVERIFY(other.granted());
     }
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+n")}));
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+f")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+n") }));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+f") }));
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), 2);
 
     m_hotKeys->unregisterAll();
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+f")}));
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+h")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+f") }));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+h") }));
     QTest::qWait(400);
     QCOMPARE(spy.count(), 1);
     GrabbingClient other(XK_h, XCtrlAlt | XCB_MOD_MASK_2);
@@ -286,8 +291,8 @@ void TestGlobalHotKeys::reRegisteringAnIdReplacesItsCombination()
     QVERIFY(m_hotKeys->registerHotKey(1, 'N', CtrlAlt));
     QVERIFY(m_hotKeys->registerHotKey(1, 'M', CtrlAlt));
 
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+n")}));
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+m")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+n") }));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+m") }));
     QTRY_COMPARE(spy.count(), 1);
     QTest::qWait(300);
     QCOMPARE(spy.count(), 1);
@@ -302,7 +307,7 @@ void TestGlobalHotKeys::oneCombinationCannotServeTwoIds()
     QVERIFY(m_hotKeys->registerHotKey(1, 'N', CtrlAlt));
     QVERIFY(!m_hotKeys->registerHotKey(2, 'N', CtrlAlt));
     QVERIFY(!m_hotKeys->isRegistered(2));
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+n")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+alt+n") }));
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), 1);
 }

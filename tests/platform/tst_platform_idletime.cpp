@@ -22,7 +22,8 @@ private:
 
 void TestIdleTime::initTestCase()
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY") || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!qEnvironmentVariableIsSet("DISPLAY")
+        || QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server (run under scripts/with-desktop)");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("needs xdotool to move the mouse");
@@ -33,7 +34,8 @@ void TestIdleTime::growsWithoutInputAndDropsOnInput()
     TIdleTime idle;
     QVERIFY(idle.isSystemWide());
 
-    QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(m_x += 10), QStringLiteral("200")}));
+    QVERIFY(xdotool(
+            { QStringLiteral("mousemove"), QString::number(m_x += 10), QStringLiteral("200") }));
     QTRY_VERIFY(idle.msSinceLastInput() < 500);
 
     QTest::qWait(1500);
@@ -43,12 +45,13 @@ void TestIdleTime::growsWithoutInputAndDropsOnInput()
     QVERIFY(idle.msSinceLastInput() >= quiet + 400);
 
     // Input through another client (xdotool), never seen by this program.
-    QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(m_x += 10), QStringLiteral("200")}));
+    QVERIFY(xdotool(
+            { QStringLiteral("mousemove"), QString::number(m_x += 10), QStringLiteral("200") }));
     QTRY_VERIFY(idle.msSinceLastInput() < 500);
 
     QTest::qWait(1000);
     QVERIFY(idle.msSinceLastInput() >= 900);
-    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift")}));
+    QVERIFY(xdotool({ QStringLiteral("key"), QStringLiteral("shift") }));
     QTRY_VERIFY(idle.msSinceLastInput() < 500);
 }
 

@@ -44,15 +44,16 @@ public:
 
     bool lockReleased(int index) const
     {
-        pollfd p{lockReadEnds.at(index), POLLIN, 0};
+        pollfd p { lockReadEnds.at(index), POLLIN, 0 };
         char byte = 0;
         return ::poll(&p, 1, 0) == 1 && ::read(lockReadEnds.at(index), &byte, 1) == 0;
     }
 
 public slots:
-    QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &who, const QString &why, const QString &mode)
+    QDBusUnixFileDescriptor Inhibit(const QString &what, const QString &who, const QString &why,
+                                    const QString &mode)
     {
-        inhibitCalls.append({what, who, why, mode});
+        inhibitCalls.append({ what, who, why, mode });
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
             return {};
@@ -71,8 +72,9 @@ public:
     explicit PrivateBus(const QString &folder)
     {
         m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                        QStringLiteral("--print-address=1"), QStringLiteral("--address=unix:path=") + folder + "/bus"});
+                       { QStringLiteral("--session"), QStringLiteral("--nofork"),
+                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
+                         QStringLiteral("--address=unix:path=") + folder + "/bus" });
         if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
             m_address = QString::fromLocal8Bit(m_daemon.readLine().trimmed());
     }
@@ -108,7 +110,8 @@ private:
 
 void sendPrepareForSleep(QDBusConnection &bus, bool goingToSleep)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(LoginPath, LoginManager, QStringLiteral("PrepareForSleep"));
+    QDBusMessage signal =
+            QDBusMessage::createSignal(LoginPath, LoginManager, QStringLiteral("PrepareForSleep"));
     signal << goingToSleep;
     QVERIFY(bus.send(signal));
 }
@@ -224,12 +227,12 @@ void TestSystemEvents::idleTimeWithoutX11CountsOwnInput()
     } else if (input == QLatin1String("click")) {
         QTest::mouseClick(&widget, Qt::LeftButton);
     } else if (input == QLatin1String("move")) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), widget.mapToGlobal(QPointF(10, 10)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), widget.mapToGlobal(QPointF(10, 10)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&widget, &move);
     } else if (input == QLatin1String("wheel")) {
-        QWheelEvent wheel(QPointF(10, 10), widget.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(10, 10), widget.mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&widget, &wheel);
     } else {
         widget.repaint();
@@ -288,9 +291,8 @@ void TestSystemEvents::sleepWaitsForSuspendingHandlers()
 
     // The lock is still held while the handlers run and let go right after.
     bool heldDuringHandler = false;
-    connect(power.get(), &TPowerEvents::suspending, this, [&] {
-        heldDuringHandler = power->holdsSleepDelay() && !m_logind->lockReleased(0);
-    });
+    connect(power.get(), &TPowerEvents::suspending, this,
+            [&] { heldDuringHandler = power->holdsSleepDelay() && !m_logind->lockReleased(0); });
     QDBusConnection logind(m_logindConnection);
     sendPrepareForSleep(logind, true);
     QTRY_VERIFY(!power->holdsSleepDelay());
@@ -312,7 +314,8 @@ void TestSystemEvents::withoutSystemBusNothingHappens()
     const QTemporaryDir folder;
     {
         const QDBusConnection none = QDBusConnection::connectToBus(
-            QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/no-bus-here"), name);
+                QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/no-bus-here"),
+                name);
         QVERIFY(!none.isConnected());
         TPowerEvents power(none);
         QVERIFY(!power.isListening());
@@ -354,7 +357,8 @@ void TestSystemEvents::clockTimerExpiryIsNoClockChange()
 
 void TestSystemEvents::settingTheClockIsReported()
 {
-    QSKIP("only setting the machine's real-time clock cancels the timer, and a test must not change "
+    QSKIP("only setting the machine's real-time clock cancels the timer, and a test must not "
+          "change "
           "the clock of the machine it runs on");
 }
 

@@ -11,11 +11,7 @@
 class FailingClose : public QObject
 {
 public:
-    FailingClose(TDudodiRedurMainForm &form, TStoreError error)
-        : m_form(form)
-        , m_error(error)
-    {
-    }
+    FailingClose(TDudodiRedurMainForm &form, TStoreError error) : m_form(form), m_error(error) { }
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() != QEvent::Close)
@@ -52,7 +48,7 @@ class TestMainForm : public QObject
     {
         int x = 10;
         for (const QString &id : ids) {
-            f->addRow({.id = id, .rect = {x, 10, 200, 200}});
+            f->addRow({ .id = id, .rect = { x, 10, 200, 200 } });
             x += 220;
         }
         form->ShowNotes("ALL");
@@ -81,7 +77,8 @@ private slots:
     {
         f = std::make_unique<NoteFixture>();
         prompt = ScriptedPrompt();
-        form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock, false, prompt);
+        form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock,
+                                                      false, prompt);
         form->setIdleSource([this] { return m_idleMs; });
         m_idleMs = 0;
     }
@@ -96,7 +93,7 @@ private slots:
 
     void idleSaveOnceAfterThirtySecondsWithoutInput()
     {
-        f->addRow({.id = "i", .rect = {10, 10, 250, 250}});
+        f->addRow({ .id = "i", .rect = { 10, 10, 250, 250 } });
         form->ShowNotes("ALL");
         TfrmNote *note = openNoteWindows().value(0);
         QVERIFY(note);
@@ -124,7 +121,7 @@ private slots:
 
     void idleSaveWaitsForDialogsAndFiringReminders()
     {
-        f->addRow({.id = "j", .rect = {10, 10, 250, 250}});
+        f->addRow({ .id = "j", .rect = { 10, 10, 250, 250 } });
         form->ShowNotes("ALL");
         openNoteWindows().value(0)->editor()->setPlainText("pending");
         m_idleMs = 60000;
@@ -164,8 +161,8 @@ private slots:
     {
         f->data->GeneralSettings.TrayIconDblClickAction = 1;
         f->data->GeneralSettings.NewNoteGroup = 2;
-        f->addRow({.id = "a", .group = 2, .rect = {10, 10, 250, 250}});
-        f->addRow({.id = "b", .group = 3, .rect = {300, 10, 250, 250}});
+        f->addRow({ .id = "a", .group = 2, .rect = { 10, 10, 250, 250 } });
+        f->addRow({ .id = "b", .group = 3, .rect = { 300, 10, 250, 250 } });
         form->TrayIconDoubleClicked();
         QCOMPARE(NoteRegistry::count(), 1);
         QCOMPARE(openNoteWindows().value(0)->thisNote().NoteID, QStringLiteral("a"));
@@ -173,7 +170,7 @@ private slots:
 
     void sleepSavesAndHoldsReminders()
     {
-        f->addRow({.id = "s", .rect = {10, 10, 250, 250}});
+        f->addRow({ .id = "s", .rect = { 10, 10, 250, 250 } });
         form->ShowNotes("ALL");
         openNoteWindows().value(0)->editor()->setPlainText("before sleep");
         form->OnWMPower(true);
@@ -190,24 +187,26 @@ private slots:
         f->data->run().TasksChanged = false;
         form->OnWMTimeChange();
         QVERIFY(!f->data->run().TasksChanged);
-        f->exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('x', '209901010000', 0)");
+        f->exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('x', '209901010000', "
+                "0)");
         form->OnWMTimeChange();
         QVERIFY(f->data->run().TasksChanged);
     }
 
     void exitClosesEveryNoteAndSavesIt()
     {
-        f->addRow({.id = "a", .rect = {10, 10, 250, 250}});
-        f->addRow({.id = "b", .rect = {300, 10, 250, 250}});
+        f->addRow({ .id = "a", .rect = { 10, 10, 250, 250 } });
+        f->addRow({ .id = "b", .rect = { 300, 10, 250, 250 } });
         form->ShowNotes("ALL");
         f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'b'");
         for (TfrmNote *n : openNoteWindows())
             n->editor()->setPlainText("last words " + n->thisNote().NoteID);
-        QPointer<QWidget> settings = form->windows().bringUp(TWindowKind::Settings, [] { return new QWidget; });
+        QPointer<QWidget> settings =
+                form->windows().bringUp(TWindowKind::Settings, [] { return new QWidget; });
         QList<TShutdownReason> ended;
         form->onShutdown = [&](TShutdownReason reason) { ended << reason; };
         form->ExitProgram();
-        QCOMPARE(ended, QList<TShutdownReason>{TShutdownReason::UserExit});
+        QCOMPARE(ended, QList<TShutdownReason> { TShutdownReason::UserExit });
         QCOMPARE(prompt.log.size(), 0);
         QTRY_VERIFY(!settings);
         QTRY_COMPARE(NoteRegistry::count(), 0);
@@ -215,24 +214,27 @@ private slots:
         QSqlQuery q(f->data->database());
         QVERIFY(q.exec("SELECT UniqueID, RVFData FROM Notes"));
         while (q.next())
-            QVERIFY(QString::fromUtf8(q.value(1).toByteArray()).contains("last words " + q.value(0).toString()));
+            QVERIFY(QString::fromUtf8(q.value(1).toByteArray())
+                            .contains("last words " + q.value(0).toString()));
     }
 
     void passTellsItsFailuresOnce_data()
     {
         QTest::addColumn<QList<int>>("failures"); // one per failing note
-        QTest::newRow("nothing fails") << QList<int>{};
-        QTest::newRow("one note, disk full") << QList<int>{int(TStoreError::DiskFull)};
+        QTest::newRow("nothing fails") << QList<int> {};
+        QTest::newRow("one note, disk full") << QList<int> { int(TStoreError::DiskFull) };
         QTest::newRow("three notes, disk full")
-            << QList<int>{int(TStoreError::DiskFull), int(TStoreError::DiskFull), int(TStoreError::DiskFull)};
-        QTest::newRow("mixed causes") << QList<int>{int(TStoreError::Locked), int(TStoreError::ReadOnly),
-                                                    int(TStoreError::Locked)};
+                << QList<int> { int(TStoreError::DiskFull), int(TStoreError::DiskFull),
+                                int(TStoreError::DiskFull) };
+        QTest::newRow("mixed causes")
+                << QList<int> { int(TStoreError::Locked), int(TStoreError::ReadOnly),
+                                int(TStoreError::Locked) };
     }
 
     void passTellsItsFailuresOnce()
     {
         QFETCH(QList<int>, failures);
-        const QList<TfrmNote *> notes = openEditedNotes({"a", "b", "c", "d"});
+        const QList<TfrmNote *> notes = openEditedNotes({ "a", "b", "c", "d" });
         QCOMPARE(notes.size(), 4);
         std::vector<std::unique_ptr<FailingClose>> filters;
         for (int i = 0; i < failures.size(); ++i) {
@@ -270,7 +272,7 @@ private slots:
 
     void failureOutsideAPassIsToldOncePerBurst()
     {
-        const QList<TfrmNote *> notes = openEditedNotes({"a"});
+        const QList<TfrmNote *> notes = openEditedNotes({ "a" });
         QCOMPARE(notes.size(), 1);
         // A note saving itself every few seconds on a full disk.
         for (int i = 0; i < 4; ++i)
@@ -318,10 +320,14 @@ private slots:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("ends");
-        QTest::newRow("exit, quit anyway") << int(TShutdownReason::UserExit) << true << true << true;
-        QTest::newRow("exit, keep running") << int(TShutdownReason::UserExit) << false << true << false;
-        QTest::newRow("end of session") << int(TShutdownReason::SessionEnd) << false << false << true;
-        QTest::newRow("termination signal") << int(TShutdownReason::TerminationSignal) << false << false << true;
+        QTest::newRow("exit, quit anyway")
+                << int(TShutdownReason::UserExit) << true << true << true;
+        QTest::newRow("exit, keep running")
+                << int(TShutdownReason::UserExit) << false << true << false;
+        QTest::newRow("end of session")
+                << int(TShutdownReason::SessionEnd) << false << false << true;
+        QTest::newRow("termination signal")
+                << int(TShutdownReason::TerminationSignal) << false << false << true;
     }
 
     void endingWithUnsavedNotes()
@@ -330,13 +336,13 @@ private slots:
         QFETCH(bool, answer);
         QFETCH(bool, asked);
         QFETCH(bool, ends);
-        const QList<TfrmNote *> notes = openEditedNotes({"a", "b"});
+        const QList<TfrmNote *> notes = openEditedNotes({ "a", "b" });
         QCOMPARE(notes.size(), 2);
         FailingClose diskFull(*form, TStoreError::DiskFull);
         notes[0]->installEventFilter(&diskFull);
         QList<TShutdownReason> ended;
         form->onShutdown = [&](TShutdownReason r) { ended << r; };
-        prompt.answers = {answer};
+        prompt.answers = { answer };
 
         QCOMPARE(form->Shutdown(TShutdownReason(reason)), ends);
 
@@ -358,14 +364,14 @@ private slots:
         QCOMPARE(notes[0]->editor()->toPlainText(), QStringLiteral("typed a"));
         notes[0]->removeEventFilter(&diskFull);
         form->ExitProgram();
-        QCOMPARE(ended, QList<TShutdownReason>{TShutdownReason::UserExit});
+        QCOMPARE(ended, QList<TShutdownReason> { TShutdownReason::UserExit });
         QCOMPARE(prompt.log.size(), 1);
         QVERIFY(savedText("a").contains("typed a"));
     }
 
     void sessionCheckpointSavesAndKeepsRunning()
     {
-        const QList<TfrmNote *> notes = openEditedNotes({"a", "b"});
+        const QList<TfrmNote *> notes = openEditedNotes({ "a", "b" });
         QCOMPARE(notes.size(), 2);
         QList<TShutdownReason> ended;
         form->onShutdown = [&](TShutdownReason r) { ended << r; };
@@ -378,7 +384,8 @@ private slots:
         for (TfrmNote *note : notes) {
             QVERIFY(note->isVisible());
             QVERIFY(!note->thisNote().Modified);
-            QVERIFY(savedText(note->thisNote().NoteID).contains("typed " + note->thisNote().NoteID));
+            QVERIFY(savedText(note->thisNote().NoteID)
+                            .contains("typed " + note->thisNote().NoteID));
         }
         // The log was written back into the database file.
         QSqlQuery q(f->data->database());
@@ -404,11 +411,13 @@ private slots:
         form->OnHotKey(int(THotKeyCommand::SearchNotes));
         QVERIFY(!search.isVisible());
 
-        f->addRow({.id = "n", .rect = {10, 10, 200, 200}});
+        f->addRow({ .id = "n", .rect = { 10, 10, 200, 200 } });
         form->OnHotKey(int(THotKeyCommand::SearchNotes));
         QVERIFY(search.isVisible());
-        const QPoint offCentre = search.frameGeometry().center() - QGuiApplication::primaryScreen()->geometry().center();
-        QVERIFY2(offCentre.manhattanLength() <= 4, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+        const QPoint offCentre = search.frameGeometry().center()
+                - QGuiApplication::primaryScreen()->geometry().center();
+        QVERIFY2(offCentre.manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
         search.close();
         QVERIFY(form->SearchAvailable());
     }
@@ -421,7 +430,8 @@ private slots:
         f->data->HotKeys[0].ShortCutText = "Ctrl+Alt+N";
         form->FinishCreation();
         QCOMPARE(int(f->data->HotKeys[0].ShortCut), 0);
-        QCOMPARE(f->data->HotKeys[0].ErrorText, QStringLiteral("Unable to assgn hotkey: (Ctrl+Alt+N)"));
+        QCOMPARE(f->data->HotKeys[0].ErrorText,
+                 QStringLiteral("Unable to assgn hotkey: (Ctrl+Alt+N)"));
         QVERIFY(f->data->HotKeys[1].ErrorText.isEmpty());
         // Told only when asked for, once per failed hotkey.
         QCOMPARE(prompt.log.size(), 0);

@@ -26,10 +26,12 @@ class TestNotePasses : public QObject
     // Notes a..e in groups 1, 1, 2, 3, 2; "c" is marked not to be hidden.
     void addNotes()
     {
-        const QList<std::pair<QString, int>> notes{{"a", 1}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 2}};
+        const QList<std::pair<QString, int>> notes {
+            { "a", 1 }, { "b", 1 }, { "c", 2 }, { "d", 3 }, { "e", 2 }
+        };
         int x = 10;
         for (const auto &[id, group] : notes) {
-            f->addRow({.id = id, .group = group, .rect = {x, 10, 200, 200}});
+            f->addRow({ .id = id, .group = group, .rect = { x, 10, 200, 200 } });
             x += 60;
         }
     }
@@ -78,12 +80,12 @@ private slots:
         QTest::addColumn<QString>("which");
         QTest::addColumn<bool>("hideOthers");
         QTest::addColumn<QStringList>("open");
-        QTest::newRow("ALL") << "ALL" << false << QStringList{"a", "b", "c", "d", "e"};
-        QTest::newRow("group 2") << "2" << false << QStringList{"c", "e"};
-        QTest::newRow("not a number is group 0") << "x" << false << QStringList{};
-        QTest::newRow("ONSTARTUP") << "ONSTARTUP" << false << QStringList{"a", "b", "d"};
+        QTest::newRow("ALL") << "ALL" << false << QStringList { "a", "b", "c", "d", "e" };
+        QTest::newRow("group 2") << "2" << false << QStringList { "c", "e" };
+        QTest::newRow("not a number is group 0") << "x" << false << QStringList {};
+        QTest::newRow("ONSTARTUP") << "ONSTARTUP" << false << QStringList { "a", "b", "d" };
         // The others are closed, the marked one too.
-        QTest::newRow("group 1, hide others") << "1" << true << QStringList{"a", "b"};
+        QTest::newRow("group 1, hide others") << "1" << true << QStringList { "a", "b" };
     }
 
     void showModes()
@@ -115,11 +117,14 @@ private slots:
         QTest::addColumn<bool>("withCaller");
         QTest::addColumn<bool>("closing");
         QTest::addColumn<QStringList>("open");
-        QTest::newRow("ALL keeps the marked note") << "ALL" << false << false << QStringList{"c"};
-        QTest::newRow("ALL while closing") << "ALL" << false << true << QStringList{};
-        QTest::newRow("one group, marked or not") << "2" << true << false << QStringList{"a", "b", "d"};
-        QTest::newRow("other groups, marked or not") << "2" << false << false << QStringList{"c", "e"};
-        QTest::newRow("other groups of 1") << "1" << false << false << QStringList{"a", "b"};
+        QTest::newRow("ALL keeps the marked note")
+                << "ALL" << false << false << QStringList { "c" };
+        QTest::newRow("ALL while closing") << "ALL" << false << true << QStringList {};
+        QTest::newRow("one group, marked or not")
+                << "2" << true << false << QStringList { "a", "b", "d" };
+        QTest::newRow("other groups, marked or not")
+                << "2" << false << false << QStringList { "c", "e" };
+        QTest::newRow("other groups of 1") << "1" << false << false << QStringList { "a", "b" };
     }
 
     void hideModes()
@@ -153,20 +158,20 @@ private slots:
         QVERIFY(keep);
         keep->HideOtherNotes();
         waitClosed();
-        QCOMPARE(openNotes(), QStringList{"d"});
+        QCOMPARE(openNotes(), QStringList { "d" });
         QCOMPARE(f->scalar("SELECT DontHide FROM Notes WHERE UniqueID = 'd'"), 0);
     }
 
     void emptyNoteDeletesItselfDuringAHidePass()
     {
         addNotes();
-        f->addRow({.id = "f", .rect = {400, 300, 200, 200}, .html = {}});
+        f->addRow({ .id = "f", .rect = { 400, 300, 200, 200 }, .html = {} });
         passes->ShowNotes("ALL");
         passes->HideNotes("ALL", nullptr);
         waitClosed();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 5);
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE UniqueID = 'f'"), 0);
-        QCOMPARE(openNotes(), QStringList{});
+        QCOMPARE(openNotes(), QStringList {});
     }
 
     void saveNotesWritesEveryModifiedNote()
@@ -180,7 +185,8 @@ private slots:
         QVERIFY(q.exec("SELECT UniqueID, RVFData FROM Notes"));
         int saved = 0;
         while (q.next()) {
-            QVERIFY(QString::fromUtf8(q.value(1).toByteArray()).contains("changed " + q.value(0).toString()));
+            QVERIFY(QString::fromUtf8(q.value(1).toByteArray())
+                            .contains("changed " + q.value(0).toString()));
             ++saved;
         }
         QCOMPARE(saved, 5);
@@ -202,7 +208,7 @@ private slots:
     {
         addNotes();
         // The reminder thread holds the lock: the pass goes on after its bounded wait.
-        std::atomic<bool> release{false};
+        std::atomic<bool> release { false };
         std::thread holder([&] {
             f->data->run().NotesPassLock.lock();
             while (!release)
@@ -214,7 +220,7 @@ private slots:
         t.start();
         passes->ShowNotes("2");
         QVERIFY(t.elapsed() >= TRunState::NotesPassWaitMs - 100);
-        QCOMPARE(openNotes(), (QStringList{"c", "e"}));
+        QCOMPARE(openNotes(), (QStringList { "c", "e" }));
         release = true;
         holder.join();
     }

@@ -11,11 +11,7 @@ namespace {
 class RecordingWindow : public QWidget
 {
 public:
-    RecordingWindow(QStringList &log, const QString &name)
-        : m_log(log)
-        , m_name(name)
-    {
-    }
+    RecordingWindow(QStringList &log, const QString &name) : m_log(log), m_name(name) { }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -113,13 +109,13 @@ private slots:
         windows.setWindow(TWindowKind::Settings, settings);
         windows.setWindow(TWindowKind::Translate, translate);
         windows.setWindow(TWindowKind::ReminderDialog, &reminder);
-        for (QWidget *w : {static_cast<QWidget *>(settings), static_cast<QWidget *>(translate),
-                           static_cast<QWidget *>(&reminder)})
+        for (QWidget *w : { static_cast<QWidget *>(settings), static_cast<QWidget *>(translate),
+                            static_cast<QWidget *>(&reminder) })
             w->show();
 
         windows.closeAll();
 
-        QCOMPARE(closed, (QStringList{"translate", "settings", "reminder"}));
+        QCOMPARE(closed, (QStringList { "translate", "settings", "reminder" }));
         QVERIFY(!reminder.isVisible());
         QTRY_VERIFY(!windows.isOpen(TWindowKind::Settings));
     }

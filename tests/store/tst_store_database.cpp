@@ -37,7 +37,9 @@ int scalar(QSqlDatabase &db, const QString &sql)
 
 int modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -49,8 +51,7 @@ class AsOrdinaryUser
 {
 public:
     static constexpr uid_t Nobody = 65534;
-    explicit AsOrdinaryUser(const QStringList &paths)
-        : m_switch(::geteuid() == 0)
+    explicit AsOrdinaryUser(const QStringList &paths) : m_switch(::geteuid() == 0)
     {
         if (!m_switch)
             return;
@@ -106,7 +107,8 @@ class TestDatabase : public QObject
 private slots:
     void init()
     {
-        m_path = m_env.root() + QStringLiteral("/db-") + QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral(".data");
+        m_path = m_env.root() + QStringLiteral("/db-")
+                + QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral(".data");
         QFile::remove(m_path);
         m_afterStep400 = 0;
     }
@@ -130,18 +132,43 @@ private slots:
         QCOMPARE(scalar(d, "SELECT int1 FROM Settings"), 400);
         QCOMPARE(scalar(d, "SELECT count(*) FROM Settings"), 1);
 
-        const QHash<QString, QStringList> expected{
-            {"Notes", {"UniqueID", "RVFData", "TextData", "Created", "SkinID", "WHandle", "LockData", "HasTask",
-                       "Sleeping", "Minimized", "SearchResult", "DontHide", "StayOnTop", "ReLoadTags", "WP_T", "WP_B",
-                       "WP_R", "WP_L", "WPM_H", "WPM_W", "Tags"}},
-            {"Tasks", {"UniqueID", "DoSendEMail", "DoRemind", "EMailTo", "EMailSubject", "TaskDateTime", "Executed",
-                       "DoExecProgram", "BeepSpeaker", "PlaySound", "ExecProgram"}},
-            {"Groups", {"AutoID", "ID", "Name", "CustomName", "Height", "Width", "FontName", "FontColor", "FontSize",
-                        "Transparency", "ShowOnStartup", "StayOnTop", "OrderNumber", "ImgIdx1", "ImgIdx2", "ImgIdx3",
-                        "GroupMembersCount", "IsActive", "SkinFolder", "Param1", "Param2", "Param3", "Param4"}},
-            {"Addressbook", {"Name", "Address", "ID"}},
-            {"Recycled", {"ID", "UniqueID", "RVFData", "TextData", "Created", "Deleted", "SkinID", "WP_T", "WP_B",
-                          "WP_R", "WP_L", "WPM_H", "WPM_W", "Tags", "Int1", "Logical1"}},
+        const QHash<QString, QStringList> expected {
+            { "Notes",
+              { "UniqueID",  "RVFData",    "TextData", "Created",   "SkinID",       "WHandle",
+                "LockData",  "HasTask",    "Sleeping", "Minimized", "SearchResult", "DontHide",
+                "StayOnTop", "ReLoadTags", "WP_T",     "WP_B",      "WP_R",         "WP_L",
+                "WPM_H",     "WPM_W",      "Tags" } },
+            { "Tasks",
+              { "UniqueID", "DoSendEMail", "DoRemind", "EMailTo", "EMailSubject", "TaskDateTime",
+                "Executed", "DoExecProgram", "BeepSpeaker", "PlaySound", "ExecProgram" } },
+            { "Groups",
+              { "AutoID",
+                "ID",
+                "Name",
+                "CustomName",
+                "Height",
+                "Width",
+                "FontName",
+                "FontColor",
+                "FontSize",
+                "Transparency",
+                "ShowOnStartup",
+                "StayOnTop",
+                "OrderNumber",
+                "ImgIdx1",
+                "ImgIdx2",
+                "ImgIdx3",
+                "GroupMembersCount",
+                "IsActive",
+                "SkinFolder",
+                "Param1",
+                "Param2",
+                "Param3",
+                "Param4" } },
+            { "Addressbook", { "Name", "Address", "ID" } },
+            { "Recycled",
+              { "ID", "UniqueID", "RVFData", "TextData", "Created", "Deleted", "SkinID", "WP_T",
+                "WP_B", "WP_R", "WP_L", "WPM_H", "WPM_W", "Tags", "Int1", "Logical1" } },
         };
         for (auto it = expected.begin(); it != expected.end(); ++it)
             QCOMPARE(columnsOf(d, it.key()), it.value());
@@ -151,7 +178,9 @@ private slots:
         QSqlQuery q(d);
         QVERIFY(q.exec("INSERT INTO Groups (ID) VALUES (5)"));
         QVERIFY(q.exec("INSERT INTO Groups (ID) VALUES (6)"));
-        QCOMPARE(scalar(d, "SELECT AutoID FROM Groups WHERE ID = 6") - scalar(d, "SELECT AutoID FROM Groups WHERE ID = 5"), 1);
+        QCOMPARE(scalar(d, "SELECT AutoID FROM Groups WHERE ID = 6")
+                         - scalar(d, "SELECT AutoID FROM Groups WHERE ID = 5"),
+                 1);
         QCOMPARE(scalar(d, "SELECT GroupMembersCount FROM Groups WHERE ID = 5"), 0);
         QCOMPARE(scalar(d, "SELECT OrderNumber FROM Groups WHERE ID = 5"), 0);
         QVERIFY(!q.exec("INSERT INTO Groups (ID) VALUES (5)")); // ID is the key
@@ -182,7 +211,8 @@ private slots:
         QSqlDatabase d = db();
         QSqlQuery q(d);
         QVERIFY(q.exec("UPDATE Settings SET int1 = 303"));
-        QVERIFY(q.exec("INSERT INTO Notes (UniqueID, SkinID, Sleeping, Tags) VALUES ('1', 5, 1, X'01')"));
+        QVERIFY(q.exec(
+                "INSERT INTO Notes (UniqueID, SkinID, Sleeping, Tags) VALUES ('1', 5, 1, X'01')"));
         QVERIFY(q.exec("INSERT INTO Notes (UniqueID, SkinID, Sleeping) VALUES ('2', 7, 1)"));
         QVERIFY(q.exec("INSERT INTO Recycled (UniqueID, SkinID, Tags) VALUES ('3', 4, X'01')"));
         QVERIFY(q.exec("CREATE TABLE Skins (x INTEGER)"));
@@ -209,7 +239,8 @@ private slots:
         QSqlDatabase d = db();
         QSqlQuery q(d);
         QVERIFY(q.exec("DELETE FROM Settings"));
-        QVERIFY(q.exec("INSERT INTO Addressbook (Name, Address) VALUES ('Ann', 'ann@example.org')"));
+        QVERIFY(q.exec(
+                "INSERT INTO Addressbook (Name, Address) VALUES ('Ann', 'ann@example.org')"));
         QVERIFY(q.exec("INSERT INTO Notes (UniqueID, SkinID, Sleeping) VALUES ('1', 5, 1)"));
         q.finish();
         closeDb();
@@ -236,14 +267,17 @@ private slots:
             QVERIFY(q.exec("CREATE TABLE Addressbook (Name VARCHAR(256), Address VARCHAR(256))"));
             QVERIFY(q.exec("INSERT INTO Addressbook VALUES ('Bo', 'bo@example.org')"));
             QVERIFY(q.exec("INSERT INTO Addressbook VALUES ('Cy', 'cy@example.org')"));
-            QVERIFY(q.exec("CREATE TABLE Tasks (UniqueID VARCHAR(16), DoSendEMail LOGICAL, DoRemind LOGICAL,"
-                           " EMailTo VARCHAR(256), EMailSubject VARCHAR(256), TaskDateTime VARCHAR(12), Executed LOGICAL)"));
-            QVERIFY(q.exec("INSERT INTO Tasks (UniqueID, TaskDateTime) VALUES ('1', '202601011200')"));
+            QVERIFY(q.exec("CREATE TABLE Tasks (UniqueID VARCHAR(16), DoSendEMail LOGICAL, "
+                           "DoRemind LOGICAL,"
+                           " EMailTo VARCHAR(256), EMailSubject VARCHAR(256), TaskDateTime "
+                           "VARCHAR(12), Executed LOGICAL)"));
+            QVERIFY(q.exec(
+                    "INSERT INTO Tasks (UniqueID, TaskDateTime) VALUES ('1', '202601011200')"));
         }
         closeDb();
         QCOMPARE(open().versionAfter, 400);
         QSqlDatabase d = db();
-        QCOMPARE(columnsOf(d, "Addressbook"), (QStringList{"Name", "Address", "ID"}));
+        QCOMPARE(columnsOf(d, "Addressbook"), (QStringList { "Name", "Address", "ID" }));
         QCOMPARE(scalar(d, "SELECT ID FROM Addressbook WHERE Name = 'Cy'"), 2);
         QVERIFY(columnsOf(d, "Tasks").contains("ExecProgram"));
         QCOMPARE(scalar(d, "SELECT count(*) FROM Tasks"), 1);
@@ -309,7 +343,8 @@ private slots:
         QTest::newRow("missing") << QByteArray() << false << 1;
         QTest::newRow("10 bytes") << QByteArray("0123456789") << true << 2;
         QTest::newRow("20-byte text") << QByteArray("just some plain text") << true << 3;
-        QTest::newRow("header in other case") << QByteArray("sqlite format 3\0rest of it", 26) << true << 3;
+        QTest::newRow("header in other case")
+                << QByteArray("sqlite format 3\0rest of it", 26) << true << 3;
         QTest::newRow("header") << QByteArray("SQLite format 3\0rest of it", 26) << true << 0;
     }
 
@@ -335,7 +370,8 @@ private slots:
     void unusableFileIsNeverTouched_data()
     {
         QTest::addColumn<QByteArray>("contents");
-        QTest::newRow("another program's file") << QByteArray("%PDF-1.4 this is not a notes database at all");
+        QTest::newRow("another program's file")
+                << QByteArray("%PDF-1.4 this is not a notes database at all");
         QByteArray damaged("SQLite format 3\0", 16);
         damaged += QByteArray(4080, '\x7f');
         QTest::newRow("damaged database") << damaged;
@@ -360,7 +396,8 @@ private slots:
 
     void missingFolderCannotCreate()
     {
-        const Database::OpenResult r = Database::OpenDatabase(Conn, m_env.root() + "/no/such/folder/x.data");
+        const Database::OpenResult r =
+                Database::OpenDatabase(Conn, m_env.root() + "/no/such/folder/x.data");
         QCOMPARE(r.status, Database::OpenStatus::CannotCreate);
     }
 
@@ -392,8 +429,10 @@ private slots:
         if (location == QLatin1String("OTHER"))
             location = other;
         if (!location.isNull())
-            QVERIFY(WriteSetting(paths.SettingsFile, QLatin1String(Settings::KeyDataFileLocation), location));
-        QByteArray contents = isDatabase ? QByteArray("SQLite format 3\0", 16) : QByteArray("PK\3\4 an archive, 20 bytes");
+            QVERIFY(WriteSetting(paths.SettingsFile, QLatin1String(Settings::KeyDataFileLocation),
+                                 location));
+        QByteArray contents = isDatabase ? QByteArray("SQLite format 3\0", 16)
+                                         : QByteArray("PK\3\4 an archive, 20 bytes");
         contents += QByteArray(20000, 'x');
         {
             QFile f(source);
@@ -433,12 +472,18 @@ private slots:
         QTest::addColumn<QString>("problem");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("writeError");
-        QTest::newRow("read-only file") << "file" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::ReadOnly);
-        QTest::newRow("read-only folder") << "folder" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::ReadOnly);
-        QTest::newRow("unreadable file") << "unreadable" << int(Database::OpenStatus::Unreadable) << int(TStoreError::None);
-        QTest::newRow("full disk") << "full" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::DiskFull);
-        QTest::newRow("I/O error") << "ioerr" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::IoError);
-        QTest::newRow("locked by another program") << "locked" << int(Database::OpenStatus::Locked) << int(TStoreError::None);
+        QTest::newRow("read-only file")
+                << "file" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::ReadOnly);
+        QTest::newRow("read-only folder")
+                << "folder" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::ReadOnly);
+        QTest::newRow("unreadable file")
+                << "unreadable" << int(Database::OpenStatus::Unreadable) << int(TStoreError::None);
+        QTest::newRow("full disk")
+                << "full" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::DiskFull);
+        QTest::newRow("I/O error")
+                << "ioerr" << int(Database::OpenStatus::CannotWrite) << int(TStoreError::IoError);
+        QTest::newRow("locked by another program")
+                << "locked" << int(Database::OpenStatus::Locked) << int(TStoreError::None);
     }
 
     void unusableForWriting()
@@ -450,8 +495,10 @@ private slots:
         // A healthy database at version 400, in a folder of its own that an
         // ordinary user can reach.
         QTemporaryDir top;
-        QFile::setPermissions(top.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                              | QFileDevice::ExeOther | QFileDevice::ExeGroup);
+        QFile::setPermissions(top.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther
+                                      | QFileDevice::ExeGroup);
         const QString folder = top.path() + QStringLiteral("/data");
         QVERIFY(QDir().mkpath(folder));
         m_path = folder + QStringLiteral("/QZ7DudodiRedur.data");
@@ -488,7 +535,7 @@ private slots:
             r = open();
             lock.exec(QStringLiteral("ROLLBACK"));
         } else {
-            AsOrdinaryUser user({folder, m_path});
+            AsOrdinaryUser user({ folder, m_path });
             r = open();
             closeDb();
         }
@@ -502,7 +549,8 @@ private slots:
             holder = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         }
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(digest(m_path), before);
     }
@@ -527,11 +575,12 @@ private slots:
         // A database made by someone else's program, and a backup.
         const QString other = m_env.root() + "/other.data";
         const QString backup = m_env.root() + "/backup.zip";
-        for (const QString &file : {other, backup}) {
+        for (const QString &file : { other, backup }) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        QFile::setPermissions(
+                other, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
         m_path = other;
         QCOMPARE(open().status, Database::OpenStatus::Opened);
         QCOMPARE(modeOf(other), 0600);

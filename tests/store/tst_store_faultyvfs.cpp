@@ -69,10 +69,7 @@ class TestFaultyVfs : public QObject
     const TestEnvironment &m_env = TestMain::environment();
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(FaultyVfs::install());
-    }
+    void initTestCase() { QVERIFY(FaultyVfs::install()); }
 
     void cleanup()
     {
@@ -142,7 +139,8 @@ private slots:
     // disk when the control file says so and recovers when it is emptied.
     void preloadedModuleFollowsControlFile()
     {
-        const QString module = QCoreApplication::applicationDirPath() + QStringLiteral("/libdd_faultyvfs_preload.so");
+        const QString module = QCoreApplication::applicationDirPath()
+                + QStringLiteral("/libdd_faultyvfs_preload.so");
         QVERIFY2(QFile::exists(module), qPrintable(module));
         const QString control = m_env.root() + QStringLiteral("/fault-control");
         QProcess child;
@@ -151,7 +149,7 @@ private slots:
         env.insert(QStringLiteral("DD_FAULT_VFS_CONTROL"), control);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), m_env.root() + QStringLiteral("/preload.db")});
+                    { QStringLiteral("--child"), m_env.root() + QStringLiteral("/preload.db") });
         QVERIFY(child.waitForStarted());
 
         auto step = [&child]() {

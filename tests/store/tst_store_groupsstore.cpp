@@ -23,7 +23,8 @@ class TestGroupsStore : public QObject
 
     // A group whose display position is order and whose skin folder is
     // "skin<id>".
-    static TGroupRecord group(int id, int order, const QString &name, bool active = true, int members = 0)
+    static TGroupRecord group(int id, int order, const QString &name, bool active = true,
+                              int members = 0)
     {
         TGroupRecord g;
         g.ID = id;
@@ -42,7 +43,8 @@ class TestGroupsStore : public QObject
     {
         TGroupsStore store(db());
         for (int i = 0; i < count; ++i)
-            QVERIFY2(store.appendGroup(group(100 + i, i, QString("G%1").arg(i))), qPrintable(store.lastError()));
+            QVERIFY2(store.appendGroup(group(100 + i, i, QString("G%1").arg(i))),
+                     qPrintable(store.lastError()));
     }
 
     static QList<int> ids(const auto &list)
@@ -58,7 +60,8 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>(m_env.root() + "/run-XXXXXX");
         QVERIFY(m_dir->isValid());
-        const Database::OpenResult opened = Database::OpenDatabase(Connection, m_dir->filePath("notes.data"));
+        const Database::OpenResult opened =
+                Database::OpenDatabase(Connection, m_dir->filePath("notes.data"));
         QCOMPARE(opened.status, Database::OpenStatus::Opened);
     }
 
@@ -127,19 +130,19 @@ private slots:
         QVERIFY(store.appendGroup(group(5, 1, "Blue", true, 2)));
         QVERIFY(store.appendGroup(group(6, 3, "Green", true, 0)));
 
-        QCOMPARE(ids(store.activeGroupsInOrder()), (QList<int>{5, 1, 6}));
+        QCOMPARE(ids(store.activeGroupsInOrder()), (QList<int> { 5, 1, 6 }));
         QCOMPARE(store.activeGroupsInOrder().first().SkinFolder, QString("skin5"));
         QCOMPARE(store.activeGroupsInOrder().first().ImgIdx1, 15);
-        QCOMPARE(ids(store.allGroupsInOrder()), (QList<int>{3, 5, 1, 6}));
-        QCOMPARE(ids(store.groupsForSearch()), (QList<int>{5}));
+        QCOMPARE(ids(store.allGroupsInOrder()), (QList<int> { 3, 5, 1, 6 }));
+        QCOMPARE(ids(store.groupsForSearch()), (QList<int> { 5 }));
         QCOMPARE(ids(store.activeGroupInfos()).size(), 3);
 
         QCOMPARE(store.groupInfo(5)->GroupMembersCount, 2);
         QCOMPARE(store.groupInfo(5)->CustomName, QString("Blue"));
         QVERIFY(!store.groupInfo(3)); // not listed on the Control Panel
 
-        QVERIFY(store.setOrderNumbers({6, 3, 1, 5}));
-        QCOMPARE(ids(store.allGroupsInOrder()), (QList<int>{6, 3, 1, 5}));
+        QVERIFY(store.setOrderNumbers({ 6, 3, 1, 5 }));
+        QCOMPARE(ids(store.allGroupsInOrder()), (QList<int> { 6, 3, 1, 5 }));
         QCOMPARE(store.groupById(5)->OrderNumber, 3);
     }
 
@@ -148,7 +151,7 @@ private slots:
         TGroupsStore store(db());
         QVERIFY(store.appendGroup(group(1, 1, "Yellow", false)));
         QVERIFY(store.appendGroup(group(2, 0, "Orange", false)));
-        QCOMPARE(ids(store.activeGroupsInOrder()), (QList<int>{2, 1}));
+        QCOMPARE(ids(store.activeGroupsInOrder()), (QList<int> { 2, 1 }));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM Groups WHERE IsActive = 1"), 2);
 
         QSqlQuery(db()).exec("DELETE FROM Groups");
@@ -198,10 +201,12 @@ private slots:
     {
         QTest::addColumn<int>("groups");
         QTest::addColumn<QList<int>>("pages");
-        QTest::newRow("8 groups") << 8 << QList<int>{1, 1, 1, 1, 1, 1, 1, 1};
-        QTest::newRow("9 groups") << 9 << QList<int>{1, 1, 1, 1, 1, 1, 1, 2, 2};
-        QTest::newRow("15 groups") << 15 << QList<int>{1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2};
-        QTest::newRow("16 groups") << 16 << QList<int>{1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3};
+        QTest::newRow("8 groups") << 8 << QList<int> { 1, 1, 1, 1, 1, 1, 1, 1 };
+        QTest::newRow("9 groups") << 9 << QList<int> { 1, 1, 1, 1, 1, 1, 1, 2, 2 };
+        QTest::newRow("15 groups")
+                << 15 << QList<int> { 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2 };
+        QTest::newRow("16 groups")
+                << 16 << QList<int> { 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3 };
     }
 
     void activeGroupsGetPagesAndPictures()
@@ -212,7 +217,8 @@ private slots:
         const QString skins = m_dir->filePath("skins/");
         addGroups(groups);
         for (int i = 0; i < groups; ++i)
-            QVERIFY(writeSkin(skins, QString("skin%1").arg(100 + i), QByteArray(), QColor(10 * i, 100, 200)));
+            QVERIFY(writeSkin(skins, QString("skin%1").arg(100 + i), QByteArray(),
+                              QColor(10 * i, 100, 200)));
 
         TGroupsStore store(db());
         QStringList problems;
@@ -226,7 +232,8 @@ private slots:
             QCOMPARE(data[i].Caption, QString("G%1").arg(i));
             QCOMPARE(data[i].ImageIndex, 110 + i);
             QCOMPARE(data[i].NormalPicture.pixelColor(3, 3), QColor(10 * i, 100, 200));
-            QCOMPARE(data[i].HoverPicture.pixelColor(3, 3).rgb(), QColor(10 * i, 100, 200).lighter(120).rgb());
+            QCOMPARE(data[i].HoverPicture.pixelColor(3, 3).rgb(),
+                     QColor(10 * i, 100, 200).lighter(120).rgb());
         }
         QCOMPARE(gotPages, pages);
     }
@@ -236,7 +243,8 @@ private slots:
         TGroupsStore store(db());
         QVERIFY(store.appendGroup(group(1, 0, "Yellow")));
         QStringList problems;
-        const QList<TNoteGroupData> data = LoadActiveGroups(store, m_dir->filePath("skins/"), &problems);
+        const QList<TNoteGroupData> data =
+                LoadActiveGroups(store, m_dir->filePath("skins/"), &problems);
         QCOMPARE(data.size(), 1);
         QVERIFY(data.first().NormalPicture.isNull());
         QCOMPARE(problems.size(), 2);

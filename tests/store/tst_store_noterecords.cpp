@@ -46,7 +46,8 @@ class TestNoteRecords : public QObject
     void addNote(const NoteRow &row)
     {
         QSqlQuery q(m_data->database());
-        q.prepare("INSERT INTO Notes (UniqueID, SkinID, HasTask, LockData, WHandle, DontHide, SearchResult)"
+        q.prepare("INSERT INTO Notes (UniqueID, SkinID, HasTask, LockData, WHandle, DontHide, "
+                  "SearchResult)"
                   " VALUES (?, ?, ?, ?, 0, 0, 0)");
         q.addBindValue(row.id);
         q.addBindValue(row.group);
@@ -60,9 +61,10 @@ class TestNoteRecords : public QObject
     {
         QStringList parts;
         QSqlQuery q(m_data->database());
-        for (const char *sql : {"SELECT UniqueID, SkinID, HasTask, RVFData FROM Notes ORDER BY UniqueID",
-                                "SELECT UniqueID, RVFData FROM Recycled ORDER BY ID",
-                                "SELECT ID, GroupMembersCount FROM Groups ORDER BY ID"}) {
+        for (const char *sql :
+             { "SELECT UniqueID, SkinID, HasTask, RVFData FROM Notes ORDER BY UniqueID",
+               "SELECT UniqueID, RVFData FROM Recycled ORDER BY ID",
+               "SELECT ID, GroupMembersCount FROM Groups ORDER BY ID" }) {
             if (!q.exec(QLatin1String(sql)))
                 return QStringLiteral("error");
             while (q.next()) {
@@ -104,8 +106,10 @@ private slots:
 
     void uniqueIdFormatAndRetry()
     {
-        QCOMPARE(TNoteRecords::FormatUniqueID(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 891))), QStringLiteral("2026030405060789"));
-        QCOMPARE(TNoteRecords::FormatUniqueID(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 5))), QStringLiteral("2026030405060705"));
+        QCOMPARE(TNoteRecords::FormatUniqueID(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 891))),
+                 QStringLiteral("2026030405060789"));
+        QCOMPARE(TNoteRecords::FormatUniqueID(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 5))),
+                 QStringLiteral("2026030405060705"));
         QDateTime first, second;
         const QString a = m_records->MakeUniqueID(&first);
         const QString b = m_records->MakeUniqueID(&second);
@@ -121,7 +125,7 @@ private slots:
     {
         const QDate day(2026, 3, 4);
         QStringList ids;
-        for (int ms : {550, 600, 55}) {
+        for (int ms : { 550, 600, 55 }) {
             m_clock->setNow(QDateTime(day, QTime(5, 6, 7, ms)));
             QString id;
             QDateTime created;
@@ -176,15 +180,16 @@ private slots:
         QFETCH(int, error);
         m_data->GeneralSettings.NotesToKeepInRecycleBin = 2;
         exec("UPDATE Groups SET GroupMembersCount = 2 WHERE ID = 3");
-        addNote({.id = "a", .group = 3, .hasTask = true});
-        addNote({.id = "b", .group = 3});
+        addNote({ .id = "a", .group = 3, .hasTask = true });
+        addNote({ .id = "b", .group = 3 });
         QVERIFY(m_records->AddToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 1"));
         QVERIFY(m_records->AddToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 2"));
         m_data->run().TaskNoteCount = 1;
         const QString before = snapshot();
 
         if (fault == QLatin1String("copy"))
-            exec("CREATE TRIGGER refuse BEFORE INSERT ON Recycled BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            exec("CREATE TRIGGER refuse BEFORE INSERT ON Recycled BEGIN SELECT RAISE(ABORT, "
+                 "'refused'); END");
         else if (fault == QLatin1String("full"))
             FaultyVfs::failAllWrites(SQLITE_FULL);
         else if (fault == QLatin1String("ioerr"))
@@ -193,7 +198,8 @@ private slots:
             FaultyVfs::failNextSync(SQLITE_IOERR);
 
         QSignalSpy changed(m_records.get(), &TNoteRecords::groupCountsChanged);
-        QVERIFY(!m_records->DeleteNote("a", TNoteRecords::RecycleCopy{3, QRect(1, 2, 30, 40), "<p>last words</p>"}));
+        QVERIFY(!m_records->DeleteNote(
+                "a", TNoteRecords::RecycleCopy { 3, QRect(1, 2, 30, 40), "<p>last words</p>" }));
         QCOMPARE(int(m_records->lastError()), error);
         QCOMPARE(changed.count(), 0);
         FaultyVfs::reset();
@@ -201,22 +207,25 @@ private slots:
 
         // Once the fault is gone the same delete goes through, in one piece.
         exec("DROP TRIGGER IF EXISTS refuse");
-        QVERIFY(m_records->DeleteNote("a", TNoteRecords::RecycleCopy{3, QRect(1, 2, 30, 40), "<p>last words</p>"}));
+        QVERIFY(m_records->DeleteNote(
+                "a", TNoteRecords::RecycleCopy { 3, QRect(1, 2, 30, 40), "<p>last words</p>" }));
         QCOMPARE(m_records->lastError(), TStoreError::None);
         QCOMPARE(changed.count(), 1);
         QVERIFY(!m_records->NoteRowExists("a"));
         QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
-        QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"), 1);
+        QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"),
+                 1);
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Recycled"), 2);
-        QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Recycled WHERE UniqueID = 'a'"), 1);
+        QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Recycled WHERE UniqueID = 'a'"),
+                 1);
     }
 
     // Each note's close-write is committed on its own: a failing one leaves
     // its row as it was and says why, the ones before it are on the disk.
     void closeWritesAreEachCommitted()
     {
-        addNote({.id = "a"});
-        addNote({.id = "b"});
+        addNote({ .id = "a" });
+        addNote({ .id = "b" });
         TNoteCloseState state;
         state.rect = QRect(100, 200, 300, 150);
         state.groupId = 1;
@@ -260,7 +269,8 @@ private slots:
         const QString id = m_records->MakeUniqueID(&made);
         QVERIFY(m_records->AppendNewNoteRow(id, made, 3, 4242));
         QSqlQuery q(m_data->database());
-        QVERIFY(q.exec("SELECT UniqueID, SkinID, length(RVFData), length(TextData), WHandle, LockData, HasTask,"
+        QVERIFY(q.exec("SELECT UniqueID, SkinID, length(RVFData), length(TextData), WHandle, "
+                       "LockData, HasTask,"
                        " Minimized, SearchResult, DontHide, Created FROM Notes"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), id);
@@ -276,9 +286,9 @@ private slots:
 
     void startupCountsLockedNotesAndReminders()
     {
-        addNote({.id = "1", .hasTask = true});
-        addNote({.id = "2", .hasTask = true, .lock = "5f4dcc3b5aa765d61d8327deb882cf99"});
-        addNote({.id = "3", .group = 3});
+        addNote({ .id = "1", .hasTask = true });
+        addNote({ .id = "2", .hasTask = true, .lock = "5f4dcc3b5aa765d61d8327deb882cf99" });
+        addNote({ .id = "3", .group = 3 });
         exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('1', '209901011200', 0),"
              " ('2', '209901011200', 0)");
         m_records->DeleteExecutedTasks();
@@ -293,8 +303,8 @@ private slots:
 
     void firedTasksAreDeletedAndHasTaskCleared()
     {
-        addNote({.id = "1", .hasTask = true});
-        addNote({.id = "2", .hasTask = true});
+        addNote({ .id = "1", .hasTask = true });
+        addNote({ .id = "2", .hasTask = true });
         exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('1', '202001011200', 1),"
              " ('2', '202001011200', NULL)");
         m_records->DeleteExecutedTasks();
@@ -306,8 +316,9 @@ private slots:
 
     void pendingTaskKeepsHasTask()
     {
-        addNote({.id = "1", .hasTask = true});
-        exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('9', '209901011200', 0)");
+        addNote({ .id = "1", .hasTask = true });
+        exec("INSERT INTO Tasks (UniqueID, TaskDateTime, Executed) VALUES ('9', '209901011200', "
+             "0)");
         m_records->DeleteExecutedTasks();
         QVERIFY(m_records->ResetNoteFlags());
         QCOMPARE(scalar(m_data->database(), "SELECT HasTask FROM Notes"), 1);
@@ -315,12 +326,14 @@ private slots:
 
     void crashLeftoversComeBackClean()
     {
-        exec("INSERT INTO Notes (UniqueID, SkinID, WHandle, DontHide, SearchResult, Minimized, StayOnTop)"
+        exec("INSERT INTO Notes (UniqueID, SkinID, WHandle, DontHide, SearchResult, Minimized, "
+             "StayOnTop)"
              " VALUES ('1', 1, 77, 1, 1, 1, 1)");
         exec("INSERT INTO Notes (UniqueID) VALUES (NULL)");
         QVERIFY(m_records->ResetNoteFlags());
         QSqlQuery q(m_data->database());
-        QVERIFY(q.exec("SELECT WHandle, DontHide, SearchResult, Minimized, StayOnTop FROM Notes WHERE UniqueID = '1'"));
+        QVERIFY(q.exec("SELECT WHandle, DontHide, SearchResult, Minimized, StayOnTop FROM Notes "
+                       "WHERE UniqueID = '1'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);
         QCOMPARE(q.value(1).toInt(), 0);
@@ -328,7 +341,8 @@ private slots:
         QCOMPARE(q.value(3).toInt(), 1); // rolled up and pinned notes stay so
         QCOMPARE(q.value(4).toInt(), 1);
         // NULLs repaired, the lost identity remade from the clock.
-        QVERIFY(q.exec("SELECT UniqueID, LockData, SkinID, HasTask, WP_L, WPM_H FROM Notes WHERE UniqueID <> '1'"));
+        QVERIFY(q.exec("SELECT UniqueID, LockData, SkinID, HasTask, WP_L, WPM_H FROM Notes WHERE "
+                       "UniqueID <> '1'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("2026030405060789"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("0"));
@@ -341,16 +355,18 @@ private slots:
     void deletingANoteKeepsCountersAboveZero()
     {
         exec("UPDATE Groups SET GroupMembersCount = 1 WHERE ID = 3");
-        addNote({.id = "a", .group = 3, .hasTask = true});
-        addNote({.id = "b", .group = 3, .hasTask = true});
+        addNote({ .id = "a", .group = 3, .hasTask = true });
+        addNote({ .id = "b", .group = 3, .hasTask = true });
         m_data->run().TaskNoteCount = 1;
         QSignalSpy changed(m_records.get(), &TNoteRecords::groupCountsChanged);
         QVERIFY(m_records->DeleteNoteRow("a"));
         QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
-        QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"), 0);
+        QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"),
+                 0);
         QVERIFY(m_records->DeleteNoteRow("b"));
         QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
-        QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"), 0);
+        QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"),
+                 0);
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Notes"), 0);
         QCOMPARE(changed.count(), 2);
         // A note's reminder rows stay; an unknown note deletes nothing.
@@ -359,12 +375,13 @@ private slots:
 
     void groupCountFollowsCreateAndDelete()
     {
-        for (const char *id : {"1", "2", "3"}) {
-            addNote({.id = id, .group = 3});
+        for (const char *id : { "1", "2", "3" }) {
+            addNote({ .id = id, .group = 3 });
             m_records->AdjustGroupMemberCount(3, +1);
         }
         QVERIFY(m_records->DeleteNoteRow("2"));
-        QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"), 2);
+        QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"),
+                 2);
         // A group that does not exist changes nothing.
         QSignalSpy changed(m_records.get(), &TNoteRecords::groupCountsChanged);
         m_records->AdjustGroupMemberCount(99, +1);
@@ -385,7 +402,7 @@ private slots:
         m_data->GeneralSettings.NotesToKeepInRecycleBin = quint16(keep);
         for (int i = 0; i < 16; ++i) {
             const QString id = QString::number(1000 + i);
-            addNote({.id = id});
+            addNote({ .id = id });
             QVERIFY(m_records->AddToRecycleBin(id, 1, QRect(0, 0, 250, 250), "text"));
         }
         m_records->TrimRecycleBin();
@@ -406,7 +423,8 @@ private slots:
              " VALUES ('x', 5, X'3c703e', '2026-01-01T10:00:00.000')");
         QVERIFY(m_records->AddToRecycleBin("x", 5, QRect(10, 20, 250, 250), "<p>edited</p>"));
         QSqlQuery q(m_data->database());
-        QVERIFY(q.exec("SELECT UniqueID, SkinID, RVFData, WP_L, WP_T, WP_R, WP_B, Created, Deleted FROM Recycled"));
+        QVERIFY(q.exec("SELECT UniqueID, SkinID, RVFData, WP_L, WP_T, WP_R, WP_B, Created, Deleted "
+                       "FROM Recycled"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("x"));
         QCOMPARE(q.value(1).toInt(), 5);

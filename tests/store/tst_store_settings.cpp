@@ -34,13 +34,17 @@ private:
 
     static ino_t inodeOf(const QString &path)
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
     }
 
     static int modeOf(const QString &path)
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     }
 
@@ -56,32 +60,33 @@ private slots:
         WriteSettingsDefaults(m_file);
         QFile f(m_file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("[frmSettings]\n"
-                                                              "general_TrayIconDblClickAction_ItemIndex=0\n"
-                                                              "general_LanguageFile=english.ini\n"
-                                                              "general_chkAutoOpenNotes_Checked=True\n"
-                                                              "general_chkBeepSound_Checked=False\n"
-                                                              "general_chkAutoRun_Checked=True\n"
-                                                              "general_chkDeleteOnClose_Checked=False\n"
-                                                              "general_chkHideOthers_Checked=False\n"
-                                                              "general_chkConfirmDelete_Checked=True\n"
-                                                              "general_PopupQuickStart=1\n"
-                                                              "lblLanguageID_Caption=1\n"
-                                                              "appearance_ProgramColorTheme_ItemIndex=0\n"
-                                                              "appearance_chkMatchColor_Checked=True\n"
-                                                              "hotkeys_hkNewNote_HotKey=49230\n"
-                                                              "hotkeys_hkSearch_HotKey=49222\n"
-                                                              "hotkeys_hkShowNotes_HotKey=49235\n"
-                                                              "hotkeys_hkHideNotes_HotKey=49224\n"
-                                                              "email_edtFromAddress_Text=\n"
-                                                              "email_edtFromName_Text=\n"
-                                                              "email_edtSMTPServer_Text=\n"
-                                                              "email_edtSMTPPort_Text=25\n"
-                                                              "email_edtSMTPUserName_Text=\n"
-                                                              "email_chkSMTPAuth_Checked=False\n"
-                                                              "email_chkSMTPdefaultPort_Checked=True\n"
-                                                              "email_cbSMTPSecurity_ItemIndex=0\n"
-                                                              "Label10_Caption=Label10\n"));
+        QCOMPARE(QString::fromUtf8(f.readAll()),
+                 QStringLiteral("[frmSettings]\n"
+                                "general_TrayIconDblClickAction_ItemIndex=0\n"
+                                "general_LanguageFile=english.ini\n"
+                                "general_chkAutoOpenNotes_Checked=True\n"
+                                "general_chkBeepSound_Checked=False\n"
+                                "general_chkAutoRun_Checked=True\n"
+                                "general_chkDeleteOnClose_Checked=False\n"
+                                "general_chkHideOthers_Checked=False\n"
+                                "general_chkConfirmDelete_Checked=True\n"
+                                "general_PopupQuickStart=1\n"
+                                "lblLanguageID_Caption=1\n"
+                                "appearance_ProgramColorTheme_ItemIndex=0\n"
+                                "appearance_chkMatchColor_Checked=True\n"
+                                "hotkeys_hkNewNote_HotKey=49230\n"
+                                "hotkeys_hkSearch_HotKey=49222\n"
+                                "hotkeys_hkShowNotes_HotKey=49235\n"
+                                "hotkeys_hkHideNotes_HotKey=49224\n"
+                                "email_edtFromAddress_Text=\n"
+                                "email_edtFromName_Text=\n"
+                                "email_edtSMTPServer_Text=\n"
+                                "email_edtSMTPPort_Text=25\n"
+                                "email_edtSMTPUserName_Text=\n"
+                                "email_chkSMTPAuth_Checked=False\n"
+                                "email_chkSMTPdefaultPort_Checked=True\n"
+                                "email_cbSMTPSecurity_ItemIndex=0\n"
+                                "Label10_Caption=Label10\n"));
 
         const TGeneralSettings g = ReadGeneralSettings(m_file);
         QCOMPARE(g.TrayIconDblClickAction, 0);
@@ -105,7 +110,7 @@ private slots:
         QCOMPARE(e.SMTPPassword, QStringLiteral("Label10"));
 
         const THotKeys h = ReadHotKeys(m_file);
-        const QStringList texts{"Ctrl+Alt+N", "Ctrl+Alt+F", "Ctrl+Alt+S", "Ctrl+Alt+H"};
+        const QStringList texts { "Ctrl+Alt+N", "Ctrl+Alt+F", "Ctrl+Alt+S", "Ctrl+Alt+H" };
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(h[i].ShortCutText, texts[i]);
             QCOMPARE(h[i].Modifiers, 1 + 2);
@@ -121,11 +126,13 @@ private slots:
         QCOMPARE(modeOf(m_file), 0600);
 
         writeFile("[frmSettings]\nLabel10_Caption=Label10\n");
-        QVERIFY(QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                                  | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(m_file,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         TSettingsService service(m_file);
         QCOMPARE(modeOf(m_file), 0644);
-        QVERIFY(service.write(TSettingsChanges().setText(TSetting::Password, QStringLiteral("00112233"))));
+        QVERIFY(service.write(
+                TSettingsChanges().setText(TSetting::Password, QStringLiteral("00112233"))));
         QCOMPARE(modeOf(m_file), 0600);
     }
 
@@ -142,14 +149,16 @@ private slots:
         data.HotKeys[0].ErrorText = QStringLiteral("taken");
 
         QSignalSpy spy(&data.settings(), &TSettingsService::changed);
-        QVERIFY(data.settings().write(TSettingsChanges()
-                                          .setFlag(TSetting::BeepSound, true)
-                                          .setNumber(TSetting::NewNoteGroup, 4)
-                                          .setText(TSetting::SMTPServer, QStringLiteral("mail.example"))
-                                          .setText(QStringLiteral("frmSettings"), QStringLiteral("NormPos"),
-                                                   QStringLiteral("1,2,3,4"))));
+        QVERIFY(data.settings().write(
+                TSettingsChanges()
+                        .setFlag(TSetting::BeepSound, true)
+                        .setNumber(TSetting::NewNoteGroup, 4)
+                        .setText(TSetting::SMTPServer, QStringLiteral("mail.example"))
+                        .setText(QStringLiteral("frmSettings"), QStringLiteral("NormPos"),
+                                 QStringLiteral("1,2,3,4"))));
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy.first().first().value<TSettingsRecords>(), TSettingsRecord::General | TSettingsRecord::EMail);
+        QCOMPARE(spy.first().first().value<TSettingsRecords>(),
+                 TSettingsRecord::General | TSettingsRecord::EMail);
 
         QCOMPARE(data.GeneralSettings.BeepSound, true);
         QCOMPARE(data.GeneralSettings.NewNoteGroup, 4);
@@ -167,7 +176,9 @@ private slots:
 
         // The same values again: the file is left alone and nobody is told.
         const ino_t before = inodeOf(file);
-        QVERIFY(data.settings().write(TSettingsChanges().setFlag(TSetting::BeepSound, true).setNumber(TSetting::NewNoteGroup, 4)));
+        QVERIFY(data.settings().write(TSettingsChanges()
+                                              .setFlag(TSetting::BeepSound, true)
+                                              .setNumber(TSetting::NewNoteGroup, 4)));
         QCOMPARE(inodeOf(file), before);
         QCOMPARE(spy.size(), 1);
 
@@ -180,12 +191,15 @@ private slots:
 
     void writeBeforeAnyReadKeepsTheOtherEntries()
     {
-        writeFile("[frmSettings]\nlblLanguageID_Caption=7\n[frmSendEMail]\nlblLastAddress_Caption=a@b.example\n");
+        writeFile("[frmSettings]\nlblLanguageID_Caption=7\n[frmSendEMail]\nlblLastAddress_Caption="
+                  "a@b.example\n");
         TSettingsService service(m_file);
-        QVERIFY(service.write(TSettingsChanges().setText(TSetting::ReminderLastAddress, QStringLiteral("c@d.example"))));
-        QCOMPARE(fileContents(), QByteArray("[frmSettings]\nlblLanguageID_Caption=7\n\n\n[frmSendEMail]\n"
-                                            "lblLastAddress_Caption=a@b.example\n\n\n[frmReminderDialog]\n"
-                                            "lblLastAddress_Caption=c@d.example\n"));
+        QVERIFY(service.write(TSettingsChanges().setText(TSetting::ReminderLastAddress,
+                                                         QStringLiteral("c@d.example"))));
+        QCOMPARE(fileContents(),
+                 QByteArray("[frmSettings]\nlblLanguageID_Caption=7\n\n\n[frmSendEMail]\n"
+                            "lblLastAddress_Caption=a@b.example\n\n\n[frmReminderDialog]\n"
+                            "lblLastAddress_Caption=c@d.example\n"));
         QCOMPARE(service.text(TSetting::SendEMailLastAddress), QStringLiteral("a@b.example"));
     }
 
@@ -231,28 +245,72 @@ private slots:
         QTest::addColumn<int>("expected");
 
         // Flags that are off only for "False", and flags on only for "True".
-        QTest::newRow("beep yes") << "general_chkBeepSound_Checked" << "yes" << "BeepSound" << 1;
-        QTest::newRow("beep ' false '") << "general_chkBeepSound_Checked" << " false " << "BeepSound" << 0;
-        QTest::newRow("autorun yes") << "general_chkAutoRun_Checked" << "yes" << "AutoRun" << 0;
-        QTest::newRow("autorun true") << "general_chkAutoRun_Checked" << "true" << "AutoRun" << 1;
-        QTest::newRow("confirm 1") << "general_chkConfirmDelete_Checked" << "1" << "ConfirmDelete" << 0;
-        QTest::newRow("hideothers x") << "general_chkHideOthers_Checked" << "x" << "HideOthers" << 1;
-        QTest::newRow("match FALSE") << "appearance_chkMatchColor_Checked" << "FALSE" << "MatchColor" << 0;
-        QTest::newRow("deleteonclose TRUE") << "general_chkDeleteOnClose_Checked" << "TRUE" << "DeleteOnClose" << 1;
-        QTest::newRow("dblclick -1") << "general_TrayIconDblClickAction_ItemIndex" << "-1" << "TrayIconDblClickAction" << 0;
-        QTest::newRow("dblclick 1") << "general_TrayIconDblClickAction_ItemIndex" << "1" << "TrayIconDblClickAction" << 1;
-        QTest::newRow("dblclick text") << "general_TrayIconDblClickAction_ItemIndex" << "show" << "TrayIconDblClickAction" << 0;
-        QTest::newRow("theme text") << "appearance_ProgramColorTheme_ItemIndex" << "blue" << "ProgramColorTheme" << 0;
-        QTest::newRow("language text") << "lblLanguageID_Caption" << "en" << "LanguageID" << 1;
-        QTest::newRow("language 9") << "lblLanguageID_Caption" << "9" << "LanguageID" << 9;
-        QTest::newRow("group text") << "btnNewNote_Tag" << "?" << "NewNoteGroup" << 1;
-        QTest::newRow("group 5") << "btnNewNote_Tag" << "5" << "NewNoteGroup" << 5;
-        QTest::newRow("quickstart text") << "general_PopupQuickStart" << "x" << "PopupQuickStart" << 0;
-        QTest::newRow("bin -1") << "general_lblNotesToKeepInRecycleBin_Caption" << "-1" << "NotesToKeepInRecycleBin" << 30;
-        QTest::newRow("bin 31") << "general_lblNotesToKeepInRecycleBin_Caption" << "31" << "NotesToKeepInRecycleBin" << 30;
-        QTest::newRow("bin 0") << "general_lblNotesToKeepInRecycleBin_Caption" << "0" << "NotesToKeepInRecycleBin" << 0;
-        QTest::newRow("bin 3") << "general_lblNotesToKeepInRecycleBin_Caption" << "3" << "NotesToKeepInRecycleBin" << 3;
-        QTest::newRow("bin text") << "general_lblNotesToKeepInRecycleBin_Caption" << "many" << "NotesToKeepInRecycleBin" << 15;
+        QTest::newRow("beep yes") << "general_chkBeepSound_Checked"
+                                  << "yes"
+                                  << "BeepSound" << 1;
+        QTest::newRow("beep ' false '") << "general_chkBeepSound_Checked"
+                                        << " false "
+                                        << "BeepSound" << 0;
+        QTest::newRow("autorun yes") << "general_chkAutoRun_Checked"
+                                     << "yes"
+                                     << "AutoRun" << 0;
+        QTest::newRow("autorun true") << "general_chkAutoRun_Checked"
+                                      << "true"
+                                      << "AutoRun" << 1;
+        QTest::newRow("confirm 1") << "general_chkConfirmDelete_Checked"
+                                   << "1"
+                                   << "ConfirmDelete" << 0;
+        QTest::newRow("hideothers x") << "general_chkHideOthers_Checked"
+                                      << "x"
+                                      << "HideOthers" << 1;
+        QTest::newRow("match FALSE") << "appearance_chkMatchColor_Checked"
+                                     << "FALSE"
+                                     << "MatchColor" << 0;
+        QTest::newRow("deleteonclose TRUE") << "general_chkDeleteOnClose_Checked"
+                                            << "TRUE"
+                                            << "DeleteOnClose" << 1;
+        QTest::newRow("dblclick -1") << "general_TrayIconDblClickAction_ItemIndex"
+                                     << "-1"
+                                     << "TrayIconDblClickAction" << 0;
+        QTest::newRow("dblclick 1") << "general_TrayIconDblClickAction_ItemIndex"
+                                    << "1"
+                                    << "TrayIconDblClickAction" << 1;
+        QTest::newRow("dblclick text") << "general_TrayIconDblClickAction_ItemIndex"
+                                       << "show"
+                                       << "TrayIconDblClickAction" << 0;
+        QTest::newRow("theme text") << "appearance_ProgramColorTheme_ItemIndex"
+                                    << "blue"
+                                    << "ProgramColorTheme" << 0;
+        QTest::newRow("language text") << "lblLanguageID_Caption"
+                                       << "en"
+                                       << "LanguageID" << 1;
+        QTest::newRow("language 9") << "lblLanguageID_Caption"
+                                    << "9"
+                                    << "LanguageID" << 9;
+        QTest::newRow("group text") << "btnNewNote_Tag"
+                                    << "?"
+                                    << "NewNoteGroup" << 1;
+        QTest::newRow("group 5") << "btnNewNote_Tag"
+                                 << "5"
+                                 << "NewNoteGroup" << 5;
+        QTest::newRow("quickstart text") << "general_PopupQuickStart"
+                                         << "x"
+                                         << "PopupQuickStart" << 0;
+        QTest::newRow("bin -1") << "general_lblNotesToKeepInRecycleBin_Caption"
+                                << "-1"
+                                << "NotesToKeepInRecycleBin" << 30;
+        QTest::newRow("bin 31") << "general_lblNotesToKeepInRecycleBin_Caption"
+                                << "31"
+                                << "NotesToKeepInRecycleBin" << 30;
+        QTest::newRow("bin 0") << "general_lblNotesToKeepInRecycleBin_Caption"
+                               << "0"
+                               << "NotesToKeepInRecycleBin" << 0;
+        QTest::newRow("bin 3") << "general_lblNotesToKeepInRecycleBin_Caption"
+                               << "3"
+                               << "NotesToKeepInRecycleBin" << 3;
+        QTest::newRow("bin text") << "general_lblNotesToKeepInRecycleBin_Caption"
+                                  << "many"
+                                  << "NotesToKeepInRecycleBin" << 15;
     }
 
     void generalConversions()
@@ -263,12 +321,19 @@ private slots:
         QFETCH(int, expected);
         writeFile("[frmSettings]\n" + key.toUtf8() + "=" + stored.toUtf8() + "\n");
         const TGeneralSettings g = ReadGeneralSettings(m_file);
-        const QHash<QString, int> values{
-            {"BeepSound", g.BeepSound}, {"AutoRun", g.AutoRun}, {"ConfirmDelete", g.ConfirmDelete},
-            {"HideOthers", g.HideOthers}, {"MatchColor", g.MatchColor}, {"DeleteOnClose", g.DeleteOnClose},
-            {"TrayIconDblClickAction", g.TrayIconDblClickAction}, {"ProgramColorTheme", g.ProgramColorTheme},
-            {"LanguageID", g.LanguageID}, {"NewNoteGroup", g.NewNoteGroup}, {"PopupQuickStart", g.PopupQuickStart},
-            {"NotesToKeepInRecycleBin", g.NotesToKeepInRecycleBin}};
+        const QHash<QString, int> values { { "BeepSound", g.BeepSound },
+                                           { "AutoRun", g.AutoRun },
+                                           { "ConfirmDelete", g.ConfirmDelete },
+                                           { "HideOthers", g.HideOthers },
+                                           { "MatchColor", g.MatchColor },
+                                           { "DeleteOnClose", g.DeleteOnClose },
+                                           { "TrayIconDblClickAction", g.TrayIconDblClickAction },
+                                           { "ProgramColorTheme", g.ProgramColorTheme },
+                                           { "LanguageID", g.LanguageID },
+                                           { "NewNoteGroup", g.NewNoteGroup },
+                                           { "PopupQuickStart", g.PopupQuickStart },
+                                           { "NotesToKeepInRecycleBin",
+                                             g.NotesToKeepInRecycleBin } };
         QCOMPARE(values.value(field, -999), expected);
     }
 
@@ -288,16 +353,25 @@ private slots:
         QTest::addColumn<int>("security");
         QTest::addColumn<int>("port");
         QTest::addColumn<bool>("auth");
-        QTest::newRow("index 0") << QByteArray("email_cbSMTPSecurity_ItemIndex=0") << 0 << 25 << false;
-        QTest::newRow("index 1 is STARTTLS") << QByteArray("email_cbSMTPSecurity_ItemIndex=1") << 2 << 25 << false;
-        QTest::newRow("index 2 is STARTTLS if offered") << QByteArray("email_cbSMTPSecurity_ItemIndex=2") << 3 << 25 << false;
-        QTest::newRow("index 3 is implicit TLS") << QByteArray("email_cbSMTPSecurity_ItemIndex=3") << 1 << 25 << false;
-        QTest::newRow("index 7") << QByteArray("email_cbSMTPSecurity_ItemIndex=7") << 0 << 25 << false;
-        QTest::newRow("index text") << QByteArray("email_cbSMTPSecurity_ItemIndex=tls") << 0 << 25 << false;
-        QTest::newRow("port text does not stop") << QByteArray("email_edtSMTPPort_Text=smtp") << 0 << 25 << false;
+        QTest::newRow("index 0") << QByteArray("email_cbSMTPSecurity_ItemIndex=0") << 0 << 25
+                                 << false;
+        QTest::newRow("index 1 is STARTTLS")
+                << QByteArray("email_cbSMTPSecurity_ItemIndex=1") << 2 << 25 << false;
+        QTest::newRow("index 2 is STARTTLS if offered")
+                << QByteArray("email_cbSMTPSecurity_ItemIndex=2") << 3 << 25 << false;
+        QTest::newRow("index 3 is implicit TLS")
+                << QByteArray("email_cbSMTPSecurity_ItemIndex=3") << 1 << 25 << false;
+        QTest::newRow("index 7") << QByteArray("email_cbSMTPSecurity_ItemIndex=7") << 0 << 25
+                                 << false;
+        QTest::newRow("index text")
+                << QByteArray("email_cbSMTPSecurity_ItemIndex=tls") << 0 << 25 << false;
+        QTest::newRow("port text does not stop")
+                << QByteArray("email_edtSMTPPort_Text=smtp") << 0 << 25 << false;
         QTest::newRow("port 587") << QByteArray("email_edtSMTPPort_Text=587") << 0 << 587 << false;
-        QTest::newRow("auth ' True '") << QByteArray("email_chkSMTPAuth_Checked= True ") << 0 << 25 << true;
-        QTest::newRow("auth yes") << QByteArray("email_chkSMTPAuth_Checked=yes") << 0 << 25 << false;
+        QTest::newRow("auth ' True '")
+                << QByteArray("email_chkSMTPAuth_Checked= True ") << 0 << 25 << true;
+        QTest::newRow("auth yes") << QByteArray("email_chkSMTPAuth_Checked=yes") << 0 << 25
+                                  << false;
     }
 
     void emailConversions()
@@ -318,15 +392,19 @@ private slots:
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QList<int>>("modifiers");
-        QTest::newRow("file without hotkey keys") << QByteArray("[frmSettings]\nx=1\n")
-                                                  << QStringList{"", "", "", ""} << QList<int>{0, 0, 0, 0};
-        QTest::newRow("one value not a number disables all")
-            << QByteArray("[frmSettings]\nhotkeys_hkNewNote_HotKey=49230\nhotkeys_hkSearch_HotKey=abc\n")
-            << QStringList{"", "", "", ""} << QList<int>{0, 0, 0, 0};
-        QTest::newRow("mixed modifiers")
-            << QByteArray("[frmSettings]\nhotkeys_hkNewNote_HotKey=8305\nhotkeys_hkSearch_HotKey=0\n"
-                          "hotkeys_hkShowNotes_HotKey=57427\nhotkeys_hkHideNotes_HotKey=16449\n")
-            << QStringList{"Shift+F2", "", "Shift+Ctrl+Alt+S", "Ctrl+A"} << QList<int>{4, 0, 7, 2};
+        QTest::newRow("file without hotkey keys")
+                << QByteArray("[frmSettings]\nx=1\n") << QStringList { "", "", "", "" }
+                << QList<int> { 0, 0, 0, 0 };
+        QTest::newRow("one value not a number disables all") << QByteArray(
+                "[frmSettings]\nhotkeys_hkNewNote_HotKey=49230\nhotkeys_hkSearch_HotKey=abc\n")
+                                                             << QStringList { "", "", "", "" }
+                                                             << QList<int> { 0, 0, 0, 0 };
+        QTest::newRow("mixed modifiers") << QByteArray(
+                "[frmSettings]\nhotkeys_hkNewNote_HotKey=8305\nhotkeys_hkSearch_HotKey=0\n"
+                "hotkeys_hkShowNotes_HotKey=57427\nhotkeys_hkHideNotes_HotKey=16449\n")
+                                         << QStringList { "Shift+F2", "", "Shift+Ctrl+Alt+S",
+                                                          "Ctrl+A" }
+                                         << QList<int> { 4, 0, 7, 2 };
     }
 
     void hotKeys()

@@ -30,16 +30,20 @@ private slots:
     {
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("full disk") << "full" << "The disk is full.";
-        QTest::newRow("I/O error") << "ioerr" << "Writing to it failed (disk I/O error";
-        QTest::newRow("locked by another program") << "locked" << "Another program is using it.";
+        QTest::newRow("full disk") << "full"
+                                   << "The disk is full.";
+        QTest::newRow("I/O error") << "ioerr"
+                                   << "Writing to it failed (disk I/O error";
+        QTest::newRow("locked by another program") << "locked"
+                                                   << "Another program is using it.";
     }
 
     void cannotWriteIsReportedAsWhatItIs()
     {
         QFETCH(QString, problem);
         QFETCH(QString, expected);
-        const QString home = m_env.root() + QStringLiteral("/") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString home = m_env.root() + QStringLiteral("/")
+                + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         const QString folder = home + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/");
         QVERIFY(QDir().mkpath(folder));
         const QString db = folder + QStringLiteral("QZ7DudodiRedur.data");
@@ -68,7 +72,8 @@ private slots:
             QFile f(control);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(problem.toLatin1());
-            p.setEnv(QStringLiteral("LD_PRELOAD"), QStringLiteral(DD_TESTS_DIR "/libdd_faultyvfs_preload.so"));
+            p.setEnv(QStringLiteral("LD_PRELOAD"),
+                     QStringLiteral(DD_TESTS_DIR "/libdd_faultyvfs_preload.so"));
             p.setEnv(QStringLiteral("DD_FAULT_VFS_CONTROL"), control);
         }
 

@@ -18,7 +18,7 @@ QStringList values(const QSqlDatabase &db)
     QStringList list;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT V FROM T ORDER BY V")))
-        return {QStringLiteral("error")};
+        return { QStringLiteral("error") };
     while (q.next())
         list << q.value(0).toString();
     return list;
@@ -70,10 +70,10 @@ private slots:
         QTest::addColumn<bool>("innerCommits");
         QTest::addColumn<bool>("outerCommits");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("both commit") << true << true << QStringList{"inner", "outer"};
-        QTest::newRow("inner undone, outer kept") << false << true << QStringList{"outer"};
-        QTest::newRow("outer undone takes the inner along") << true << false << QStringList{};
-        QTest::newRow("nothing committed") << false << false << QStringList{};
+        QTest::newRow("both commit") << true << true << QStringList { "inner", "outer" };
+        QTest::newRow("inner undone, outer kept") << false << true << QStringList { "outer" };
+        QTest::newRow("outer undone takes the inner along") << true << false << QStringList {};
+        QTest::newRow("nothing committed") << false << false << QStringList {};
     }
 
     void nesting()
@@ -127,10 +127,10 @@ private slots:
         QCOMPARE(int(transaction.error()), error);
         QVERIFY(!transaction.isActive());
         FaultyVfs::reset();
-        QCOMPARE(values(db()), QStringList{"before"});
+        QCOMPARE(values(db()), QStringList { "before" });
         // The connection works on, outside any transaction.
         QVERIFY(insert(db(), QStringLiteral("after")));
-        QCOMPARE(values(db()), (QStringList{"after", "before"}));
+        QCOMPARE(values(db()), (QStringList { "after", "before" }));
     }
 
     // A worker thread reaches the same file through the same store classes
@@ -152,7 +152,7 @@ private slots:
                 return;
             QSqlDatabase own = worker.connection().database();
             QSqlQuery q(own);
-            for (const char *pragma : {"journal_mode", "synchronous", "busy_timeout"}) {
+            for (const char *pragma : { "journal_mode", "synchronous", "busy_timeout" }) {
                 if (q.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))) && q.next())
                     pragmas << q.value(0).toString();
             }
@@ -166,11 +166,12 @@ private slots:
         delete thread;
         QVERIFY(!name.isEmpty());
         QVERIFY(name != m_data->connection().name());
-        QCOMPARE(pragmas, (QStringList{"wal", "2", "5000"}));
+        QCOMPARE(pragmas, (QStringList { "wal", "2", "5000" }));
         QVERIFY(sawNote);
         QVERIFY(saved);
         QVERIFY(!QSqlDatabase::contains(name));
-        QCOMPARE(TNotesStore(m_data->connection()).readRow(QStringLiteral("n1"))->RVFData, QByteArray("<p>from the worker</p>"));
+        QCOMPARE(TNotesStore(m_data->connection()).readRow(QStringLiteral("n1"))->RVFData,
+                 QByteArray("<p>from the worker</p>"));
     }
 };
 

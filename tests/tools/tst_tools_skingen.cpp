@@ -27,55 +27,63 @@ struct ExpectedFile
 };
 
 constexpr ExpectedFile SkinFiles[] = {
-    {"margin_top.bmp", -1, 22},
-    {"margin_bottom.bmp", -1, 4},
-    {"margin_left.bmp", 4, -1},
-    {"margin_right.bmp", 4, -1},
-    {"margin_topleft.bmp", 4, 22},
-    {"margin_topright.bmp", 4, 22},
-    {"margin_corner.bmp", 4, 4},
-    {"body.bmp", -1, -1},
-    {"ico_close.png", 16, 16},
-    {"ico_close2.png", 16, 16},
-    {"ico_lock.png", 16, 16},
-    {"ico_lock2.png", 16, 16},
-    {"ico_reminder.png", 16, 16},
-    {"ico_reminder2.png", 16, 16},
-    {"ico_sleep.png", 16, 16},
-    {"ico_sleep2.png", 16, 16},
-    {"ico_pin.png", 16, 16},
-    {"ico_pin2.png", 16, 16},
-    {"ico_pindown.png", 16, 16},
-    {"ico_pindown2.png", 16, 16},
-    {"ico16.png", 16, 16},
-    {"ihide.png", 16, 16},
-    {"ishow.png", 16, 16},
-    {"ico32.png", 32, 32},
-    {"ico24o40.png", 24, 24},
-    {"ico24o90.png", 24, 24},
-    {"shadow_left.png", 11, -1},
-    {"shadow_right.png", 15, -1},
-    {"shadow_top.png", -1, 11},
-    {"shadow_topleft.png", 25, 11},
-    {"shadow_topright.png", 26, 11},
-    {"shadow_topleft_bottom.png", 11, 15},
-    {"shadow_topright_bottom.png", 15, 15},
-    {"shadow_bottom.png", -1, 15},
-    {"shadow_bottomleft.png", 25, 15},
-    {"shadow_bottomright.png", 26, 16},
-    {"shadow_bottomleft_top.png", 11, 12},
-    {"shadow_bottomright_top.png", 15, 12},
+    { "margin_top.bmp", -1, 22 },
+    { "margin_bottom.bmp", -1, 4 },
+    { "margin_left.bmp", 4, -1 },
+    { "margin_right.bmp", 4, -1 },
+    { "margin_topleft.bmp", 4, 22 },
+    { "margin_topright.bmp", 4, 22 },
+    { "margin_corner.bmp", 4, 4 },
+    { "body.bmp", -1, -1 },
+    { "ico_close.png", 16, 16 },
+    { "ico_close2.png", 16, 16 },
+    { "ico_lock.png", 16, 16 },
+    { "ico_lock2.png", 16, 16 },
+    { "ico_reminder.png", 16, 16 },
+    { "ico_reminder2.png", 16, 16 },
+    { "ico_sleep.png", 16, 16 },
+    { "ico_sleep2.png", 16, 16 },
+    { "ico_pin.png", 16, 16 },
+    { "ico_pin2.png", 16, 16 },
+    { "ico_pindown.png", 16, 16 },
+    { "ico_pindown2.png", 16, 16 },
+    { "ico16.png", 16, 16 },
+    { "ihide.png", 16, 16 },
+    { "ishow.png", 16, 16 },
+    { "ico32.png", 32, 32 },
+    { "ico24o40.png", 24, 24 },
+    { "ico24o90.png", 24, 24 },
+    { "shadow_left.png", 11, -1 },
+    { "shadow_right.png", 15, -1 },
+    { "shadow_top.png", -1, 11 },
+    { "shadow_topleft.png", 25, 11 },
+    { "shadow_topright.png", 26, 11 },
+    { "shadow_topleft_bottom.png", 11, 15 },
+    { "shadow_topright_bottom.png", 15, 15 },
+    { "shadow_bottom.png", -1, 15 },
+    { "shadow_bottomleft.png", 25, 15 },
+    { "shadow_bottomright.png", 26, 16 },
+    { "shadow_bottomleft_top.png", 11, 12 },
+    { "shadow_bottomright_top.png", 15, 12 },
 };
 
 const char *const ShadowFiles[] = {
-    "shadow_left.png",        "shadow_right.png",           "shadow_top.png",
-    "shadow_topleft.png",     "shadow_topright.png",        "shadow_topleft_bottom.png",
-    "shadow_topright_bottom.png", "shadow_bottom.png",      "shadow_bottomleft.png",
-    "shadow_bottomleft_top.png",  "shadow_bottomright.png", "shadow_bottomright_top.png",
+    "shadow_left.png",
+    "shadow_right.png",
+    "shadow_top.png",
+    "shadow_topleft.png",
+    "shadow_topright.png",
+    "shadow_topleft_bottom.png",
+    "shadow_topright_bottom.png",
+    "shadow_bottom.png",
+    "shadow_bottomleft.png",
+    "shadow_bottomleft_top.png",
+    "shadow_bottomright.png",
+    "shadow_bottomright_top.png",
 };
 
-const char *const TitleIcons[] = {"ico_close", "ico_lock", "ico_reminder",
-                                  "ico_sleep", "ico_pin",  "ico_pindown"};
+const char *const TitleIcons[] = { "ico_close", "ico_lock", "ico_reminder",
+                                   "ico_sleep", "ico_pin",  "ico_pindown" };
 
 // The shadow window's composition: each piece stretched to its rectangle,
 // copied (not blended) in this order.
@@ -86,17 +94,18 @@ QImage composeShadow(const QString &folder, QSize note)
     const int dx = w < 530 ? 0 : w < 830 ? 1 : w < 1100 ? 2 : 3;
     const int dy = h < 300 ? 0 : h < 550 ? 1 : h < 750 ? 2 : 3;
     const QRect rects[] = {
-        {0, 26, 11, h - 53},          {w - 15, 26, 15, h - 53 + dy}, {25, 0, w - 51 + dx, 11},
-        {0, 0, 25, 11},               {w - 26, 0, 26, 11},           {0, 11, 11, 15},
-        {w - 15, 11, 15, 15},         {25, h - 15, w - 51 + dx, 15}, {0, h - 15, 25, 15},
-        {0, h - 27, 11, 12},          {w - 27, h - 15, 26, 16},      {w - 15, h - 27, 15, 12},
+        { 0, 26, 11, h - 53 },  { w - 15, 26, 15, h - 53 + dy }, { 25, 0, w - 51 + dx, 11 },
+        { 0, 0, 25, 11 },       { w - 26, 0, 26, 11 },           { 0, 11, 11, 15 },
+        { w - 15, 11, 15, 15 }, { 25, h - 15, w - 51 + dx, 15 }, { 0, h - 15, 25, 15 },
+        { 0, h - 27, 11, 12 },  { w - 27, h - 15, 26, 16 },      { w - 15, h - 27, 15, 12 },
     };
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (int i = 0; i < 12; ++i)
-        painter.drawImage(rects[i], QImage(folder + QLatin1Char('/') + QLatin1String(ShadowFiles[i])));
+        painter.drawImage(rects[i],
+                          QImage(folder + QLatin1Char('/') + QLatin1String(ShadowFiles[i])));
     return image;
 }
 
@@ -106,7 +115,7 @@ qreal relativeLuminance(const QColor &color)
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
     return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
-           + 0.0722 * channel(color.blueF());
+            + 0.0722 * channel(color.blueF());
 }
 
 qreal contrastRatio(const QColor &a, const QColor &b)
@@ -203,7 +212,7 @@ void TestSkinGenerator::initTestCase()
     m_skins = m_environment->root() + QStringLiteral("/out/skins");
     int exitCode = 0;
     QByteArray errors;
-    QCOMPARE(runGenerator({m_skins}, &exitCode, &errors), QProcess::NormalExit);
+    QCOMPARE(runGenerator({ m_skins }, &exitCode, &errors), QProcess::NormalExit);
     QVERIFY2(exitCode == 0, errors.constData());
 }
 
@@ -272,8 +281,9 @@ void TestSkinGenerator::skinIniDescribesTheGroup()
     QVERIFY(fontSize >= 8 && fontSize <= 14);
     // A candidate list: names between "#" quotes, separated by commas.
     const QString fontName = value("FontName");
-    QVERIFY2(QRegularExpression(QStringLiteral("^#[^#,]+#(,#[^#,]+#)*$")).match(fontName).hasMatch(),
-             qPrintable(fontName));
+    QVERIFY2(
+            QRegularExpression(QStringLiteral("^#[^#,]+#(,#[^#,]+#)*$")).match(fontName).hasMatch(),
+            qPrintable(fontName));
 }
 
 void TestSkinGenerator::windowColourMatchesPaperAndTextIsReadable_data()
@@ -294,16 +304,18 @@ void TestSkinGenerator::windowColourMatchesPaperAndTextIsReadable()
     const QColor window = bottom.pixelColor(1, 1);
     const QColor paperBottom = body.pixelColor(body.width() / 2, body.height() - 1);
     QVERIFY2(std::abs(window.red() - paperBottom.red()) <= 6
-                 && std::abs(window.green() - paperBottom.green()) <= 6
-                 && std::abs(window.blue() - paperBottom.blue()) <= 6,
+                     && std::abs(window.green() - paperBottom.green()) <= 6
+                     && std::abs(window.blue() - paperBottom.blue()) <= 6,
              qPrintable(window.name() + QStringLiteral(" vs ") + paperBottom.name()));
 
     CSimpleIniCaseA ini(true);
     QCOMPARE(ini.LoadFile((dir + QStringLiteral("/skin.ini")).toLocal8Bit().constData()), SI_OK);
-    const QColor text = fromWindowsColor(QString::fromUtf8(ini.GetValue("Skin", "FontColor", "")).toInt());
-    for (int y : {0, body.height() / 2, body.height() - 1}) {
+    const QColor text =
+            fromWindowsColor(QString::fromUtf8(ini.GetValue("Skin", "FontColor", "")).toInt());
+    for (int y : { 0, body.height() / 2, body.height() - 1 }) {
         const qreal ratio = contrastRatio(text, body.pixelColor(body.width() / 2, y));
-        QVERIFY2(ratio >= 7.0, qPrintable(QStringLiteral("contrast %1 at row %2").arg(ratio).arg(y)));
+        QVERIFY2(ratio >= 7.0,
+                 qPrintable(QStringLiteral("contrast %1 at row %2").arg(ratio).arg(y)));
     }
 }
 
@@ -319,7 +331,8 @@ void TestSkinGenerator::titleIconsReadOnTheTitleBar()
     const QImage bar(dir + QStringLiteral("/margin_top.bmp"));
     QVERIFY(!bar.isNull());
     // The icons sit at y = 3 on the 22-pixel bar.
-    const QImage background = bar.copy(bar.width() / 2, 3, 16, 16).convertToFormat(QImage::Format_ARGB32);
+    const QImage background =
+            bar.copy(bar.width() / 2, 3, 16, 16).convertToFormat(QImage::Format_ARGB32);
     const QColor barColor = averageColor(background);
 
     for (const char *base : TitleIcons) {
@@ -336,7 +349,8 @@ void TestSkinGenerator::titleIconsReadOnTheTitleBar()
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 best = std::max(best, contrastRatio(composed.pixelColor(x, y), barColor));
-        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1: contrast %2").arg(QLatin1String(base)).arg(best)));
+        QVERIFY2(best >= 4.5,
+                 qPrintable(QStringLiteral("%1: contrast %2").arg(QLatin1String(base)).arg(best)));
     }
 }
 
@@ -358,8 +372,9 @@ void TestSkinGenerator::controlPanelIconsFadeAsNamed()
 void TestSkinGenerator::shadowPiecesAreSoftBlackAlpha()
 {
     for (const char *name : ShadowFiles) {
-        const QImage piece = QImage(skinFolder(QStringLiteral("yellow")) + QLatin1Char('/') + QLatin1String(name))
-                                 .convertToFormat(QImage::Format_ARGB32);
+        const QImage piece = QImage(skinFolder(QStringLiteral("yellow")) + QLatin1Char('/')
+                                    + QLatin1String(name))
+                                     .convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(!piece.isNull(), name);
         bool transparent = false;
         bool partial = false;
@@ -453,7 +468,8 @@ void TestSkinGenerator::controlPanelBackgrounds()
     }
     for (int a = 0; a <= 8; ++a)
         for (int b = a + 1; b <= 8; ++b)
-            QVERIFY2(averages[a] != averages[b], qPrintable(QStringLiteral("%1 = %2").arg(a).arg(b)));
+            QVERIFY2(averages[a] != averages[b],
+                     qPrintable(QStringLiteral("%1 = %2").arg(a).arg(b)));
 }
 
 void TestSkinGenerator::refusesATargetItCannotWrite()
@@ -466,7 +482,7 @@ void TestSkinGenerator::refusesATargetItCannotWrite()
 
     int exitCode = 0;
     QByteArray errors;
-    QCOMPARE(runGenerator({blocker}, &exitCode, &errors), QProcess::NormalExit);
+    QCOMPARE(runGenerator({ blocker }, &exitCode, &errors), QProcess::NormalExit);
     QVERIFY(exitCode != 0);
     QVERIFY(errors.contains("not-a-folder"));
 }

@@ -16,10 +16,7 @@ QColor withAlpha(QColor color, int alpha)
 
 } // namespace
 
-ControlPanelPainter::ControlPanelPainter(const PanelTheme &theme)
-    : m_theme(theme)
-{
-}
+ControlPanelPainter::ControlPanelPainter(const PanelTheme &theme) : m_theme(theme) { }
 
 QImage ControlPanelPainter::background() const
 {
@@ -52,13 +49,16 @@ QImage ControlPanelPainter::background() const
 
     // Etched line between the header and the group icons.
     painter.setPen(QPen(withAlpha(shade, m_theme.dark ? 150 : 110), 1.0));
-    painter.drawLine(QPointF(12, HeaderBottom - 0.5), QPointF(Size.width() - 12, HeaderBottom - 0.5));
+    painter.drawLine(QPointF(12, HeaderBottom - 0.5),
+                     QPointF(Size.width() - 12, HeaderBottom - 0.5));
     painter.setPen(QPen(withAlpha(light, m_theme.dark ? 30 : 170), 1.0));
-    painter.drawLine(QPointF(12, HeaderBottom + 0.5), QPointF(Size.width() - 12, HeaderBottom + 0.5));
+    painter.drawLine(QPointF(12, HeaderBottom + 0.5),
+                     QPointF(Size.width() - 12, HeaderBottom + 0.5));
 
     // The shelf the group icons stand on.
     QLinearGradient shelf(IconShelf.topLeft(), IconShelf.bottomLeft());
-    shelf.setColorAt(0.0, withAlpha(m_theme.dark ? QColor(0, 0, 0) : shade, m_theme.dark ? 70 : 26));
+    shelf.setColorAt(0.0,
+                     withAlpha(m_theme.dark ? QColor(0, 0, 0) : shade, m_theme.dark ? 70 : 26));
     shelf.setColorAt(1.0, withAlpha(light, m_theme.dark ? 10 : 90));
     painter.setBrush(shelf);
     painter.setPen(QPen(withAlpha(shade, m_theme.dark ? 160 : 90), 1.0));

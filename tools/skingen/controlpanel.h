@@ -11,7 +11,7 @@
 class ControlPanelPainter
 {
 public:
-    static constexpr QSize Size{267, 174};
+    static constexpr QSize Size { 267, 174 };
 
     explicit ControlPanelPainter(const PanelTheme &theme);
 

@@ -35,8 +35,8 @@ QPainterPath unite(std::initializer_list<QPainterPath> parts)
 
 QPainterPath closeShape()
 {
-    return unite({strokeOf(line({4.5, 4.5}, {11.5, 11.5}), 2.1),
-                  strokeOf(line({11.5, 4.5}, {4.5, 11.5}), 2.1)});
+    return unite({ strokeOf(line({ 4.5, 4.5 }, { 11.5, 11.5 }), 2.1),
+                   strokeOf(line({ 11.5, 4.5 }, { 4.5, 11.5 }), 2.1) });
 }
 
 QPainterPath lockShape()
@@ -51,7 +51,7 @@ QPainterPath lockShape()
     QPainterPath keyhole;
     keyhole.addEllipse(QPointF(8.0, 10.3), 1.25, 1.25);
     keyhole.addRect(QRectF(7.45, 10.5, 1.1, 2.3));
-    return unite({strokeOf(shackle, 1.7, Qt::FlatCap), body}).subtracted(keyhole.simplified());
+    return unite({ strokeOf(shackle, 1.7, Qt::FlatCap), body }).subtracted(keyhole.simplified());
 }
 
 QPainterPath reminderShape()
@@ -73,9 +73,9 @@ QPainterPath reminderShape()
     rightBell.arcTo(QRectF(9.4, 1.6, 5.4, 5.4), -45, 180);
     rightBell.closeSubpath();
 
-    return unite({strokeOf(face, 1.5), strokeOf(hands, 1.3), leftBell, rightBell,
-                  strokeOf(line({4.6, 12.9}, {3.3, 14.6}), 1.4),
-                  strokeOf(line({11.4, 12.9}, {12.7, 14.6}), 1.4)});
+    return unite({ strokeOf(face, 1.5), strokeOf(hands, 1.3), leftBell, rightBell,
+                   strokeOf(line({ 4.6, 12.9 }, { 3.3, 14.6 }), 1.4),
+                   strokeOf(line({ 11.4, 12.9 }, { 12.7, 14.6 }), 1.4) });
 }
 
 QPainterPath sleepShape()
@@ -90,7 +90,7 @@ QPainterPath sleepShape()
     z.lineTo(14.3, 1.9);
     z.lineTo(10.9, 5.6);
     z.lineTo(14.3, 5.6);
-    return unite({moon, strokeOf(z, 1.2, Qt::SquareCap)});
+    return unite({ moon, strokeOf(z, 1.2, Qt::SquareCap) });
 }
 
 // An upright push-pin with its point at the bottom; `needle` is how much of
@@ -103,9 +103,9 @@ QPainterPath pushPin(qreal needle)
     waist.addRect(QRectF(6.4, 4.2, 3.2, 4.2));
     QPainterPath collar;
     collar.addRoundedRect(QRectF(3.6, 8.0, 8.8, 1.9), 0.9, 0.9);
-    QPainterPath result = unite({head, waist, collar});
+    QPainterPath result = unite({ head, waist, collar });
     if (needle > 0)
-        result = unite({result, strokeOf(line({8.0, 9.6}, {8.0, 9.6 + needle}), 1.25)});
+        result = unite({ result, strokeOf(line({ 8.0, 9.6 }, { 8.0, 9.6 + needle }), 1.25) });
     return result;
 }
 
@@ -127,7 +127,7 @@ QPainterPath pinDownShape()
     lower.translate(0.0, 1.0);
     QPainterPath surface;
     surface.addRoundedRect(QRectF(2.5, 13.2, 11.0, 1.4), 0.7, 0.7);
-    return unite({lower.map(pushPin(2.0)), surface});
+    return unite({ lower.map(pushPin(2.0)), surface });
 }
 
 } // namespace
@@ -164,15 +164,12 @@ QPainterPath eyeOutline()
 
 QPainterPath eyeSlash()
 {
-    return line({3.0, 13.6}, {13.0, 2.4});
+    return line({ 3.0, 13.6 }, { 13.0, 2.4 });
 }
 
 } // namespace GlyphShapes
 
-IconPainter::IconPainter(const NoteSkinPalette &palette)
-    : m_palette(palette)
-{
-}
+IconPainter::IconPainter(const NoteSkinPalette &palette) : m_palette(palette) { }
 
 QImage IconPainter::titleIcon(TitleGlyph glyph, bool hover) const
 {

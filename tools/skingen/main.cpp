@@ -30,15 +30,17 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("skingen"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Draws the note skins and Control Panel backgrounds."));
+    parser.setApplicationDescription(
+            QStringLiteral("Draws the note skins and Control Panel backgrounds."));
     parser.addHelpOption();
     const QCommandLineOption previewOption(
-        QStringLiteral("preview"),
-        QStringLiteral("Also compose a contact sheet of all skins into <png>."), QStringLiteral("png"));
+            QStringLiteral("preview"),
+            QStringLiteral("Also compose a contact sheet of all skins into <png>."),
+            QStringLiteral("png"));
     parser.addOption(previewOption);
     parser.addPositionalArgument(
-        QStringLiteral("skins-folder"),
-        QStringLiteral("Folder to write the skins into (optional with --preview)."));
+            QStringLiteral("skins-folder"),
+            QStringLiteral("Folder to write the skins into (optional with --preview)."));
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();

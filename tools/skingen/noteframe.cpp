@@ -7,7 +7,7 @@ using namespace NoteGeometry;
 namespace {
 
 constexpr int EdgeLength = DesignHeight - TitleHeight; // 248, as laid out on a new note
-constexpr int TopLength = DesignWidth - 2 * Edge;      // 266
+constexpr int TopLength = DesignWidth - 2 * Edge; // 266
 constexpr QSize BodySize(64, 256);
 
 QImage blankImage(int width, int height)
@@ -17,10 +17,7 @@ QImage blankImage(int width, int height)
 
 } // namespace
 
-NoteFramePainter::NoteFramePainter(const NoteSkinPalette &palette)
-    : m_palette(palette)
-{
-}
+NoteFramePainter::NoteFramePainter(const NoteSkinPalette &palette) : m_palette(palette) { }
 
 QColor NoteFramePainter::windowColor() const
 {
@@ -66,7 +63,8 @@ QImage NoteFramePainter::topLeft() const
             QColor color = titleRow(y);
             if (x == 0)
                 color = m_palette.border;
-            else if (x == 1 && y > 1 && y < TitleHeight - 1) // continues the highlight down the side
+            else if (x == 1 && y > 1
+                     && y < TitleHeight - 1) // continues the highlight down the side
                 color = mixColors(color, titleRow(1), 0.45);
             image.setPixel(x, y, color.rgb());
         }
@@ -127,7 +125,7 @@ QColor NoteFramePainter::bottomShade() const
 QImage NoteFramePainter::bottom() const
 {
     QImage image = blankImage(TopLength, Edge);
-    const QColor rows[Edge] = {windowColor(), windowColor(), bottomShade(), m_palette.border};
+    const QColor rows[Edge] = { windowColor(), windowColor(), bottomShade(), m_palette.border };
     for (int y = 0; y < Edge; ++y)
         for (int x = 0; x < TopLength; ++x)
             image.setPixel(x, y, rows[y].rgb());

@@ -24,8 +24,12 @@ NoteSkinPalette makeSkin(int id, const char *name, const char *folder, const cha
 PanelTheme makeTheme(int index, const char *name, const char *top, const char *bottom,
                      const char *border, bool dark = false)
 {
-    return PanelTheme{index, QString::fromLatin1(name), QColor(QLatin1StringView(top)),
-                      QColor(QLatin1StringView(bottom)), QColor(QLatin1StringView(border)), dark};
+    return PanelTheme { index,
+                        QString::fromLatin1(name),
+                        QColor(QLatin1StringView(top)),
+                        QColor(QLatin1StringView(bottom)),
+                        QColor(QLatin1StringView(border)),
+                        dark };
 }
 
 } // namespace
@@ -53,8 +57,7 @@ QList<NoteSkinPalette> noteSkinPalettes()
                  "#3d3200"),
         makeSkin(2, "Orange", "orange", "#ffeed8", "#ffdcae", "#ffd196", "#f8bd72", "#c98945",
                  "#4a2600"),
-        makeSkin(3, "Red", "red", "#ffe0dc", "#ffc9c3", "#fcb6ae", "#f39f96", "#c25c53",
-                 "#4d0f0a"),
+        makeSkin(3, "Red", "red", "#ffe0dc", "#ffc9c3", "#fcb6ae", "#f39f96", "#c25c53", "#4d0f0a"),
         makeSkin(4, "Pink", "pink", "#ffe6f3", "#fbd1e9", "#f7bcde", "#eea6d0", "#bd689a",
                  "#4a0f33"),
         makeSkin(5, "Blue", "blue", "#e3f2ff", "#cbe5fc", "#b6d9f9", "#9dc9f1", "#5b90c4",

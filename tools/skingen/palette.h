@@ -12,7 +12,7 @@ struct NoteSkinPalette
     int id = 0;
     QString name;
     QString folder;
-    QColor paperTop;    // writing area, top of the gradient
+    QColor paperTop; // writing area, top of the gradient
     QColor paperBottom; // writing area, bottom; also the window colour
     QColor titleTop;
     QColor titleBottom;

@@ -30,10 +30,7 @@ const QStringList SampleLines = {
 
 } // namespace
 
-PreviewComposer::PreviewComposer(const QString &skinsFolder)
-    : m_root(skinsFolder)
-{
-}
+PreviewComposer::PreviewComposer(const QString &skinsFolder) : m_root(skinsFolder) { }
 
 QImage PreviewComposer::load(const QString &folder, const QString &fileName)
 {
@@ -56,11 +53,12 @@ QList<PreviewComposer::Skin> PreviewComposer::readSkins()
             continue;
         QSettings ini(iniPath, QSettings::IniFormat);
         ini.beginGroup(QStringLiteral("Skin"));
-        Skin skin{folder, ini.value(QStringLiteral("Name")).toString(),
-                  fromWindowsColor(ini.value(QStringLiteral("FontColor")).toUInt())};
-        byId.append({ini.value(QStringLiteral("ID")).toInt(), skin});
+        Skin skin { folder, ini.value(QStringLiteral("Name")).toString(),
+                    fromWindowsColor(ini.value(QStringLiteral("FontColor")).toUInt()) };
+        byId.append({ ini.value(QStringLiteral("ID")).toInt(), skin });
     }
-    std::sort(byId.begin(), byId.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(byId.begin(), byId.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &entry : byId)
         skins.append(entry.second);
     return skins;
@@ -90,7 +88,9 @@ QImage PreviewComposer::note(const Skin &skin, int variant)
     // Variant 0: plain note; 1: mouse over close and pin, with a reminder;
     // 2: pinned and locked.
     const bool hover = variant == 1;
-    p.drawImage(253, 3, load(f, hover ? QStringLiteral("ico_close2.png") : QStringLiteral("ico_close.png")));
+    p.drawImage(
+            253, 3,
+            load(f, hover ? QStringLiteral("ico_close2.png") : QStringLiteral("ico_close.png")));
     const QString pin = variant == 2 ? QStringLiteral("ico_pindown") : QStringLiteral("ico_pin");
     p.drawImage(233, 3, load(f, pin + (hover ? QStringLiteral("2.png") : QStringLiteral(".png"))));
     if (variant == 2)
@@ -139,19 +139,20 @@ QImage PreviewComposer::iconStrip(const Skin &skin)
     p.drawImage(QRect(4, 7, 262, 22), load(f, QStringLiteral("margin_top.bmp")));
     p.drawImage(QRect(266, 7, 4, 22), load(f, QStringLiteral("margin_topright.bmp")));
     int x = 8;
-    for (const char *base : {"ico_close", "ico_pin", "ico_pindown", "ico_lock", "ico_reminder", "ico_sleep"}) {
-        for (const char *suffix : {".png", "2.png"}) {
+    for (const char *base :
+         { "ico_close", "ico_pin", "ico_pindown", "ico_lock", "ico_reminder", "ico_sleep" }) {
+        for (const char *suffix : { ".png", "2.png" }) {
             p.drawImage(x, 10, load(f, QString::fromLatin1(base) + QString::fromLatin1(suffix)));
             x += 20;
         }
         x += 2;
     }
     x = 284;
-    for (const char *name : {"ico16.png", "ishow.png", "ihide.png"}) {
+    for (const char *name : { "ico16.png", "ishow.png", "ihide.png" }) {
         p.drawImage(x, 10, load(f, QString::fromLatin1(name)));
         x += 24;
     }
-    for (const char *name : {"ico24o40.png", "ico24o90.png"}) {
+    for (const char *name : { "ico24o40.png", "ico24o90.png" }) {
         p.drawImage(x, 6, load(f, QString::fromLatin1(name)));
         x += 32;
     }
@@ -187,7 +188,8 @@ QImage PreviewComposer::controlPanel(int theme, const QList<Skin> &skins, int se
     p.drawText(QPoint(200, 29), QStringLiteral("Options"));
 
     for (int slot = 0; slot < skins.size() && slot < 7; ++slot) {
-        const QString file = slot == selected ? QStringLiteral("ico24o90.png") : QStringLiteral("ico24o40.png");
+        const QString file =
+                slot == selected ? QStringLiteral("ico24o90.png") : QStringLiteral("ico24o40.png");
         p.drawImage(15 + 30 * slot, 46, load(skins[slot].folder, file));
     }
 
@@ -236,8 +238,8 @@ QImage PreviewComposer::compose()
     const int width = Gap + columns * (noteCell + Gap);
     const int stripHeight = 36;
     const int panelRows = 3;
-    const int height = Gap + noteRows * (noteRowHeight + Gap) + skins.size() * (stripHeight + 6) + Gap
-                       + panelRows * (ControlPanelPainter::Size.height() + Gap);
+    const int height = Gap + noteRows * (noteRowHeight + Gap) + skins.size() * (stripHeight + 6)
+            + Gap + panelRows * (ControlPanelPainter::Size.height() + Gap);
 
     QImage sheet(width, height, QImage::Format_RGB32);
     QPainter p(&sheet);
@@ -260,12 +262,14 @@ QImage PreviewComposer::compose()
         y += stripHeight + 6;
     }
     y += Gap;
-    const QList<int> selectedGroupOfTheme = {0, 6, 6, 4, 5, 3, 2, 0, 7};
+    const QList<int> selectedGroupOfTheme = { 0, 6, 6, 4, 5, 3, 2, 0, 7 };
     for (int theme = 0; theme < 9; ++theme) {
         const int column = theme % 3;
         const int row = theme / 3;
-        p.drawImage(Gap + column * (ControlPanelPainter::Size.width() + Gap), y + row * (ControlPanelPainter::Size.height() + Gap),
-                    controlPanel(theme, skins, selectedGroupOfTheme.value(theme) % int(skins.size())));
+        p.drawImage(
+                Gap + column * (ControlPanelPainter::Size.width() + Gap),
+                y + row * (ControlPanelPainter::Size.height() + Gap),
+                controlPanel(theme, skins, selectedGroupOfTheme.value(theme) % int(skins.size())));
     }
     p.end();
     if (!m_error.isEmpty())

@@ -35,37 +35,37 @@ struct ShadowLayer
     qreal sigma;
     qreal strength;
 };
-constexpr ShadowLayer Layers[] = {{3.0, 5.0, 118.0}, {0.5, 1.0, 26.0}};
+constexpr ShadowLayer Layers[] = { { 3.0, 5.0, 118.0 }, { 0.5, 1.0, 26.0 } };
 
 } // namespace
 
 const QList<ShadowPieceLayout> &shadowPieceLayouts()
 {
     static const QList<ShadowPieceLayout> layouts = {
-        {QStringLiteral("shadow_left.png"),
-         [](int, int h, int, int) { return QRect(0, 26, 11, h - 53); }},
-        {QStringLiteral("shadow_right.png"),
-         [](int w, int h, int, int dy) { return QRect(w - 15, 26, 15, h - 53 + dy); }},
-        {QStringLiteral("shadow_top.png"),
-         [](int w, int, int dx, int) { return QRect(25, 0, w - 51 + dx, 11); }},
-        {QStringLiteral("shadow_topleft.png"),
-         [](int, int, int, int) { return QRect(0, 0, 25, 11); }},
-        {QStringLiteral("shadow_topright.png"),
-         [](int w, int, int, int) { return QRect(w - 26, 0, 26, 11); }},
-        {QStringLiteral("shadow_topleft_bottom.png"),
-         [](int, int, int, int) { return QRect(0, 11, 11, 15); }},
-        {QStringLiteral("shadow_topright_bottom.png"),
-         [](int w, int, int, int) { return QRect(w - 15, 11, 15, 15); }},
-        {QStringLiteral("shadow_bottom.png"),
-         [](int w, int h, int dx, int) { return QRect(25, h - 15, w - 51 + dx, 15); }},
-        {QStringLiteral("shadow_bottomleft.png"),
-         [](int, int h, int, int) { return QRect(0, h - 15, 25, 15); }},
-        {QStringLiteral("shadow_bottomleft_top.png"),
-         [](int, int h, int, int) { return QRect(0, h - 27, 11, 12); }},
-        {QStringLiteral("shadow_bottomright.png"),
-         [](int w, int h, int, int) { return QRect(w - 27, h - 15, 26, 16); }},
-        {QStringLiteral("shadow_bottomright_top.png"),
-         [](int w, int h, int, int) { return QRect(w - 15, h - 27, 15, 12); }},
+        { QStringLiteral("shadow_left.png"),
+          [](int, int h, int, int) { return QRect(0, 26, 11, h - 53); } },
+        { QStringLiteral("shadow_right.png"),
+          [](int w, int h, int, int dy) { return QRect(w - 15, 26, 15, h - 53 + dy); } },
+        { QStringLiteral("shadow_top.png"),
+          [](int w, int, int dx, int) { return QRect(25, 0, w - 51 + dx, 11); } },
+        { QStringLiteral("shadow_topleft.png"),
+          [](int, int, int, int) { return QRect(0, 0, 25, 11); } },
+        { QStringLiteral("shadow_topright.png"),
+          [](int w, int, int, int) { return QRect(w - 26, 0, 26, 11); } },
+        { QStringLiteral("shadow_topleft_bottom.png"),
+          [](int, int, int, int) { return QRect(0, 11, 11, 15); } },
+        { QStringLiteral("shadow_topright_bottom.png"),
+          [](int w, int, int, int) { return QRect(w - 15, 11, 15, 15); } },
+        { QStringLiteral("shadow_bottom.png"),
+          [](int w, int h, int dx, int) { return QRect(25, h - 15, w - 51 + dx, 15); } },
+        { QStringLiteral("shadow_bottomleft.png"),
+          [](int, int h, int, int) { return QRect(0, h - 15, 25, 15); } },
+        { QStringLiteral("shadow_bottomleft_top.png"),
+          [](int, int h, int, int) { return QRect(0, h - 27, 11, 12); } },
+        { QStringLiteral("shadow_bottomright.png"),
+          [](int w, int h, int, int) { return QRect(w - 27, h - 15, 26, 16); } },
+        { QStringLiteral("shadow_bottomright_top.png"),
+          [](int w, int h, int, int) { return QRect(w - 15, h - 27, 15, 12); } },
     };
     return layouts;
 }
@@ -85,8 +85,8 @@ int ShadowPainter::alphaAt(int x, int y) const
     qreal alpha = 0;
     for (const ShadowLayer &layer : Layers) {
         alpha += layer.strength
-                 * blurredBox(x + 0.5, left + layer.offset, right + layer.offset, layer.sigma)
-                 * blurredBox(y + 0.5, top + layer.offset, bottom + layer.offset, layer.sigma);
+                * blurredBox(x + 0.5, left + layer.offset, right + layer.offset, layer.sigma)
+                * blurredBox(y + 0.5, top + layer.offset, bottom + layer.offset, layer.sigma);
     }
     // The Gaussian never quite reaches zero; the small floor lets the shadow
     // end in fully transparent pixels at the window's edge.

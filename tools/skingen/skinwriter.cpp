@@ -16,17 +16,14 @@ struct TitleIconFile
 };
 
 constexpr TitleIconFile TitleIconFiles[] = {
-    {TitleGlyph::Close, "ico_close"},     {TitleGlyph::Lock, "ico_lock"},
-    {TitleGlyph::Reminder, "ico_reminder"}, {TitleGlyph::Sleep, "ico_sleep"},
-    {TitleGlyph::Pin, "ico_pin"},         {TitleGlyph::PinDown, "ico_pindown"},
+    { TitleGlyph::Close, "ico_close" },       { TitleGlyph::Lock, "ico_lock" },
+    { TitleGlyph::Reminder, "ico_reminder" }, { TitleGlyph::Sleep, "ico_sleep" },
+    { TitleGlyph::Pin, "ico_pin" },           { TitleGlyph::PinDown, "ico_pindown" },
 };
 
 } // namespace
 
-SkinFolderWriter::SkinFolderWriter(const QString &skinsFolder)
-    : m_root(skinsFolder)
-{
-}
+SkinFolderWriter::SkinFolderWriter(const QString &skinsFolder) : m_root(skinsFolder) { }
 
 bool SkinFolderWriter::fail(const QString &message)
 {
@@ -56,18 +53,19 @@ bool SkinFolderWriter::save(const QImage &image, const QDir &folder, const QStri
 bool SkinFolderWriter::writeSkin(const NoteSkinPalette &palette)
 {
     if (!m_root.mkpath(palette.folder))
-        return fail(QStringLiteral("cannot create the folder %1").arg(m_root.filePath(palette.folder)));
+        return fail(
+                QStringLiteral("cannot create the folder %1").arg(m_root.filePath(palette.folder)));
     const QDir folder(m_root.filePath(palette.folder));
 
     const NoteFramePainter frame(palette);
     const bool framesWritten = save(frame.top(), folder, QStringLiteral("margin_top.bmp"))
-                               && save(frame.bottom(), folder, QStringLiteral("margin_bottom.bmp"))
-                               && save(frame.left(), folder, QStringLiteral("margin_left.bmp"))
-                               && save(frame.right(), folder, QStringLiteral("margin_right.bmp"))
-                               && save(frame.topLeft(), folder, QStringLiteral("margin_topleft.bmp"))
-                               && save(frame.topRight(), folder, QStringLiteral("margin_topright.bmp"))
-                               && save(frame.corner(), folder, QStringLiteral("margin_corner.bmp"))
-                               && save(frame.body(), folder, QStringLiteral("body.bmp"));
+            && save(frame.bottom(), folder, QStringLiteral("margin_bottom.bmp"))
+            && save(frame.left(), folder, QStringLiteral("margin_left.bmp"))
+            && save(frame.right(), folder, QStringLiteral("margin_right.bmp"))
+            && save(frame.topLeft(), folder, QStringLiteral("margin_topleft.bmp"))
+            && save(frame.topRight(), folder, QStringLiteral("margin_topright.bmp"))
+            && save(frame.corner(), folder, QStringLiteral("margin_corner.bmp"))
+            && save(frame.body(), folder, QStringLiteral("body.bmp"));
     if (!framesWritten)
         return false;
 
@@ -79,11 +77,11 @@ bool SkinFolderWriter::writeSkin(const NoteSkinPalette &palette)
             return false;
     }
     const bool groupIconsWritten = save(icons.noteIcon(16), folder, QStringLiteral("ico16.png"))
-                                   && save(icons.noteIcon(32), folder, QStringLiteral("ico32.png"))
-                                   && save(icons.noteIcon(24, 0.4), folder, QStringLiteral("ico24o40.png"))
-                                   && save(icons.noteIcon(24, 0.9), folder, QStringLiteral("ico24o90.png"))
-                                   && save(icons.eyeIcon(false), folder, QStringLiteral("ishow.png"))
-                                   && save(icons.eyeIcon(true), folder, QStringLiteral("ihide.png"));
+            && save(icons.noteIcon(32), folder, QStringLiteral("ico32.png"))
+            && save(icons.noteIcon(24, 0.4), folder, QStringLiteral("ico24o40.png"))
+            && save(icons.noteIcon(24, 0.9), folder, QStringLiteral("ico24o90.png"))
+            && save(icons.eyeIcon(false), folder, QStringLiteral("ishow.png"))
+            && save(icons.eyeIcon(true), folder, QStringLiteral("ihide.png"));
     if (!groupIconsWritten)
         return false;
 
@@ -109,9 +107,9 @@ bool SkinFolderWriter::writeSkinIni(const QDir &folder, const NoteSkinPalette &p
                                         "FontColor=%3\n"
                                         "FontSize=10\n"
                                         "FontName=#DejaVu Sans#,#Liberation Sans#,#Arial#\n")
-                             .arg(palette.id)
-                             .arg(palette.name)
-                             .arg(windowsColorValue(palette.text));
+                                 .arg(palette.id)
+                                 .arg(palette.name)
+                                 .arg(windowsColorValue(palette.text));
     file.write(text.toUtf8());
     if (!file.commit())
         return fail(QStringLiteral("cannot write %1").arg(path));
