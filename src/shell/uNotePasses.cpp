@@ -4,6 +4,7 @@
 #include "uNoteRecords.h"
 #include "uNoteRegistry.h"
 #include "uNoteWindow.h"
+#include "uTransaction.h"
 
 namespace {
 // Releases the pass lock only if it was taken: a pass that waited in vain
@@ -65,19 +66,29 @@ void TNotePasses::ShowNotes(const QString &which)
     bool stopped = false;
     {
         PassLock lock(m_data);
-        for (const Row &row : rows()) {
-            if (m_data.run().StopShowing) {
-                stopped = true;
-                break;
+        {
+            // A note that opens writes only its window handle into its row;
+            // those writes go to disk together rather than one sync per note.
+            // No text is written here, and the transaction ends before any
+            // note is closed below, so a failed commit costs no one a save.
+            TTransaction handles(m_data.connection());
+            for (const Row &row : rows()) {
+                if (m_data.run().StopShowing) {
+                    stopped = true;
+                    break;
+                }
+                const bool shown = all || (onStartup ? row.showOnStartup : row.group == group);
+                if (!shown)
+                    continue;
+                if (INoteWindow *open = NoteRegistry::findNote(row.id)) {
+                    open->bringUp();
+                    continue;
+                }
+                NoteWindows::openRestored(m_context, row.id);
             }
-            const bool shown = all || (onStartup ? row.showOnStartup : row.group == group);
-            if (!shown)
-                continue;
-            if (INoteWindow *open = NoteRegistry::findNote(row.id)) {
-                open->bringUp();
-                continue;
-            }
-            NoteWindows::openRestored(m_context, row.id);
+            // Open notes are found by their identity; a handle that did not
+            // reach the disk is set again when its note is next shown.
+            handles.commit();
         }
         if (!stopped) {
             if (INoteWindow *previous = NoteRegistry::find(activeBefore))

@@ -8,6 +8,7 @@
 #include "uData.h"
 #include "uLanguage.h"
 #include "uNoteRecords.h"
+#include "uPrompt.h"
 #include "uSingleInstance.h"
 #include "uSkinsAndGroupsData.h"
 #include "uTerminationSignals.h"
@@ -84,8 +85,7 @@ void TProgram::showStartupError(const QString &text)
     // Also on stderr: whoever started the program from a terminal or a
     // session script sees why it ended.
     std::fprintf(stderr, "%s\n", qPrintable(text));
-    QMessageBox box(QMessageBox::Critical, QLatin1String(ApplicationTitle), text, QMessageBox::Ok);
-    box.exec();
+    m_prompt.error(nullptr, QLatin1String(ApplicationTitle), text);
 }
 
 bool TProgram::createDataModule()
