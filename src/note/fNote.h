@@ -99,6 +99,8 @@ public:
     QString noteId() const override { return m_ctl.state().NoteID; }
     int noteGroupId() const override { return m_ctl.state().GroupID; }
     void moveToGroup(int groupId) override { ApplyGroup(groupId, true); }
+    bool noteCommandAvailable(TNoteCommand command) const override;
+    void runNoteCommand(TNoteCommand command) override;
 
 signals:
     void closedAndSaved();

@@ -275,6 +275,36 @@ bool TfrmNote::hasReminder() const
     return m_frame->reminderShown();
 }
 
+bool TfrmNote::noteCommandAvailable(TNoteCommand command) const
+{
+    // Each feature answers for its own command once it exists.
+    switch (command) {
+    case TNoteCommand::Reminder:
+    case TNoteCommand::Lock:
+    case TNoteCommand::FindText:
+    case TNoteCommand::Print:
+    case TNoteCommand::SendEMail:
+    case TNoteCommand::InsertLinkToFile:
+        break;
+    }
+    return false;
+}
+
+void TfrmNote::runNoteCommand(TNoteCommand command)
+{
+    if (!noteCommandAvailable(command))
+        return;
+    switch (command) {
+    case TNoteCommand::Reminder:
+    case TNoteCommand::Lock:
+    case TNoteCommand::FindText:
+    case TNoteCommand::Print:
+    case TNoteCommand::SendEMail:
+    case TNoteCommand::InsertLinkToFile:
+        break;
+    }
+}
+
 QString TfrmNote::headerText() const
 {
     return m_frame->header()->isHidden() ? QString() : m_frame->header()->text();

@@ -8,6 +8,19 @@ class QTextCursor;
 class QWidget;
 class TNoteEditor;
 
+// The note commands that features bring along. The menu and the keyboard ask
+// the note whether a command can run now and run it through the note, so a
+// command whose feature is missing or not allowed (a locked note takes no
+// reminder) shows disabled instead of doing nothing.
+enum class TNoteCommand {
+    Reminder,
+    Lock,
+    FindText,
+    Print,
+    SendEMail,
+    InsertLinkToFile,
+};
+
 // What a feature of a note (its menu, the formatting toolbar and palette,
 // links, locking, find, print, the reminder icon, e-mail) may do to the note
 // it belongs to. Features see the note only through this, so each one stays
@@ -35,4 +48,7 @@ public:
     virtual int noteGroupId() const = 0;
     // Moves the note into another group and takes that group's looks.
     virtual void moveToGroup(int groupId) = 0;
+
+    virtual bool noteCommandAvailable(TNoteCommand command) const = 0;
+    virtual void runNoteCommand(TNoteCommand command) = 0;
 };
