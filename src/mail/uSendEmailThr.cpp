@@ -184,11 +184,13 @@ void TSendEMailThread::run()
     }();
     if (locked)
         m_runState.MailLock.unlock();
+    // The run state is not touched after this: once the program sees
+    // CanClose it may end, and whoever waits for the final status may go.
+    leaveRunning(m_runState);
     {
         QMutexLocker lock(&m_statusLock);
         m_status.finished = true;
     }
-    leaveRunning(m_runState);
     report();
 }
 
@@ -283,7 +285,6 @@ void TSendEMailThread::send()
     {
         QMutexLocker lock(&m_statusLock);
         m_status.sentOK = result == CURLE_OK;
-        m_status.finished = true;
         if (result == CURLE_OK)
             m_status.progress = m_status.total;
     }
