@@ -34,6 +34,9 @@ TfrmSendEMail::TfrmSendEMail(TData &data, IPrompt &prompt, const QString &subjec
 {
     setObjectName(QStringLiteral("frmSendEMail"));
     setModal(true);
+    // A fixed-size dialog: nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
 
     m_lblEMailTo = new QLabel(this);
     m_cbEMailTo = new QComboBox(this);
