@@ -78,6 +78,8 @@ public:
     void HideAllNotes();
     void HideOtherNotes();
     void HideThisGroup();
+    // "Send to e-mail": the note's runs go to the send-note dialog.
+    void SendToEMail();
 
     bool isLocked() const;
     bool hasReminder() const;

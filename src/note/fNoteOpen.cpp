@@ -8,6 +8,9 @@
 #include "uNoteHost.h"
 #include "uNoteRecords.h"
 #include "uNoteShadow.h"
+#include "uNoteTextRuns.h"
+#include "uPrompt.h"
+#include "uQtPrompt.h"
 #include "uSkinsAndGroupsData.h"
 
 #include <QGuiApplication>
@@ -279,11 +282,12 @@ bool TfrmNote::noteCommandAvailable(TNoteCommand command) const
 {
     // Each feature answers for its own command once it exists.
     switch (command) {
+    case TNoteCommand::SendEMail:
+        return bool(m_ctx.sendEMail);
     case TNoteCommand::Reminder:
     case TNoteCommand::Lock:
     case TNoteCommand::FindText:
     case TNoteCommand::Print:
-    case TNoteCommand::SendEMail:
     case TNoteCommand::InsertLinkToFile:
         break;
     }
@@ -295,14 +299,54 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
     if (!noteCommandAvailable(command))
         return;
     switch (command) {
+    case TNoteCommand::SendEMail:
+        SendToEMail();
+        break;
     case TNoteCommand::Reminder:
     case TNoteCommand::Lock:
     case TNoteCommand::FindText:
     case TNoteCommand::Print:
-    case TNoteCommand::SendEMail:
     case TNoteCommand::InsertLinkToFile:
         break;
     }
+}
+
+void TfrmNote::SendToEMail()
+{
+    if (!m_ctx.sendEMail)
+        return;
+    const TEMailSettings &mail = m_ctx.data.EMailSettings;
+    if (mail.SMTPServer.trimmed().isEmpty() || mail.FromName.trimmed().isEmpty()
+        || mail.FromAddress.trimmed().isEmpty()) {
+        IPrompt &prompt = m_ctx.prompt ? *m_ctx.prompt : TQtPrompt::instance();
+        prompt.notice(this,
+                      LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"),
+                               QStringLiteral("Information")),
+                      LangText(QStringLiteral("messages"),
+                               QStringLiteral("MSG_PLEASECONFIGEMAILSETTINGS"),
+                               QStringLiteral("Please configure e-mail settings first")));
+        return;
+    }
+    QString subject;
+    QStringList body;
+    if (const QTextDocument *document = m_editor ? m_editor->document() : nullptr) {
+        subject = FirstTextRun(*document);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        body = NoteTextRuns(*document);
+        QGuiApplication::restoreOverrideCursor();
+    } else {
+        subject = LangText(QStringLiteral("labels"), QStringLiteral("LBL_NOSUBJECT"),
+                           QStringLiteral("no subject"));
+    }
+
+    // Hiding all notes leaves this one on screen while its dialog is open.
+    // The context outlives the note, which may close meanwhile.
+    TNoteContext &context = m_ctx;
+    const QString noteId = m_ctl.state().NoteID;
+    context.records.SetDontHide(noteId, true);
+    context.sendEMail(this, subject, body);
+    if (context.data.isDatabaseOpen())
+        context.records.SetDontHide(noteId, false);
 }
 
 QString TfrmNote::headerText() const

@@ -2,12 +2,17 @@
 
 #include "uNoteController.h"
 
+#include <QStringList>
+
+#include <functional>
+
 class IPrompt;
 class INoteHost;
 class TClock;
 class TData;
 class TNoteRecords;
 class TSkinsAndGroupsData;
+class QWidget;
 
 // Everything a note window works with, handed over by whoever opens notes.
 struct TNoteContext
@@ -23,4 +28,9 @@ struct TNoteContext
     IPrompt *prompt = nullptr;
     // How long typed text may stay unsaved while the user keeps typing.
     int autoSaveDelayMs = TNoteController::AutoSaveDelayMs;
+    // Shows the send-note dialog (modal) for a note's subject and lines and
+    // returns when it has closed; the program fills it in. Without it a
+    // note offers no "Send to e-mail".
+    std::function<void(QWidget *owner, const QString &subject, const QStringList &body)>
+            sendEMail {};
 };

@@ -1,5 +1,6 @@
 #include "fMain.h"
 
+#include "fSendEMailDlg.h"
 #include "fTrayMenu.h"
 #include "uClock.h"
 #include "uClockChange.h"
@@ -57,6 +58,16 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
         if (m_panel)
             m_panel->close();
     });
+
+    // A note's "Send to e-mail": the dialog is modal and known to the window
+    // manager while open (the reminders wait, the end of the session closes it).
+    m_noteContext.sendEMail = [this](QWidget *owner, const QString &subject,
+                                     const QStringList &body) {
+        TfrmSendEMail dialog(m_data, m_prompt, subject, body, owner);
+        m_windows.setWindow(TWindowKind::SendMailDialog, &dialog);
+        dialog.exec();
+        m_windows.setWindow(TWindowKind::SendMailDialog, nullptr);
+    };
 
     m_idleTime = new TIdleTime(clock, this);
     m_idleMs = [this] { return m_idleTime->msSinceLastInput(); };

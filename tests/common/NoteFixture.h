@@ -64,6 +64,7 @@ public:
         paths.DataFolder = m_env.root() + QStringLiteral("/data%1/").arg(++run);
         QDir().mkpath(paths.DataFolder);
         paths.DatabaseFile = paths.DataFolder + QStringLiteral("notes.data");
+        paths.SettingsFile = paths.DataFolder + QStringLiteral("dudodiredur.ini");
         paths.SkinsFolder = QStringLiteral(DD_BIN_DIR "/skins/");
         paths.ProgramFolder = QStringLiteral(DD_BIN_DIR "/");
         data = std::make_unique<TData>(paths);
