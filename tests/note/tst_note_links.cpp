@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QMimeData>
 #include <QTextBlock>
@@ -132,6 +133,7 @@ private slots:
     void clickOpensLink();
     void pointerIsHandOverLinks();
     void linksSurviveSaveAndReopen();
+    void insertLinkToFileCommand();
     void largeAndOddInput();
 };
 
@@ -475,6 +477,41 @@ void TestNoteLinks::linksSurviveSaveAndReopen()
     delete again;
 }
 
+void TestNoteLinks::insertLinkToFileCommand()
+{
+    NoteFixture f;
+    TfrmNote *note = TfrmNote::CreateNewNote(*f.context, 1);
+    QTRY_VERIFY(note->creationFinished());
+    QVERIFY(note->noteCommandAvailable(TNoteCommand::InsertLinkToFile));
+    const QString path = TestMain::environment().root() + QStringLiteral("/linked file.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    // The first time cancelled (nothing is inserted), then a file chosen.
+    QString title;
+    for (const bool choose : { false, true }) {
+        QTimer::singleShot(0, this, [&title, &path, choose] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            if (!choose) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        note->runNoteCommand(TNoteCommand::InsertLinkToFile);
+        QCOMPARE(title, QStringLiteral("Please select a file to link"));
+        if (!choose)
+            QVERIFY(note->editor()->document()->isEmpty());
+    }
+    QCOMPARE(linkRuns(note->editor()->document()),
+             QStringList { QStringLiteral("linked file.txt =") + path + QStringLiteral("|LINK_TO_FILE|") });
+    delete note;
+}
+
 void TestNoteLinks::largeAndOddInput()
 {
     // About 1 MB of plain text: 10,000 lines with an address every few words.
@@ -483,9 +520,9 @@ void TestNoteLinks::largeAndOddInput()
         text += QStringLiteral("Line %1 of the list: see www.site%1.example for the order, "
                                "or write to sales%1@shop.example; ok\n")
                         .arg(line, 5, 10, QLatin1Char('0'));
-    // The better of two pastes, so a busy machine does not decide it.
+    // The best of three pastes, so a busy machine does not decide it.
     qint64 ms = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         m_editor->clear();
         QElapsedTimer timer;
         timer.start();
