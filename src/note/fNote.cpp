@@ -50,6 +50,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     // paper colour replaces the default one when it has one.
     m_body->setAutoFillBackground(true);
     m_editor = new TNoteEditor(m_body);
+    m_editor->setPrompt(m_ctx.prompt);
     m_frame = new TNoteFrame(this, m_body, m_editor);
     applySizeLimits(false);
     setNoteRect(QRect(QPoint(0, 0), QSize(NoteGeometry::DesignWidth, NoteGeometry::DesignHeight)));

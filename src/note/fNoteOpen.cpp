@@ -5,6 +5,7 @@
 #include "uNoteEditor.h"
 #include "uNoteFrame.h"
 #include "uNoteGeometry.h"
+#include "uNoteLinks.h"
 #include "uNoteHost.h"
 #include "uNoteRecords.h"
 #include "uNoteShadow.h"
@@ -13,6 +14,7 @@
 #include "uQtPrompt.h"
 #include "uSkinsAndGroupsData.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -288,8 +290,10 @@ bool TfrmNote::noteCommandAvailable(TNoteCommand command) const
     case TNoteCommand::Lock:
     case TNoteCommand::FindText:
     case TNoteCommand::Print:
-    case TNoteCommand::InsertLinkToFile:
         break;
+    case TNoteCommand::InsertLinkToFile:
+        // Only into text the user can edit.
+        return !isLocked() && m_editor->isEnabled() && !m_editor->isReadOnly();
     }
     return false;
 }
@@ -306,8 +310,21 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
     case TNoteCommand::Lock:
     case TNoteCommand::FindText:
     case TNoteCommand::Print:
-    case TNoteCommand::InsertLinkToFile:
         break;
+    case TNoteCommand::InsertLinkToFile: {
+        QFileDialog dialog(this, LangText(QStringLiteral("captions"),
+                                          QStringLiteral("CPT_SELECTFILETOLINK"),
+                                          QStringLiteral("Please select a file to link")));
+        dialog.setObjectName(QStringLiteral("dlgLinkToFile"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        QTextCursor cursor = m_editor->textCursor();
+        NoteLinks::InsertFileLink(cursor, dialog.selectedFiles().constFirst());
+        m_editor->setTextCursor(cursor);
+        m_editor->setFocus();
+        break;
+    }
     }
 }
 

@@ -1,5 +1,9 @@
 #include "uNoteEditor.h"
 
+#include "uNoteLinks.h"
+#include "uShellExecThr.h"
+
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +26,8 @@ TNoteEditor::TNoteEditor(QWidget *parent) : QTextEdit(parent)
     pal.setColor(QPalette::Base, Qt::transparent);
     setPalette(pal);
     document()->setDocumentMargin(4);
+    // Hover moves too, for the hand over links.
+    viewport()->setMouseTracking(true);
 }
 
 void TNoteEditor::setBodyPicture(const QImage &body)
@@ -57,6 +63,7 @@ void TNoteEditor::mousePressEvent(QMouseEvent *event)
 {
     bool handled = false;
     emit pressedInText(event, &handled);
+    m_pressTaken = handled;
     if (!handled)
         QTextEdit::mousePressEvent(event);
 }
@@ -67,10 +74,89 @@ void TNoteEditor::mouseMoveEvent(QMouseEvent *event)
     emit movedInText(event, &handled);
     if (!handled)
         QTextEdit::mouseMoveEvent(event);
+    updatePointer(event->position().toPoint());
+}
+
+void TNoteEditor::updatePointer(const QPoint &position)
+{
+    // The hand only while the note is active; an inactive note shows the
+    // arrow a first click would give it anyway.
+    const bool overLink = isActiveWindow() && !anchorAt(position).isEmpty();
+    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void TNoteEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    const bool taken = m_pressTaken;
+    m_pressTaken = false;
+    if (taken || event->button() != Qt::LeftButton || textCursor().hasSelection())
+        return;
+    const QString tag = anchorAt(event->position().toPoint());
+    if (tag.isEmpty())
+        return;
+    emit linkClicked(tag);
+    TShellExecuteThread::Start(tag, TShellExecuteMode::Open, m_prompt);
+}
+
+void TNoteEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (isReadOnly()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    const QString text = event->text();
+    const bool plainKey =
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (plainKey
+        && (enter || key == Qt::Key_Tab || text == QLatin1String(" ")
+            || text == QLatin1String(",") || text == QLatin1String(";"))) {
+        QTextCursor cursor = textCursor();
+        NoteLinks::LinkWordBeforeCaret(cursor, true);
+        NoteLinks::EndLinkTyping(cursor, !enter);
+        setTextCursor(cursor);
+        emit wordDelimiterTyped();
+    }
+
+    // A link whose text is being typed over keeps its target in step.
+    std::optional<NoteLinks::TLinkRun> before;
+    const bool edits = key == Qt::Key_Backspace || key == Qt::Key_Delete
+            || (plainKey && !text.isEmpty() && text.at(0).isPrint());
+    if (edits && !textCursor().hasSelection()) {
+        const int caret = textCursor().position();
+        before = NoteLinks::LinkRunAt(document(), key == Qt::Key_Delete ? caret + 1 : caret);
+    }
+    QTextEdit::keyPressEvent(event);
+    if (before) {
+        QTextCursor cursor = textCursor();
+        NoteLinks::LinkTextEdited(cursor, *before);
+        setTextCursor(cursor);
+    }
 }
 
 bool TNoteEditor::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasHtml() || source->hasText() || source->hasFormat(QStringLiteral("text/rtf"))
+    // A clipboard with only a picture has nothing a note can keep: Paste is
+    // not offered for it.
+    return source->hasHtml() || (source->hasText() && !source->text().isEmpty())
             || QTextEdit::canInsertFromMimeData(source);
+}
+
+void TNoteEditor::insertFromMimeData(const QMimeData *source)
+{
+    // Rich text (from a note, a browser, a word processor) is inserted as it
+    // is; addresses are looked for only in plain text.
+    const bool rich = source->hasHtml() || source->hasFormat(QStringLiteral("text/rtf"))
+            || source->hasFormat(QStringLiteral("application/rtf"))
+            || source->hasFormat(QStringLiteral("application/x-qrichtext"));
+    if (rich || !source->hasText()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    NoteLinks::PasteWithLinks(cursor, source->text());
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
