@@ -2,7 +2,10 @@
 #include "uBackupArchive.h"
 #include "uDatabase.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 QByteArray fileBytes(const QString &path)
@@ -54,6 +57,7 @@ private slots:
     void badArchiveChangesNothing_data();
     void badArchiveChangesNothing();
     void restoreRefusedWhileANoteIsUnsaved();
+    void backupThatCannotBeWrittenSaysSo();
 };
 
 void TestBackup::createWritesOneEntryAndAddsZip()
@@ -342,6 +346,55 @@ void TestBackup::restoreRefusedWhileANoteIsUnsaved()
     QCOMPARE(w.notes(), notesBefore);
     QVERIFY(!QFile::exists(w.safetyCopy()));
     QVERIFY(!w.data->run().RemindersOnHold());
+}
+
+void TestBackup::backupThatCannotBeWrittenSaysSo()
+{
+    BackupWorld w;
+    QVERIFY(w.addNote(QStringLiteral("2024030514070001"), 1));
+    const QString folder = m_env.root() + QStringLiteral("/readonly");
+    QVERIFY(QDir().mkpath(folder));
+    const QString archive = folder + QStringLiteral("/older.zip");
+
+    // The folder takes no new file: for root (whom permissions do not stop)
+    // it is a file system mounted read-only.
+    bool mounted = false;
+    const auto run = [](const QStringList &args) {
+        return QProcess::execute(QStringLiteral("mount"), args) == 0;
+    };
+    if (::geteuid() == 0) {
+        if (!run({ QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                   QStringLiteral("size=4m"), QStringLiteral("tmpfs"), folder }))
+            QSKIP("a file system cannot be mounted here");
+        mounted = true;
+    }
+    auto unmount = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), folder });
+        else
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner);
+    });
+    QVERIFY(writeFile(archive, "an older archive of the same name"));
+    if (mounted)
+        QVERIFY(run({ QStringLiteral("-o"), QStringLiteral("remount,ro"), folder }));
+    else
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+    w.dialogs.saveAnswer = archive;
+    w.commands->CreateBackup(nullptr);
+
+    QVERIFY(w.commands->failed());
+    QCOMPARE(w.prompt.log.size(), 1);
+    QCOMPARE(w.prompt.log[0].kind, ScriptedPrompt::Kind::Error);
+    QVERIFY2(w.prompt.log[0].text.startsWith(
+                     QStringLiteral("An error occured while creating the backup.")),
+             qPrintable(w.prompt.log[0].text));
+    QCOMPARE(fileBytes(archive), QByteArray("an older archive of the same name"));
+    // The notes are back in use.
+    QVERIFY(w.data->isDatabaseOpen());
+    QVERIFY(!w.data->run().RemindersOnHold());
+    QCOMPARE(w.scalar(QStringLiteral("SELECT count(*) FROM Notes")), 1);
 }
 
 DD_TEST_MAIN(TestBackup)
