@@ -3,6 +3,7 @@
 #include "uBackupArchive.h"
 #include "uClock.h"
 #include "uDatabase.h"
+#include "uThreadPriority.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,7 @@ bool TAutoBackup::runNow()
     m_running = true;
     const QDateTime now = m_clock.now();
     m_worker = std::thread([this, now, databaseFile = m_databaseFile, folder = m_folder] {
+        LowerCurrentThreadPriority();
         QString archive;
         QString error;
         const bool ok = WriteBackup(databaseFile, folder, now, Keep, &archive, &error);
