@@ -9,6 +9,23 @@
 #include "uNoteWindow.h"
 #include "uSkinsAndGroupsData.h"
 
+#include <QWidget>
+
+namespace {
+// A closed note lingers in the registry until its deferred deletion: only
+// the windows still on screen are open.
+QList<INoteWindow *> openNotes()
+{
+    QList<INoteWindow *> open;
+    for (INoteWindow *note : NoteRegistry::all()) {
+        const auto *window = dynamic_cast<const QWidget *>(note);
+        if (!window || window->isVisible())
+            open << note;
+    }
+    return open;
+}
+} // namespace
+
 TFileWorkHost::TFileWorkHost(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
                              TDudodiRedurMainForm &mainForm, TfrmTrayMenu *panel)
     : m_data(data), m_records(records), m_skins(skins), m_mainForm(mainForm), m_panel(panel)
@@ -24,12 +41,12 @@ bool TFileWorkHost::closeNotesForFileWork(bool closeKeptNotes)
     if (closeKeptNotes) {
         // Another database comes: a window must not stay bound to a row
         // that may not exist in it.
-        for (INoteWindow *note : NoteRegistry::all())
+        for (INoteWindow *note : openNotes())
             note->NoteHide();
     }
     m_keptOpen.clear();
     bool allSaved = true;
-    for (INoteWindow *note : NoteRegistry::all()) {
+    for (INoteWindow *note : openNotes()) {
         if (note->hasUnsavedChanges() || closeKeptNotes)
             allSaved = false;
         const std::optional<TNoteRow> row = m_records.ReadNoteRow(note->uniqueId());
@@ -61,7 +78,7 @@ void TFileWorkHost::afterStep400()
 
 void TFileWorkHost::reattachOpenNotes()
 {
-    for (INoteWindow *note : NoteRegistry::all()) {
+    for (INoteWindow *note : openNotes()) {
         const QString id = note->uniqueId();
         if (!m_records.NoteRowExists(id))
             continue;
