@@ -122,11 +122,11 @@ void TBackupCommands::CreateBackup(QWidget *owner)
     if (m_failed) {
         // Told, where the program once kept quiet: the user must not believe
         // a backup exists that does not.
-        m_prompt.error(owner, captions("CPT_ERROR", "Error"),
-                       messages("MSG_BACKUPCREATEERROR",
-                                "An error occured while creating the backup.")
-                               + QStringLiteral("\n\n") + QDir::toNativeSeparators(target)
-                               + QStringLiteral("\n") + error);
+        m_prompt.error(
+                owner, captions("CPT_ERROR", "Error"),
+                messages("MSG_BACKUPCREATEERROR", "An error occured while creating the backup.")
+                        + QStringLiteral("\n\n") + QDir::toNativeSeparators(target)
+                        + QStringLiteral("\n") + error);
         return;
     }
     m_prompt.notice(owner, captions("CPT_INFO", "Information"),
@@ -141,11 +141,11 @@ void TBackupCommands::RestoreBackup(QWidget *owner)
             documents == QLatin1String("none") ? QString() : documents, FileFilter());
     if (archive.isEmpty())
         return;
-    if (!m_prompt.question(owner, captions("CPT_CONFIRM", "Confirm"),
-                           messages("MSG_RESTOREWARNING", "Restoring will replace your current notes!")
-                                   + QStringLiteral("\n")
-                                   + messages("MSG_ASKFORCONTINUE",
-                                              "Are you sure you want to continue?")))
+    if (!m_prompt.question(
+                owner, captions("CPT_CONFIRM", "Confirm"),
+                messages("MSG_RESTOREWARNING", "Restoring will replace your current notes!")
+                        + QStringLiteral("\n")
+                        + messages("MSG_ASKFORCONTINUE", "Are you sure you want to continue?")))
         return;
     m_failed = false;
 
@@ -256,9 +256,8 @@ void TBackupCommands::RestoreBackup(QWidget *owner)
     }
 }
 
-TBackupCommands::Replaced TBackupCommands::replaceDatabase(QWidget *owner,
-                                                           const QString &checkedFile,
-                                                           QString *openError)
+TBackupCommands::Replaced
+TBackupCommands::replaceDatabase(QWidget *owner, const QString &checkedFile, QString *openError)
 {
     const TFilesAndPaths &paths = m_data.FilesAndPaths;
     const QString database = paths.DatabaseFile;
@@ -302,8 +301,8 @@ void TBackupCommands::reconnectSameFile(QWidget *owner)
         return;
     std::fprintf(stderr, "QZ7 DudodiRedur: the notes database could not be opened again: %s\n",
                  qPrintable(opened.error));
-    m_prompt.error(owner, captions("CPT_ERROR", "Error"),
-                   messages("MSG_DATABASEOPENERROR",
-                            "An error occured while opening the database file!")
-                           + QStringLiteral("\n\n") + opened.error);
+    m_prompt.error(
+            owner, captions("CPT_ERROR", "Error"),
+            messages("MSG_DATABASEOPENERROR", "An error occured while opening the database file!")
+                    + QStringLiteral("\n\n") + opened.error);
 }

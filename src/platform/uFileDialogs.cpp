@@ -10,8 +10,8 @@ QString TQtFileDialogs::saveFileName(QWidget *parent, const QString &caption,
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }
 
-QString TQtFileDialogs::openFileName(QWidget *parent, const QString &caption,
-                                     const QString &folder, const QString &filter)
+QString TQtFileDialogs::openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                     const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }

@@ -188,12 +188,12 @@ bool TProgram::createMainForm()
 void TProgram::createFileWork()
 {
     TData &d = *m_data;
-    m_fileWorkHost = std::make_unique<TFileWorkHost>(d, *m_records, *m_skins, *m_mainForm,
-                                                     m_trayMenu.get());
+    m_fileWorkHost =
+            std::make_unique<TFileWorkHost>(d, *m_records, *m_skins, *m_mainForm, m_trayMenu.get());
     m_fileWork = std::make_unique<TFileWork>(d, *m_records, *m_fileWorkHost, m_clock);
     m_fileDialogs = std::make_unique<TQtFileDialogs>();
-    m_backupCommands = std::make_unique<TBackupCommands>(d, *m_fileWork, m_prompt,
-                                                         *m_fileDialogs, m_clock);
+    m_backupCommands =
+            std::make_unique<TBackupCommands>(d, *m_fileWork, m_prompt, *m_fileDialogs, m_clock);
     m_mainForm->setFileWork(m_fileWork.get(), m_backupCommands.get());
 
     m_autoBackup = std::make_unique<TAutoBackup>(
@@ -214,8 +214,8 @@ void TProgram::createFileWork()
                     std::fprintf(stderr, "QZ7 DudodiRedur: the daily backup %s failed: %s\n",
                                  qPrintable(archive), qPrintable(error));
             });
-    m_fileWork->addWorker({ [this] { m_autoBackup->suspend(); },
-                            [this] { m_autoBackup->resume(); } });
+    m_fileWork->addWorker(
+            { [this] { m_autoBackup->suspend(); }, [this] { m_autoBackup->resume(); } });
     m_autoBackup->start();
 }
 

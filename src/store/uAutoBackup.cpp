@@ -118,9 +118,8 @@ QList<TArchiveFile> automaticArchives(const QString &folder)
         if (time.isValid())
             files.append({ time, dir.filePath(name) });
     }
-    std::sort(files.begin(), files.end(), [](const TArchiveFile &a, const TArchiveFile &b) {
-        return a.time > b.time;
-    });
+    std::sort(files.begin(), files.end(),
+              [](const TArchiveFile &a, const TArchiveFile &b) { return a.time > b.time; });
     return files;
 }
 } // namespace

@@ -217,14 +217,15 @@ bool TBackupWriter::CreateBackup(const QString &databaseFile, const QString &arc
                                  QString *error)
 {
     const QFileInfo target(archivePath);
-    if (target.exists() && target.canonicalFilePath() == QFileInfo(databaseFile).canonicalFilePath()) {
+    if (target.exists()
+        && target.canonicalFilePath() == QFileInfo(databaseFile).canonicalFilePath()) {
         setError(error, QStringLiteral("the backup cannot replace the database itself"));
         return false;
     }
     // The copy lies beside the database, in the user's private folder.
-    const QString snapshot = reserveTemporaryFile(QFileInfo(databaseFile).absolutePath(),
-                                                  QStringLiteral("QZ7DudodiRedur.snapshot-XXXXXX"),
-                                                  error);
+    const QString snapshot =
+            reserveTemporaryFile(QFileInfo(databaseFile).absolutePath(),
+                                 QStringLiteral("QZ7DudodiRedur.snapshot-XXXXXX"), error);
     if (snapshot.isEmpty())
         return false;
     const QString folder = target.absolutePath();
@@ -312,8 +313,8 @@ TRestoreCheck TBackupReader::extract()
 
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(za, zip_uint64_t(index), 0, &stat) != 0
-        || !(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE)) {
+    if (zip_stat_index(za, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)
+        || !(stat.valid & ZIP_STAT_COMP_SIZE)) {
         m_error = QString::fromLocal8Bit(zip_strerror(za));
         return TRestoreCheck::Damaged;
     }
@@ -326,7 +327,8 @@ TRestoreCheck TBackupReader::extract()
                 || size / qint64(stat.comp_size) > Backup::MaxCompressionRatio)))
         return TRestoreCheck::TooLarge;
 
-    QTemporaryFile out(QDir(m_dataFolder).filePath(QStringLiteral("QZ7DudodiRedur.restore-XXXXXX")));
+    QTemporaryFile out(
+            QDir(m_dataFolder).filePath(QStringLiteral("QZ7DudodiRedur.restore-XXXXXX")));
     out.setAutoRemove(false);
     if (!out.open()) {
         m_error = out.errorString();

@@ -39,10 +39,9 @@ bool TFileWork::DisconnectForFileWork(bool closeKeptNotes)
 
 Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode)
 {
-    Database::OpenResult opened =
-            m_data.OpenDatabase(mode == Mode::NewFile
-                                        ? Database::AfterStep400([this] { m_host.afterStep400(); })
-                                        : Database::AfterStep400());
+    Database::OpenResult opened = m_data.OpenDatabase(
+            mode == Mode::NewFile ? Database::AfterStep400([this] { m_host.afterStep400(); })
+                                  : Database::AfterStep400());
     // A file that does not open leaves the store down: the caller puts the
     // previous file back and reconnects again.
     if (opened.status != Database::OpenStatus::Opened)

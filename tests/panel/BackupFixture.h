@@ -139,7 +139,8 @@ public:
         QSqlQuery q(db());
         q.prepare(QStringLiteral(
                 "INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask,"
-                " DontHide, SearchResult, StayOnTop, Minimized) VALUES (?, ?, ?, 0, ?, ?, 0, 0, 0, 0)"));
+                " DontHide, SearchResult, StayOnTop, Minimized) VALUES (?, ?, ?, 0, ?, ?, 0, 0, 0, "
+                "0)"));
         q.addBindValue(id);
         q.addBindValue(text.toUtf8());
         q.addBindValue(group);
@@ -219,8 +220,8 @@ inline bool write(const QString &path, const QList<Entry> &entries, bool stored 
     if (!za)
         return false;
     for (const Entry &entry : entries) {
-        zip_source_t *source = zip_source_buffer(za, entry.data.constData(),
-                                                 zip_uint64_t(entry.data.size()), 0);
+        zip_source_t *source =
+                zip_source_buffer(za, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
         const zip_int64_t index =
                 zip_file_add(za, entry.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
@@ -257,7 +258,8 @@ inline bool markEncrypted(const QString &path)
         return false;
     QByteArray bytes = f.readAll();
     int marked = 0;
-    for (const QByteArray &signature : { QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4) }) {
+    for (const QByteArray &signature :
+         { QByteArray("PK\x03\x04", 4), QByteArray("PK\x01\x02", 4) }) {
         const int flagsAt = signature.at(2) == 3 ? 6 : 8;
         for (qsizetype at = bytes.indexOf(signature); at >= 0;
              at = bytes.indexOf(signature, at + 4)) {

@@ -83,7 +83,8 @@ void TestBackup::createWritesOneEntryAndAddsZip()
              QStringLiteral("QZ7 DudodiRedur backup 2024-03-05 14-07.zip"));
     QVERIFY(!w.commands->failed());
     const QString archive = m_env.root() + QStringLiteral("/notes.zip");
-    QCOMPARE(ZipFixture::entryNames(archive), QStringList { QStringLiteral("QZ7DudodiRedur.data") });
+    QCOMPARE(ZipFixture::entryNames(archive),
+             QStringList { QStringLiteral("QZ7DudodiRedur.data") });
     QCOMPARE(QFileInfo(archive).permissions() & 0x0077, QFileDevice::Permissions());
     QVERIFY(!QFile::exists(m_env.root() + QStringLiteral("/notes")));
 
@@ -102,7 +103,8 @@ void TestBackup::createWritesOneEntryAndAddsZip()
     QCOMPARE(w.prompt.log[0].kind, ScriptedPrompt::Kind::Notice);
     QCOMPARE(w.prompt.log[0].text, QStringLiteral("Backup successfully created"));
     // No leftovers of the work beside the database or the archive.
-    QCOMPARE(QDir(m_env.root()).entryList({ QStringLiteral(".backup-*") }, QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(m_env.root())
+                     .entryList({ QStringLiteral(".backup-*") }, QDir::Files | QDir::Hidden),
              QStringList());
     QCOMPARE(QDir(w.paths.DataFolder).entryList({ QStringLiteral("*snapshot*") }, QDir::Files),
              QStringList());
@@ -205,9 +207,9 @@ void TestBackup::restoreUpgradesAnOlderDatabase()
 
     // A database as version 303 left it: notes in several groups, the
     // tables of skins and tags still there.
-    const QString old = makeDatabase(m_env.root() + QStringLiteral("/old303.data"),
-                                     { QStringLiteral("2019010112000001"),
-                                       QStringLiteral("2019010112000002") });
+    const QString old = makeDatabase(
+            m_env.root() + QStringLiteral("/old303.data"),
+            { QStringLiteral("2019010112000001"), QStringLiteral("2019010112000002") });
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "old");
         db.setDatabaseName(old);
@@ -251,8 +253,8 @@ void TestBackup::badArchiveChangesNothing_data()
     const QString notZip = QStringLiteral("not a zip archive");
     QTest::newRow("text file as the entry")
             << "textEntry" << error << "The database file found is corrupted";
-    QTest::newRow("damaged database as the entry") << "corruptEntry" << error
-                                                   << "The database file found is corrupted";
+    QTest::newRow("damaged database as the entry")
+            << "corruptEntry" << error << "The database file found is corrupted";
     QTest::newRow("0-byte file") << "empty" << warning << "";
     QTest::newRow("truncated zip") << "truncated" << warning << notZip;
     QTest::newRow("not a zip") << "notZip" << warning << notZip;
@@ -290,8 +292,9 @@ void TestBackup::badArchiveChangesNothing()
         const QByteArray whole = fileBytes(archive);
         QVERIFY(writeFile(archive, whole.left(whole.size() / 2)));
     } else if (kind == QLatin1String("notZip")) {
-        QVERIFY(writeFile(archive, QByteArray("PK? no, just text pretending to be an archive\n")
-                                   .repeated(40)));
+        QVERIFY(writeFile(
+                archive,
+                QByteArray("PK? no, just text pretending to be an archive\n").repeated(40)));
     } else if (kind == QLatin1String("encrypted")) {
         QVERIFY(ZipFixture::write(archive, { { entry, sound } }, true));
         QVERIFY(ZipFixture::markEncrypted(archive));
@@ -372,7 +375,8 @@ void TestBackup::backupThatCannotBeWrittenSaysSo()
         if (mounted)
             QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), folder });
         else
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                           | QFileDevice::ExeOwner);
     });
     QVERIFY(writeFile(archive, "an older archive of the same name"));

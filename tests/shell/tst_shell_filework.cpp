@@ -35,8 +35,8 @@ class TestFileWork : public QObject
 
     int column(const QString &column, const QString &id) const
     {
-        return f->scalar(QStringLiteral("SELECT %1 FROM Notes WHERE UniqueID = '%2'")
-                                 .arg(column, id));
+        return f->scalar(
+                QStringLiteral("SELECT %1 FROM Notes WHERE UniqueID = '%2'").arg(column, id));
     }
 
 private slots:

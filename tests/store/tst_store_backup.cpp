@@ -66,10 +66,14 @@ void TestStoreBackup::fileNames_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no extension") << "/tmp/notes" << "/tmp/notes.zip";
-    QTest::newRow("zip") << "/tmp/notes.zip" << "/tmp/notes.zip";
-    QTest::newRow("other extension kept") << "/tmp/notes.bak" << "/tmp/notes.bak";
-    QTest::newRow("dot in the folder only") << "/tmp/my.folder/notes" << "/tmp/my.folder/notes.zip";
+    QTest::newRow("no extension") << "/tmp/notes"
+                                  << "/tmp/notes.zip";
+    QTest::newRow("zip") << "/tmp/notes.zip"
+                         << "/tmp/notes.zip";
+    QTest::newRow("other extension kept") << "/tmp/notes.bak"
+                                          << "/tmp/notes.bak";
+    QTest::newRow("dot in the folder only") << "/tmp/my.folder/notes"
+                                            << "/tmp/my.folder/notes.zip";
 }
 
 void TestStoreBackup::fileNames()
@@ -97,7 +101,8 @@ void TestStoreBackup::backupWhileAnotherThreadWrites()
         const QByteArray text(20000, 'n');
         for (int i = 0; !stop; ++i) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO Notes (UniqueID, RVFData, SkinID) VALUES (?, ?, 1)"));
+            q.prepare(QStringLiteral(
+                    "INSERT INTO Notes (UniqueID, RVFData, SkinID) VALUES (?, ?, 1)"));
             q.addBindValue(QStringLiteral("W%1").arg(i, 15, 10, QLatin1Char('0')));
             q.addBindValue(text);
             if (q.exec())
@@ -156,7 +161,8 @@ void TestStoreBackup::automaticBackupKeepsSeven()
 
     QStringList expected;
     for (int day = 8; day >= 2; --day)
-        expected << Backup::SuggestedFileName(QDateTime(QDate(2024, 3, 1).addDays(day), QTime(9, 30)));
+        expected << Backup::SuggestedFileName(
+                QDateTime(QDate(2024, 3, 1).addDays(day), QTime(9, 30)));
     expected << others;
     expected.sort();
     QStringList present = QDir(m_folder).entryList(QDir::Files);
