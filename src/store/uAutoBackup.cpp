@@ -56,12 +56,11 @@ bool TAutoBackup::runNow()
         QString error;
         const bool ok = WriteBackup(databaseFile, folder, now, Keep, &archive, &error);
         m_running = false;
+        // The finished thread is joined by the next start, suspend() or the
+        // destructor: joined here, a backup started meanwhile would be
+        // waited for on the user-interface thread.
         QMetaObject::invokeMethod(
-                this,
-                [this, ok, archive, error] {
-                    joinWorker();
-                    emit backupFinished(ok, archive, error);
-                },
+                this, [this, ok, archive, error] { emit backupFinished(ok, archive, error); },
                 Qt::QueuedConnection);
     });
     return true;
