@@ -28,6 +28,8 @@ class TPowerEvents;
 class TClockChange;
 class TCompositorWatch;
 class IPrompt;
+class TFileWork;
+class TBackupCommands;
 
 // The hidden main form: the principal window of the running program. It is
 // never shown; it owns the tray icon and the commands that act on all notes,
@@ -121,6 +123,16 @@ public:
     TWindowManager &windows() { return m_windows; }
     const TSaveFailures &saveFailures() const { return m_failures; }
 
+    // Work on the database file (backup, restore) and the commands of the
+    // settings' Advanced page; set by the program object after creation.
+    void setFileWork(TFileWork *fileWork, TBackupCommands *backupCommands)
+    {
+        m_fileWork = fileWork;
+        m_backupCommands = backupCommands;
+    }
+    TFileWork *fileWork() const { return m_fileWork; }
+    TBackupCommands *backupCommands() const { return m_backupCommands; }
+
 signals:
     void handOverReceived();
 
@@ -165,4 +177,6 @@ private:
     TPowerEvents *m_power = nullptr;
     TClockChange *m_clockChange = nullptr;
     TCompositorWatch *m_compositorWatch = nullptr;
+    TFileWork *m_fileWork = nullptr;
+    TBackupCommands *m_backupCommands = nullptr;
 };

@@ -4,8 +4,13 @@
 #include "fTrayMenu.h"
 #include "uClock.h"
 #include "uCommands.h"
+#include "uAutoBackup.h"
+#include "uBackupCommands.h"
 #include "uCompositor.h"
 #include "uData.h"
+#include "uFileDialogs.h"
+#include "uFileWork.h"
+#include "uFileWorkHost.h"
 #include "uLanguage.h"
 #include "uNoteRecords.h"
 #include "uPrompt.h"
@@ -172,11 +177,53 @@ bool TProgram::createMainForm()
     m_records->OpenRecycledTable();
 
     m_mainForm->FinishCreation();
+    createFileWork();
 
     connect(&m_instance, &TSingleInstance::handOverReceived, m_mainForm.get(),
             &TDudodiRedurMainForm::OnHandOver);
     m_instance.startListening();
     return true;
+}
+
+void TProgram::createFileWork()
+{
+    TData &d = *m_data;
+    m_fileWorkHost =
+            std::make_unique<TFileWorkHost>(d, *m_records, *m_skins, *m_mainForm, m_trayMenu.get());
+    m_fileWork = std::make_unique<TFileWork>(d, *m_records, *m_fileWorkHost, m_clock);
+    m_fileDialogs = std::make_unique<TQtFileDialogs>();
+    m_backupCommands =
+            std::make_unique<TBackupCommands>(d, *m_fileWork, m_prompt, *m_fileDialogs, m_clock);
+    m_mainForm->setFileWork(m_fileWork.get(), m_backupCommands.get());
+
+    m_autoBackup = std::make_unique<TAutoBackup>(
+            d.FilesAndPaths.DatabaseFile, d.FilesAndPaths.DataFolder + QStringLiteral("backups/"),
+            m_clock);
+    m_autoBackup->setEnabled(d.GeneralSettings.AutoBackup);
+    // Connected after the data module's own handler: the record is fresh.
+    connect(&d.settings(), &TSettingsService::changed, m_autoBackup.get(),
+            [this](TSettingsRecords records) {
+                if (records & TSettingsRecord::General)
+                    m_autoBackup->setEnabled(m_data->GeneralSettings.AutoBackup);
+            });
+    // Nobody waits for it: a failure is only worth a line for whoever reads
+    // the program's output; the next check tries again.
+    connect(m_autoBackup.get(), &TAutoBackup::backupFinished, this,
+            [](bool ok, const QString &archive, const QString &error) {
+                if (!ok)
+                    std::fprintf(stderr, "QZ7 DudodiRedur: the daily backup %s failed: %s\n",
+                                 qPrintable(archive), qPrintable(error));
+            });
+    m_fileWork->addWorker(
+            { [this] { m_autoBackup->suspend(); }, [this] { m_autoBackup->resume(); } });
+    m_autoBackup->start();
+}
+
+void TProgram::stopAutomaticBackup()
+{
+    // Its connection is closed before the database is.
+    if (m_autoBackup)
+        m_autoBackup->suspend();
 }
 
 TProgram::StartResult TProgram::start()
@@ -247,6 +294,7 @@ void TProgram::finishExit(TShutdownReason reason)
     m_exiting = true;
     if (m_trayMenu)
         m_trayMenu->close();
+    stopAutomaticBackup();
     if (m_data)
         m_data->flushDatabase();
     closeDataModule();
@@ -258,6 +306,7 @@ void TProgram::endSessionNow()
     // e-mail still being sent. The event loop is ending already or ends
     // with the next turn.
     m_exiting = true;
+    stopAutomaticBackup();
     if (m_data)
         m_data->CloseDatabase();
     ReleaseActiveLanguage();

@@ -14,6 +14,11 @@ class TSingleInstance;
 class TTerminationSignals;
 class TClock;
 class IPrompt;
+class IFileDialogs;
+class TFileWork;
+class TFileWorkHost;
+class TAutoBackup;
+class TBackupCommands;
 enum class TShutdownReason;
 
 // The running program: creates the long-lived objects in their fixed order
@@ -45,6 +50,8 @@ private:
     bool createDataModule();
     void createSkinsModule();
     bool createMainForm();
+    void createFileWork();
+    void stopAutomaticBackup();
     void finishExit(TShutdownReason reason);
     void endSessionNow();
     void endOnSignal();
@@ -59,6 +66,11 @@ private:
     std::unique_ptr<TSkinsAndGroupsData> m_skins;
     std::unique_ptr<TDudodiRedurMainForm> m_mainForm;
     std::unique_ptr<TfrmTrayMenu> m_trayMenu;
+    std::unique_ptr<TFileWorkHost> m_fileWorkHost;
+    std::unique_ptr<TFileWork> m_fileWork;
+    std::unique_ptr<IFileDialogs> m_fileDialogs;
+    std::unique_ptr<TBackupCommands> m_backupCommands;
+    std::unique_ptr<TAutoBackup> m_autoBackup;
     TTerminationSignals *m_signals = nullptr;
     int m_exitCode = 0;
     bool m_exiting = false;

@@ -109,6 +109,7 @@ TGeneralSettings generalFrom(const TIniFile &ini)
     g.MatchColor = readFlag(ini, TSetting::MatchColor);
     g.AutoRun = readFlag(ini, TSetting::AutoRun);
     g.ConfirmDelete = readFlag(ini, TSetting::ConfirmDelete);
+    g.AutoBackup = readFlag(ini, TSetting::AutoBackup);
 
     g.TrayIconDblClickAction = readNumber(ini, TSetting::TrayIconDblClickAction, 0);
     if (g.TrayIconDblClickAction == -1)

@@ -46,6 +46,7 @@ enum class TSetting {
     DataFileLocation,
     SendEMailLastAddress,
     ReminderLastAddress,
+    AutoBackup,
 };
 
 // Which settings record an entry is read into; the running program refreshes
@@ -85,7 +86,7 @@ inline constexpr auto ReminderSection = "frmReminderDialog";
 inline constexpr auto EmptyPasswordPlaceholder = "Label10";
 
 // The one table of the settings file.
-inline constexpr std::array<TSettingKey, 30> Keys { {
+inline constexpr std::array<TSettingKey, 31> Keys { {
         { TSetting::TrayIconDblClickAction, Section, "general_TrayIconDblClickAction_ItemIndex",
           TSettingType::Number, "0", "0", TSettingsRecord::General },
         { TSetting::LanguageFile, Section, "general_LanguageFile", TSettingType::Text,
@@ -147,6 +148,9 @@ inline constexpr std::array<TSettingKey, 30> Keys { {
           TSettingType::Text, nullptr, "", TSettingsRecord::None },
         { TSetting::ReminderLastAddress, ReminderSection, "lblLastAddress_Caption",
           TSettingType::Text, nullptr, "", TSettingsRecord::None },
+        // The daily backup into the backups folder; on unless turned off.
+        { TSetting::AutoBackup, Section, "advanced_chkAutoBackup_Checked",
+          TSettingType::FlagOffOnlyIfFalse, nullptr, "True", TSettingsRecord::General },
 } };
 
 constexpr const TSettingKey &key(TSetting id)

@@ -23,6 +23,7 @@ struct TGeneralSettings
     QString SupportPage;
     int PopupQuickStart = 0;
     int NewNoteGroup = 1;
+    bool AutoBackup = true; // a backup a day into the backups folder
 };
 
 // Connection security of the SMTP sender.

@@ -1,0 +1,308 @@
+#include "uBackupCommands.h"
+
+#include "uBackupArchive.h"
+#include "uClock.h"
+#include "uCopyDataFile.h"
+#include "uData.h"
+#include "uFileDialogs.h"
+#include "uFileWork.h"
+#include "uLanguage.h"
+#include "uPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+QString captions(const char *key, const char *english)
+{
+    return LangText(QStringLiteral("captions"), QLatin1String(key), QLatin1String(english));
+}
+
+QString messages(const char *key, const char *english)
+{
+    return LangText(QStringLiteral("messages"), QLatin1String(key), QLatin1String(english));
+}
+
+// The hourglass while the file work runs; the normal cursor before any
+// message and at the end.
+class TWaitCursor
+{
+public:
+    explicit TWaitCursor(QWidget *owner)
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_on = true;
+        if (owner)
+            owner->repaint();
+    }
+    ~TWaitCursor() { end(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+    void end()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+
+private:
+    bool m_on = false;
+};
+
+bool moveFile(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A database file with its write-ahead log, when one was left beside it.
+bool moveDatabase(const QString &from, const QString &to)
+{
+    if (!moveFile(from, to))
+        return false;
+    const QString wal = from + QStringLiteral("-wal");
+    if (QFile::exists(wal))
+        moveFile(wal, to + QStringLiteral("-wal"));
+    QFile::remove(from + QStringLiteral("-shm"));
+    return true;
+}
+
+void removeDatabase(const QString &file)
+{
+    QFile::remove(file);
+    Backup::RemoveJournals(file);
+}
+} // namespace
+
+TBackupCommands::TBackupCommands(TData &data, TFileWork &fileWork, IPrompt &prompt,
+                                 IFileDialogs &dialogs, TClock &clock)
+    : m_data(data), m_fileWork(fileWork), m_prompt(prompt), m_dialogs(dialogs), m_clock(clock)
+{
+}
+
+QString TBackupCommands::FileFilter()
+{
+    return QStringLiteral("Archive zip file (*.zip)");
+}
+
+void TBackupCommands::CreateBackup(QWidget *owner)
+{
+    QString suggested = Backup::SuggestedFileName(m_clock.now());
+    const QString documents = m_data.FilesAndPaths.DocumentsFolder;
+    if (!documents.isEmpty() && documents != QLatin1String("none"))
+        suggested = QDir(documents).filePath(suggested);
+    QString target = m_dialogs.saveFileName(
+            owner, captions("CPT_CREATEBACKUP", "Create notes backup"), suggested, FileFilter());
+    if (target.isEmpty())
+        return;
+    m_failed = false;
+    target = Backup::WithZipExtension(target);
+
+    TWaitCursor cursor(owner);
+    m_fileWork.DisconnectForFileWork();
+    QString error;
+    m_failed = !TBackupWriter::CreateBackup(m_data.FilesAndPaths.DatabaseFile, target, &error);
+    const Database::OpenResult reopened =
+            m_fileWork.ReconnectAfterFileWork(TFileWork::Mode::SameFile);
+    cursor.end();
+    if (owner)
+        owner->repaint();
+
+    if (reopened.status != Database::OpenStatus::Opened) {
+        m_prompt.error(owner, captions("CPT_ERROR", "Error"),
+                       messages("MSG_DATABASEOPENERROR",
+                                "An error occured while opening the database file!")
+                               + QStringLiteral("\n\n") + reopened.error);
+        return;
+    }
+    if (m_failed) {
+        // Told, where the program once kept quiet: the user must not believe
+        // a backup exists that does not.
+        m_prompt.error(
+                owner, captions("CPT_ERROR", "Error"),
+                messages("MSG_BACKUPCREATEERROR", "An error occured while creating the backup.")
+                        + QStringLiteral("\n\n") + QDir::toNativeSeparators(target)
+                        + QStringLiteral("\n") + error);
+        return;
+    }
+    m_prompt.notice(owner, captions("CPT_INFO", "Information"),
+                    messages("MSG_BACKUPCREATEDOK", "Backup successfully created"));
+}
+
+void TBackupCommands::RestoreBackup(QWidget *owner)
+{
+    const QString documents = m_data.FilesAndPaths.DocumentsFolder;
+    const QString archive = m_dialogs.openFileName(
+            owner, captions("CPT_RESTOREFROMBACKUP", "Restore from backup"),
+            documents == QLatin1String("none") ? QString() : documents, FileFilter());
+    if (archive.isEmpty())
+        return;
+    if (!m_prompt.question(
+                owner, captions("CPT_CONFIRM", "Confirm"),
+                messages("MSG_RESTOREWARNING", "Restoring will replace your current notes!")
+                        + QStringLiteral("\n")
+                        + messages("MSG_ASKFORCONTINUE", "Are you sure you want to continue?")))
+        return;
+    m_failed = false;
+
+    TWaitCursor cursor(owner);
+    // Read and checked beside the database first; until the checked file is
+    // moved into place, the notes in use are not touched.
+    TBackupReader reader(archive, m_data.FilesAndPaths.DataFolder);
+    const TRestoreCheck check = reader.extractAndCheck();
+    if (check != TRestoreCheck::Extracted) {
+        cursor.end();
+        m_failed = check != TRestoreCheck::NoEntry;
+        const QString unchanged = QStringLiteral("\n\n") + reader.errorText();
+        switch (check) {
+        case TRestoreCheck::Extracted:
+            break;
+        case TRestoreCheck::NoEntry:
+            m_prompt.warning(owner, captions("CPT_WARNING", "Warning"),
+                             messages("MSG_NODATAFILEFOUND",
+                                      "Selected backup file does not contain QZ7 DudodiRedur "
+                                      "data file"));
+            break;
+        case TRestoreCheck::NotAnArchive:
+            m_prompt.warning(owner, captions("CPT_WARNING", "Warning"),
+                             messages("MSG_BACKUPNOTANARCHIVE",
+                                      "The selected file is not a zip archive, or it is damaged "
+                                      "or incomplete. Your notes have not been changed.")
+                                     + unchanged);
+            break;
+        case TRestoreCheck::Encrypted:
+            m_prompt.warning(owner, captions("CPT_WARNING", "Warning"),
+                             messages("MSG_BACKUPENCRYPTED",
+                                      "The selected backup is encrypted and cannot be restored. "
+                                      "Your notes have not been changed."));
+            break;
+        case TRestoreCheck::TooLarge:
+            m_prompt.warning(owner, captions("CPT_WARNING", "Warning"),
+                             messages("MSG_BACKUPTOOLARGE",
+                                      "The selected backup holds a file far larger than a notes "
+                                      "database can be. Your notes have not been changed."));
+            break;
+        case TRestoreCheck::Damaged:
+            m_prompt.warning(owner, captions("CPT_WARNING", "Warning"),
+                             messages("MSG_BACKUPDAMAGED",
+                                      "The notes database in the selected backup is damaged or "
+                                      "incomplete. Your notes have not been changed.")
+                                     + unchanged);
+            break;
+        case TRestoreCheck::CannotWrite:
+            m_prompt.error(owner, captions("CPT_ERROR", "Error"),
+                           messages("MSG_BACKUPCANNOTEXTRACT",
+                                    "The notes database could not be taken out of the backup into "
+                                    "the data folder. Your notes have not been changed.")
+                                   + unchanged);
+            break;
+        case TRestoreCheck::Missing:
+            break;
+        case TRestoreCheck::Unreadable:
+            m_prompt.error(owner, QStringLiteral("Error"),
+                           messages("MSG_DATABASEOPENERROR",
+                                    "An error occured while opening the database file!"));
+            break;
+        case TRestoreCheck::NotADatabase:
+        case TRestoreCheck::Corrupt:
+            m_prompt.error(owner, QStringLiteral("Error"),
+                           messages("MSG_NOTVALIDDATABASEFILE",
+                                    "The database file found is corrupted or not in a valid "
+                                    "format!"));
+            break;
+        }
+        return;
+    }
+
+    if (!m_fileWork.DisconnectForFileWork(true)) {
+        // A note that could not be saved still holds its text: replacing
+        // the database under it would lose that text.
+        reconnectSameFile(owner);
+        cursor.end();
+        m_prompt.warning(owner, captions("CPT_WARNING", "Warning"),
+                         messages("MSG_CANNOTSTARTRESTORE", "Cannot start with backup restore"));
+        return;
+    }
+    QString openError;
+    const Replaced replaced = replaceDatabase(owner, reader.extractedFile(), &openError);
+    if (replaced == Replaced::Done)
+        reader.takeExtractedFile();
+    cursor.end();
+    switch (replaced) {
+    case Replaced::Done:
+        m_prompt.notice(owner, captions("CPT_INFO", "Information"),
+                        messages("MSG_BACKUPRESTOREDOK", "Notes successfully restored"));
+        break;
+    case Replaced::CannotMoveCurrent:
+        m_prompt.warning(owner, captions("CPT_WARNING", "Warning"),
+                         messages("MSG_CANNOTSTARTRESTORE", "Cannot start with backup restore"));
+        break;
+    case Replaced::CannotPlace:
+        m_prompt.error(owner, captions("CPT_ERROR", "Error"),
+                       messages("MSG_BACKUPCANNOTEXTRACT",
+                                "The notes database could not be taken out of the backup into "
+                                "the data folder. Your notes have not been changed."));
+        break;
+    case Replaced::CannotOpen:
+        m_prompt.error(owner, QStringLiteral("Error"),
+                       messages("MSG_DATABASEOPENERROR",
+                                "An error occured while opening the database file!")
+                               + QStringLiteral("\n\n") + openError);
+        break;
+    }
+}
+
+TBackupCommands::Replaced
+TBackupCommands::replaceDatabase(QWidget *owner, const QString &checkedFile, QString *openError)
+{
+    const TFilesAndPaths &paths = m_data.FilesAndPaths;
+    const QString database = paths.DatabaseFile;
+    const QString safety = QDir(paths.DataFolder).filePath(QLatin1String(Backup::SafetyCopyName));
+
+    removeDatabase(safety);
+    if (!moveDatabase(database, safety)) {
+        reconnectSameFile(owner);
+        return Replaced::CannotMoveCurrent;
+    }
+    const auto putBack = [&] {
+        m_failed = true;
+        removeDatabase(database);
+        moveDatabase(safety, database);
+        SyncFolderToDisk(paths.DataFolder);
+        reconnectSameFile(owner);
+    };
+    if (!moveFile(checkedFile, database)) {
+        putBack();
+        return Replaced::CannotPlace;
+    }
+    SyncFolderToDisk(paths.DataFolder);
+
+    const Database::OpenResult opened = m_fileWork.ReconnectAfterFileWork(TFileWork::Mode::NewFile);
+    if (opened.status != Database::OpenStatus::Opened) {
+        // The checked file is given up: the database in use stays the one
+        // the user had.
+        m_data.CloseDatabase();
+        putBack();
+        *openError = opened.error;
+        return Replaced::CannotOpen;
+    }
+    return Replaced::Done;
+}
+
+void TBackupCommands::reconnectSameFile(QWidget *owner)
+{
+    const Database::OpenResult opened =
+            m_fileWork.ReconnectAfterFileWork(TFileWork::Mode::SameFile);
+    if (opened.status == Database::OpenStatus::Opened)
+        return;
+    std::fprintf(stderr, "QZ7 DudodiRedur: the notes database could not be opened again: %s\n",
+                 qPrintable(opened.error));
+    m_prompt.error(
+            owner, captions("CPT_ERROR", "Error"),
+            messages("MSG_DATABASEOPENERROR", "An error occured while opening the database file!")
+                    + QStringLiteral("\n\n") + opened.error);
+}

@@ -1,0 +1,17 @@
+#include "uFileDialogs.h"
+
+#include <QFileDialog>
+
+QString TQtFileDialogs::saveFileName(QWidget *parent, const QString &caption,
+                                     const QString &suggested, const QString &filter)
+{
+    // The name is completed by the caller (".zip" when it has no extension):
+    // the dialog must not add a suffix of its own first.
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+QString TQtFileDialogs::openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                     const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}

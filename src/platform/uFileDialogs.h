@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The file dialogs the program offers, behind an interface so that tests can
+// answer them. An empty result is a cancelled dialog. The filter is in Qt's
+// form, "Archive zip file (*.zip)".
+class IFileDialogs
+{
+public:
+    virtual ~IFileDialogs() = default;
+    // suggested: a file name, with or without a folder.
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                                 const QString &filter) = 0;
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                 const QString &filter) = 0;
+};
+
+// The dialogs of Qt.
+class TQtFileDialogs : public IFileDialogs
+{
+public:
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                         const QString &filter) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                         const QString &filter) override;
+};

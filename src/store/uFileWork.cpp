@@ -1,0 +1,67 @@
+#include "uFileWork.h"
+
+#include "uClock.h"
+#include "uData.h"
+#include "uNoteRecords.h"
+
+namespace {
+// The pause of the start-up between preparing the tables and starting the
+// reminder thread.
+constexpr int SettleMs = 200;
+} // namespace
+
+TFileWork::TFileWork(TData &data, TNoteRecords &records, IFileWorkHost &host, TClock &clock)
+    : m_data(data), m_records(records), m_host(host), m_clock(clock)
+{
+}
+
+void TFileWork::addWorker(Worker worker)
+{
+    m_workers.append(std::move(worker));
+}
+
+bool TFileWork::DisconnectForFileWork(bool closeKeptNotes)
+{
+    m_data.run().TasksChanged = false;
+    m_hold = m_data.run().holdReminders();
+    const bool notesClosed = m_host.closeNotesForFileWork(closeKeptNotes);
+    // Last registered, first stopped: a worker may rely on one started
+    // before it.
+    for (auto it = m_workers.crbegin(); it != m_workers.crend(); ++it) {
+        if (it->stop)
+            it->stop();
+    }
+    m_data.flushDatabase();
+    m_data.CloseDatabase();
+    m_disconnected = true;
+    return notesClosed;
+}
+
+Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode)
+{
+    Database::OpenResult opened = m_data.OpenDatabase(
+            mode == Mode::NewFile ? Database::AfterStep400([this] { m_host.afterStep400(); })
+                                  : Database::AfterStep400());
+    // A file that does not open leaves the store down: the caller puts the
+    // previous file back and reconnects again.
+    if (opened.status != Database::OpenStatus::Opened)
+        return opened;
+    if (mode == Mode::NewFile)
+        m_host.databaseReplaced();
+    m_records.OpenGroupsTable();
+    m_records.DeleteExecutedTasks();
+    m_records.ResetNoteFlags();
+    m_records.OpenRecycledTable();
+    m_host.loadLanguages();
+    m_host.reattachOpenNotes();
+    m_clock.sleepMs(SettleMs);
+
+    m_disconnected = false;
+    m_data.run().TasksChanged = true;
+    m_hold.release();
+    for (const Worker &worker : std::as_const(m_workers)) {
+        if (worker.start)
+            worker.start();
+    }
+    return opened;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "uDatabase.h"
+#include "uRunState.h"
+
+#include <QList>
+
+#include <functional>
+
+class TData;
+class TNoteRecords;
+class TClock;
+
+// What the work on the database file needs from the windows above the store.
+class IFileWorkHost
+{
+public:
+    virtual ~IFileWorkHost() = default;
+    // Stops the idle save and closes every open note window, each saving
+    // itself; notes marked to stay open stay unless closeKeptNotes. False when
+    // a note that had to close is still open (its save failed).
+    virtual bool closeNotesForFileWork(bool closeKeptNotes) = 0;
+    // A different database is in place: the skins are scanned into it, the
+    // Control Panel's icons rebuilt, the search list marked stale and the
+    // tray icon set to the current group.
+    virtual void databaseReplaced() = 0;
+    virtual void loadLanguages() = 0;
+    // Upgrade step 400 ran on the restored file: the user's language files
+    // go, so the next load copies the shipped ones.
+    virtual void afterStep400() = 0;
+    // The notes left open (marked to stay) write their window handle and
+    // their mark back into their rows after the rows were reset.
+    virtual void reattachOpenNotes() = 0;
+};
+
+// Takes the notes store down for work on the database file and brings it up
+// again the way the start-up does, without opening the note windows.
+//
+// Background work that holds a database connection of its own (the reminder
+// thread, the automatic backup) registers a stop and a start: every one is
+// stopped, and its connection closed, before the file work, and started
+// again afterwards.
+class TFileWork
+{
+public:
+    TFileWork(TData &data, TNoteRecords &records, IFileWorkHost &host, TClock &clock);
+
+    struct Worker
+    {
+        std::function<void()> stop; // returns once the worker's connection is closed
+        std::function<void()> start;
+    };
+    void addWorker(Worker worker);
+
+    // Reminders held, the notes saved and closed, every worker stopped and
+    // the database flushed and closed. False when a note could not be saved
+    // and closed; the store is down all the same (reconnect it).
+    bool DisconnectForFileWork(bool closeKeptNotes = false);
+
+    enum class Mode {
+        SameFile = 1, // the database that was closed is back
+        NewFile = 2, // another database file is in place: opened and upgraded
+    };
+    // Opens the database, prepares the tables and the counters, loads the
+    // languages, then gives back the reminders and starts the workers. When
+    // the file does not open, the store stays down and nothing restarts.
+    Database::OpenResult ReconnectAfterFileWork(Mode mode);
+
+    bool disconnected() const { return m_disconnected; }
+
+private:
+    TData &m_data;
+    TNoteRecords &m_records;
+    IFileWorkHost &m_host;
+    TClock &m_clock;
+    QList<Worker> m_workers;
+    TRemindersHold m_hold;
+    bool m_disconnected = false;
+};
