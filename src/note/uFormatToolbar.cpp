@@ -112,7 +112,9 @@ TFormatToolbar::TFormatToolbar(QWidget *owner)
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("pnlFormatToolbar"));
     box->setFrameShape(QFrame::Box);
-    box->setProperty("ddPanel", QStringLiteral("gradient"));
+    // A plain panel: a gradient background would reach the combo boxes
+    // through the theme's style sheet and paint their edit parts.
+    box->setProperty("ddPanel", QStringLiteral("plain"));
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(box);
@@ -227,11 +229,9 @@ QToolButton *TFormatToolbar::button(const char *name) const
 
 void TFormatToolbar::showState(const FormatRules::TFormatState &state)
 {
-    const int font = m_font->findText(state.fontName, Qt::MatchFixedString);
-    if (font >= 0)
-        m_font->setCurrentIndex(font);
-    else
-        m_font->setCurrentIndex(-1);
+    // A font that is not installed is still named, as the text asks for it.
+    m_font->setCurrentIndex(m_font->findText(state.fontName, Qt::MatchFixedString));
+    m_font->setPlaceholderText(state.fontName);
     m_size->setEditText(state.fontSize);
     button("btnBold")->setChecked(state.bold);
     button("btnItalic")->setChecked(state.italic);
