@@ -55,12 +55,23 @@ void TNoteMenu::createShortcuts()
         auto *shortcut = new QShortcut(QKeySequence(keys), window, std::forward<decltype(run)>(run));
         shortcut->setContext(Qt::WindowShortcut);
     };
-    key(Qt::CTRL | Qt::Key_B, [this] { clickBold(); });
-    key(Qt::CTRL | Qt::Key_I, [this] { clickItalic(); });
-    key(Qt::CTRL | Qt::Key_L, [this] { clickAlignLeft(); });
-    key(Qt::CTRL | Qt::Key_R, [this] { clickAlignRight(); });
-    key(Qt::CTRL | Qt::Key_Up, [this] { clickLarger(); });
-    key(Qt::CTRL | Qt::Key_Down, [this] { clickSmaller(); });
+    // The formatting keys click the toolbar's buttons. While the toolbar is
+    // hidden the user cannot see what its buttons hold, so they are first
+    // loaded from the caret: Ctrl+B on plain text makes it bold, whatever
+    // the toolbar showed when it was last open.
+    const auto click = [this](void (TNoteMenu::*button)()) {
+        return [this, button] {
+            if (!toolbarVisible())
+                loadFromCaret();
+            (this->*button)();
+        };
+    };
+    key(Qt::CTRL | Qt::Key_B, click(&TNoteMenu::clickBold));
+    key(Qt::CTRL | Qt::Key_I, click(&TNoteMenu::clickItalic));
+    key(Qt::CTRL | Qt::Key_L, click(&TNoteMenu::clickAlignLeft));
+    key(Qt::CTRL | Qt::Key_R, click(&TNoteMenu::clickAlignRight));
+    key(Qt::CTRL | Qt::Key_Up, click(&TNoteMenu::clickLarger));
+    key(Qt::CTRL | Qt::Key_Down, click(&TNoteMenu::clickSmaller));
     key(Qt::CTRL | Qt::Key_A, [this] {
         m_note.noteEditor()->selectAll();
         m_note.noteEditor()->viewport()->update();
@@ -200,11 +211,18 @@ void TNoteMenu::popUp(const QPoint &global)
     for (const auto &[item, command] : std::as_const(m_commands))
         item->setEnabled(m_note.noteCommandAvailable(command));
 
-    m_format = FormatRules::stateAtCaret(editor->currentCharFormat(), caret.blockFormat(),
+    loadFromCaret();
+    popup->popup(global);
+}
+
+void TNoteMenu::loadFromCaret()
+{
+    TNoteEditor *editor = m_note.noteEditor();
+    m_format = FormatRules::stateAtCaret(editor->currentCharFormat(),
+                                         editor->textCursor().blockFormat(),
                                          editor->document()->defaultFont(),
                                          editor->palette().color(QPalette::Text));
     syncToolbar();
-    popup->popup(global);
 }
 
 void TNoteMenu::menuShown()

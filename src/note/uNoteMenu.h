@@ -80,6 +80,7 @@ private:
     void applyText(FormatRules::TTextChange change);
     void applyAlignment();
     void syncToolbar();
+    void loadFromCaret();
     void stepSize(int (*step)(int));
     QAction *addAction(QMenu *menu, const char *name, const QString &key, const QString &english,
                        const QIcon &icon = QIcon(), const QString &shortcut = QString());

@@ -105,6 +105,14 @@ private slots:
         QTest::qWait(400);
         QVERIFY(newWindows(before).size() == 1);
 
+        // A click on the toolbar (its Bold button) leaves the note active.
+        QCOMPARE(NotesProfile::activeWindow(), note);
+        mouse(QPoint(toolbar.left() + 209, toolbar.center().y()));
+        Desktop::xdotool({ "click", "1" });
+        QTest::qWait(400);
+        QCOMPARE(NotesProfile::activeWindow(), note);
+        QCOMPARE(newWindows(before).size(), 1);
+
         // The colour button's arrow opens the palette.
         mouse(QPoint(toolbar.right() - 56, toolbar.center().y()));
         const auto withToolbar = Desktop::topLevels();

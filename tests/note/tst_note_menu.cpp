@@ -162,6 +162,35 @@ private slots:
         QVERIFY(note->thisNote().Modified);
     }
 
+    void keysFollowTheCaretWhileTheToolbarIsHidden()
+    {
+        TfrmNote *note = newNote();
+        note->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note));
+        select(note, 0, 5);
+        QTextCharFormat big;
+        big.setFontWeight(QFont::Bold);
+        big.setFontPointSize(24);
+        note->editor()->textCursor().mergeCharFormat(big);
+        // The toolbar was last loaded on bold 24-point text.
+        openMenu(note);
+        closeMenu(note);
+        note->noteMenu()->hideToolbar();
+        select(note, 6, 11);
+        QTest::keyClick(note->editor(), Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(formatAt(note, 7).fontWeight(), int(QFont::Bold));
+        const qreal plainSize = formatAt(note, 7).fontPointSize();
+        QTest::keyClick(note->editor(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(formatAt(note, 7).fontPointSize(),
+                 qreal(FormatRules::largerFontSize(int(plainSize))));
+        // With the toolbar shown, the keys act on what it shows.
+        openMenu(note);
+        closeMenu(note);
+        QTest::keyClick(note->editor(), Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(!note->noteMenu()->toolbar()->button("btnBold")->isChecked());
+        QCOMPARE(formatAt(note, 7).fontWeight(), int(QFont::Normal));
+    }
+
     void paletteOpensOnTheColourOfTheButton()
     {
         TfrmNote *note = newNote();
