@@ -99,6 +99,14 @@ private slots:
         QVERIFY(toolbar.bottom() < menu.top());
         QVERIFY(toolbar.width() > 250);
         Desktop::screenshot(Desktop::artifactsFolder() + "/note-menu-toolbar.png");
+        // Select all, Group, Settings, Advanced: its submenu with the shortcuts.
+        for (int i = 0; i < 4; ++i)
+            Desktop::xdotool({ "key", "Down" });
+        Desktop::xdotool({ "key", "Right" });
+        QTest::qWait(400);
+        Desktop::screenshot(Desktop::artifactsFolder() + "/note-menu-advanced.png");
+        Desktop::xdotool({ "key", "Escape" });
+        QTest::qWait(200);
 
         // Escape closes the menu; the toolbar stays for the text.
         Desktop::xdotool({ "key", "Escape" });
