@@ -13,6 +13,7 @@
 #include <QStringListModel>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 
@@ -244,14 +245,20 @@ bool TFormatToolbar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_size->lineEdit()) {
         if (event->type() == QEvent::MouseButtonPress && !m_typingSize) {
-            // The window takes no focus; the keyboard is borrowed while a
-            // size is typed and given back on Enter, Escape or hiding.
+            // The toolbar takes the keyboard only while a size is typed: it
+            // accepts activation until Enter, Escape or a click elsewhere,
+            // and Enter and Escape give the note its keyboard back.
             emit used();
             m_typingSize = true;
-            m_size->lineEdit()->grabKeyboard();
+            if (QWindow *w = windowHandle())
+                w->setFlags(w->flags() & ~Qt::WindowDoesNotAcceptFocus);
+            activateWindow();
+            m_size->lineEdit()->setFocus(Qt::MouseFocusReason);
             m_size->lineEdit()->selectAll();
-        } else if (event->type() == QEvent::KeyPress
-                   && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             endSizeTyping();
             return true;
         }
@@ -259,16 +266,34 @@ bool TFormatToolbar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TFormatToolbar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Activation went elsewhere: the typing ends where the user went.
+    if (event->type() == QEvent::ActivationChange && m_typingSize && !isActiveWindow())
+        stopTypingSize();
+}
+
+void TFormatToolbar::stopTypingSize()
+{
+    m_typingSize = false;
+    if (QWindow *w = windowHandle())
+        w->setFlags(w->flags() | Qt::WindowDoesNotAcceptFocus);
+}
+
 void TFormatToolbar::endSizeTyping()
 {
     if (!m_typingSize)
         return;
-    m_typingSize = false;
-    m_size->lineEdit()->releaseKeyboard();
+    stopTypingSize();
+    if (parentWidget() && isVisible())
+        parentWidget()->activateWindow();
 }
 
 void TFormatToolbar::hideEvent(QHideEvent *event)
 {
-    endSizeTyping();
+    // Hidden because something else happened: the keyboard stays there.
+    if (m_typingSize)
+        stopTypingSize();
     QWidget::hideEvent(event);
 }

@@ -12,7 +12,7 @@ class QToolButton;
 // italic, text colour and the two alignments. It is a frameless tool window
 // that never takes the focus from the note: its buttons take no focus and
 // the window does not accept activation, so typing stays in the note. Only
-// a size typed into the size box takes the keyboard, while it is typed.
+// a click into the size box lets it take the keyboard, while a size is typed.
 //
 // It shows a TFormatState and reports what the user asks for; the note's
 // menu owns the state and applies the changes.
@@ -51,11 +51,14 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QToolButton *addButton(const char *name, const QString &tip, const QIcon &icon,
                            bool checkable);
+    // Enter or Escape: the note gets the keyboard back.
     void endSizeTyping();
+    void stopTypingSize();
 
     QComboBox *m_font = nullptr;
     QComboBox *m_size = nullptr;

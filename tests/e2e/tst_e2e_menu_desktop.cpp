@@ -168,6 +168,43 @@ private slots:
         d.setPosition(3);
         QCOMPARE(d.charFormat().fontWeight(), int(QFont::Bold));
     }
+
+    void typedSizeFormatsTheSelection()
+    {
+        const quint64 note = noteWindow();
+        const QRect rect = Desktop::noteRect(note);
+        const QPoint text = rect.topLeft() + QPoint(60, 60);
+        mouse(text);
+        Desktop::xdotool({ "click", "1" });
+        QTest::qWait(300);
+        Desktop::xdotool({ "key", "ctrl+a" });
+        const auto before = Desktop::topLevels();
+        Desktop::xdotool({ "click", "3" });
+        QList<QRect> shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = newWindows(before)).size() >= 2, 5000);
+        Desktop::xdotool({ "key", "Escape" });
+        QTest::qWait(300);
+        QCOMPARE((shown = newWindows(before)).size(), 1);
+        const QRect toolbar = shown.first();
+
+        // Into the size box, 13 (not in the list), Enter.
+        mouse(QPoint(toolbar.left() + 3 + 100 + 1 + 14, toolbar.center().y()));
+        Desktop::xdotool({ "click", "1" });
+        QTest::qWait(300);
+        Desktop::xdotool({ "type", "--delay", "40", "13" });
+        Desktop::xdotool({ "key", "Return" });
+        QTest::qWait(400);
+        // The keyboard is the note's again.
+        QTRY_COMPARE(NotesProfile::activeWindow(), note);
+        Desktop::xdotool({ "key", "ctrl+s" });
+        QTest::qWait(600);
+        QTextDocument saved;
+        saved.setHtml(savedHtml());
+        QTextCursor c(&saved);
+        c.setPosition(3);
+        QCOMPARE(c.charFormat().fontPointSize(), 13.0);
+        QCOMPARE(c.charFormat().fontWeight(), int(QFont::Bold));
+    }
 };
 
 DD_TEST_MAIN(TestMenuDesktop)
