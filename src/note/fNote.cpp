@@ -55,6 +55,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     applySizeLimits(false);
     setNoteRect(QRect(QPoint(0, 0), QSize(NoteGeometry::DesignWidth, NoteGeometry::DesignHeight)));
     connectFrame();
+    createMenus();
 
     auto *save = new QShortcut(QKeySequence::Save, this, [this] { SaveShortcut(); });
     save->setContext(Qt::WindowShortcut);

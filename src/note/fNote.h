@@ -17,6 +17,7 @@
 
 class TNoteEditor;
 class TNoteFrame;
+class TNoteMenu;
 class TNoteShadow;
 
 // A note on the desktop: a frameless window built from the skin's pictures
@@ -45,6 +46,8 @@ public:
 
     const TThisNote &thisNote() const { return m_ctl.state(); }
     TNoteEditor *editor() const { return m_editor; }
+    // The popup menu, formatting toolbar and colour palette.
+    TNoteMenu *noteMenu() const { return m_menu; }
     // Zero without a compositor: no shadow is drawn then.
     QMargins shadowMargins() const;
     const QImage &shadowPicture() const;
@@ -128,6 +131,8 @@ private:
     void reportSaveFailure();
 
     void connectFrame();
+    void createMenus(); // fNoteMenu.cpp
+    void hideFormatToolbar();
     void applyTypingStyle(const QString &fontName, int fontSize, int fontColor);
     void setAlpha(int alpha);
     void onTextChanged();
@@ -163,4 +168,5 @@ private:
     QWidget *m_body = nullptr; // the note itself: frame, title and text
     TNoteEditor *m_editor = nullptr;
     TNoteFrame *m_frame = nullptr;
+    TNoteMenu *m_menu = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "uNoteGeometry.h"
 #include "uNoteLinks.h"
 #include "uNoteHost.h"
+#include "uNoteMenu.h"
 #include "uNoteRecords.h"
 #include "uNoteShadow.h"
 #include "uNoteTextRuns.h"
@@ -171,7 +172,7 @@ void TfrmNote::NoteNotify(TNoteNotify code)
 {
     switch (code) {
     case TNoteNotify::HideToolbar:
-        // The floating formatting toolbar belongs to the note's menus.
+        m_menu->hideToolbar();
         break;
     case TNoteNotify::HideReminderIcon:
         m_frame->setReminderShown(false, m_ctl.state().Minimized);
@@ -206,21 +207,24 @@ void TfrmNote::finishCreation()
 void TfrmNote::ApplyGroup(int groupId, bool change)
 {
     TThisNote &t = m_ctl.state();
+    // The row and both counts move first: a note the database could not
+    // move keeps its group and its looks.
+    if (change && groupId != t.GroupID
+        && !m_ctx.records.MoveNoteToGroup(t.NoteID, t.GroupID, groupId)) {
+        reportSaveFailure();
+        return;
+    }
     m_ctx.skins.LoadNoteSkin(quint16(groupId));
     m_frame->applySkin(m_ctx.skins);
     if (m_ctx.skins.loadedNoteSkinId() != TSkinsAndGroupsData::NothingLoaded)
         m_editor->setBodyPicture(m_ctx.skins.noteImage(TNoteImage::Body));
-
-    if (change && groupId != t.GroupID) {
-        m_ctx.records.AdjustGroupMemberCount(t.GroupID, -1);
-        m_ctx.records.AdjustGroupMemberCount(groupId, +1);
-        m_ctx.records.SetNoteGroup(t.NoteID, groupId);
-    }
     t.GroupID = quint16(groupId);
 
     const std::optional<TGroupRecord> group = m_ctx.skins.groups().groupById(groupId);
     if (group) {
         applyTypingStyle(group->FontName, group->FontSize, group->FontColor);
+        m_menu->groupApplied(group->FontName, group->FontSize, fromWindowsColor(group->FontColor),
+                             m_ctx.skins.smallImage(group->ImgIdx2));
         QPalette pal = m_frame->header()->palette();
         pal.setColor(QPalette::WindowText, fromWindowsColor(group->FontColor));
         m_frame->header()->setPalette(pal);

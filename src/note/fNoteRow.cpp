@@ -110,6 +110,7 @@ void TfrmNote::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
+    hideFormatToolbar();
     TThisNote &t = m_ctl.state();
     const bool wasOnTop = t.OnTop;
     switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(),
@@ -153,6 +154,7 @@ void TfrmNote::DeleteNote()
     const bool wasPinned = m_ctl.state().OnTop;
     if (wasPinned)
         Unpin();
+    hideFormatToolbar();
     m_ctx.data.run().ActiveNoteWindow = m_handle;
 
     if (m_ctl.deleteNeedsConfirmation(IsNoteEmpty(), m_ctx.data.GeneralSettings.ConfirmDelete)) {
@@ -195,12 +197,14 @@ bool TfrmNote::deleteRow()
 
 void TfrmNote::HideAllNotes()
 {
+    hideFormatToolbar();
     if (m_ctx.host)
         m_ctx.host->HideNotes(QStringLiteral("ALL"), this);
 }
 
 void TfrmNote::HideOtherNotes()
 {
+    hideFormatToolbar();
     if (!m_ctx.host)
         return;
     m_ctx.records.SetDontHide(m_ctl.state().NoteID, true);
@@ -210,6 +214,7 @@ void TfrmNote::HideOtherNotes()
 
 void TfrmNote::HideThisGroup()
 {
+    hideFormatToolbar();
     if (m_ctx.host)
         m_ctx.host->HideNotes(QString::number(m_ctl.state().GroupID), this);
 }

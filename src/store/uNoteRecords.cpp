@@ -275,3 +275,25 @@ bool TNoteRecords::SetNoteGroup(const QString &uniqueId, int groupId)
     const bool ok = notes.setGroup(uniqueId, groupId);
     return track(ok, notes.lastError());
 }
+
+bool TNoteRecords::MoveNoteToGroup(const QString &uniqueId, int fromGroup, int toGroup)
+{
+    TNotesStore notes(m_data.connection());
+    TGroupsStore groups(m_data.connection());
+    TTransaction transaction(m_data.connection());
+    if (!transaction.isActive())
+        return track(false, transaction.error());
+    bool leftChanged = false;
+    bool joinedChanged = false;
+    if (!groups.adjustMemberCount(fromGroup, -1, &leftChanged))
+        return track(false, groups.lastErrorKind());
+    if (!groups.adjustMemberCount(toGroup, +1, &joinedChanged))
+        return track(false, groups.lastErrorKind());
+    if (!notes.setGroup(uniqueId, toGroup))
+        return track(false, notes.lastError());
+    if (!transaction.commit())
+        return track(false, transaction.error());
+    if (leftChanged || joinedChanged)
+        emit groupCountsChanged();
+    return track(true, TStoreError::None);
+}

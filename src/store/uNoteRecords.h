@@ -93,6 +93,9 @@ public:
     bool WriteNoteOnClose(const QString &uniqueId, const TNoteCloseState &state);
     bool SetDontHide(const QString &uniqueId, bool dontHide);
     bool SetNoteGroup(const QString &uniqueId, int groupId);
+    // Moves a note from one group to another: its SkinID and both groups'
+    // member counts change in one transaction, or nothing changes.
+    bool MoveNoteToGroup(const QString &uniqueId, int fromGroup, int toGroup);
 
 signals:
     // A group's member count changed: the Control Panel reads fresh counts

@@ -1,0 +1,26 @@
+#include "fNote.h"
+
+#include "uData.h"
+#include "uNoteMenu.h"
+
+// The note's popup menu, formatting toolbar and palette: made here, and the
+// menu's commands that act on the note itself wired to it.
+
+void TfrmNote::createMenus()
+{
+    m_menu = new TNoteMenu(*this, m_ctx);
+    connect(m_menu, &TNoteMenu::opening, this, [this] {
+        m_ctx.data.ui().CurrentNoteGroup = m_ctl.state().GroupID;
+        m_ctx.data.run().ActiveNoteWindow = m_handle;
+    });
+    connect(m_menu, &TNoteMenu::deleteRequested, this, &TfrmNote::DeleteNote);
+    connect(m_menu, &TNoteMenu::hideAllRequested, this, &TfrmNote::HideAllNotes);
+    connect(m_menu, &TNoteMenu::hideThisGroupRequested, this, &TfrmNote::HideThisGroup);
+    connect(m_menu, &TNoteMenu::hideOtherRequested, this, &TfrmNote::HideOtherNotes);
+}
+
+void TfrmNote::hideFormatToolbar()
+{
+    if (m_menu)
+        m_menu->hideToolbar();
+}

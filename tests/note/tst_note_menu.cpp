@@ -1,0 +1,449 @@
+#include "NoteFixture.h"
+#include "TestMain.h"
+#include "uColourPalette.h"
+#include "uFormatToolbar.h"
+#include "uNoteEditor.h"
+#include "uNoteMenu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+
+// The popup menu, the formatting toolbar and the palette on a real note
+// over a real database.
+class TestNoteMenu : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NoteFixture> f;
+
+    TfrmNote *newNote(const QString &text = QStringLiteral("hello world"), int group = 1)
+    {
+        TfrmNote *note = TfrmNote::CreateNewNote(*f->context, group);
+        [&] { QTRY_VERIFY(note->creationFinished()); }();
+        note->editor()->insertPlainText(text);
+        return note;
+    }
+
+    static void select(TfrmNote *note, int from, int to)
+    {
+        QTextCursor c = note->editor()->textCursor();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        note->editor()->setTextCursor(c);
+    }
+
+    // The format of the character at a position of the document.
+    static QTextCharFormat formatAt(TfrmNote *note, int position)
+    {
+        QTextCursor c(note->editor()->document());
+        c.setPosition(position + 1);
+        return c.charFormat();
+    }
+
+    static int formatIndexAt(TfrmNote *note, int position)
+    {
+        const QTextBlock block = note->editor()->document()->findBlock(position);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.contains(position))
+                return fragment.charFormatIndex();
+        }
+        return -1;
+    }
+
+    static void openMenu(TfrmNote *note, const QPoint &at = QPoint(120, 200))
+    {
+        note->noteMenu()->popUp(at);
+        [&] {
+            QTRY_VERIFY(note->noteMenu()->toolbarVisible());
+        }();
+    }
+
+    static void closeMenu(TfrmNote *note) { note->noteMenu()->menu()->hide(); }
+
+private slots:
+    void init() { f = std::make_unique<NoteFixture>(); }
+    void cleanup()
+    {
+        for (TfrmNote *n : openNoteWindows())
+            delete n;
+        f.reset();
+    }
+
+    void boldAppliedAgainReusesTheBoldFormat()
+    {
+        TfrmNote *note = newNote();
+        QTextDocument *doc = note->editor()->document();
+        select(note, 0, 5);
+        openMenu(note);
+        closeMenu(note);
+        note->noteMenu()->clickBold();
+        QCOMPARE(formatAt(note, 0).fontWeight(), int(QFont::Bold));
+        QCOMPARE(formatAt(note, 7).fontWeight(), int(QFont::Normal));
+        const qsizetype formats = doc->allFormats().size();
+
+        // "world" is not bold: the menu loads a released Bold button, and
+        // clicking it gives the text the bold format "hello" already has.
+        select(note, 6, 11);
+        openMenu(note);
+        QVERIFY(!note->noteMenu()->toolbar()->button("btnBold")->isChecked());
+        closeMenu(note);
+        note->noteMenu()->toolbar()->button("btnBold")->click();
+        QCOMPARE(formatAt(note, 7).fontWeight(), int(QFont::Bold));
+        QCOMPARE(doc->allFormats().size(), formats);
+        QCOMPARE(formatIndexAt(note, 7), formatIndexAt(note, 0));
+    }
+
+    void caretLoadsTheToolbar()
+    {
+        TfrmNote *note = newNote();
+        select(note, 0, 5);
+        QTextCharFormat rich;
+        rich.setFontPointSize(22);
+        rich.setFontItalic(true);
+        rich.setForeground(QColor(0xC0, 0, 0));
+        note->editor()->textCursor().mergeCharFormat(rich);
+        QTextBlockFormat right;
+        right.setAlignment(Qt::AlignRight);
+        note->editor()->textCursor().mergeBlockFormat(right);
+        select(note, 2, 2);
+        openMenu(note);
+        TFormatToolbar *bar = note->noteMenu()->toolbar();
+        QCOMPARE(bar->sizeCombo()->currentText(), QStringLiteral("22"));
+        QVERIFY(bar->button("btnItalic")->isChecked());
+        QVERIFY(!bar->button("btnBold")->isChecked());
+        QVERIFY(bar->button("btnAlignRight")->isChecked());
+        QVERIFY(!bar->button("btnAlignLeft")->isChecked());
+        QCOMPARE(note->noteMenu()->formatState().colour(), QColor(0xC0, 0, 0));
+
+        // A- then A+ step from the loaded 22 and format the selection.
+        closeMenu(note);
+        select(note, 6, 11);
+        bar->button("btnFontSizeDown")->click();
+        QCOMPARE(bar->sizeCombo()->currentText(), QStringLiteral("18"));
+        QCOMPARE(formatAt(note, 7).fontPointSize(), 18.0);
+        bar->button("btnFontSizeUp")->click();
+        bar->button("btnFontSizeUp")->click();
+        QCOMPARE(formatAt(note, 7).fontPointSize(), 24.0);
+    }
+
+    void formattingKeysWorkInTheNote()
+    {
+        TfrmNote *note = newNote();
+        note->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note));
+        note->editor()->setFocus();
+        select(note, 0, 5);
+        QTest::keyClick(note->editor(), Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(formatAt(note, 1).fontWeight(), int(QFont::Bold));
+        QTest::keyClick(note->editor(), Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(formatAt(note, 1).fontItalic());
+        // The group's default size is where A+ and A- start.
+        const int start = f->scalar("SELECT FontSize FROM Groups WHERE ID = 1");
+        QTest::keyClick(note->editor(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(formatAt(note, 1).fontPointSize(), qreal(FormatRules::largerFontSize(start)));
+        QTest::keyClick(note->editor(), Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(note->editor(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(formatAt(note, 1).fontPointSize(), qreal(FormatRules::smallerFontSize(start)));
+        QTest::keyClick(note->editor(), Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(note->editor()->textCursor().blockFormat().alignment(), Qt::Alignment(Qt::AlignRight));
+        QTest::keyClick(note->editor(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(note->editor()->textCursor().blockFormat().alignment(), Qt::Alignment(Qt::AlignLeft));
+        select(note, 1, 1);
+        QTest::keyClick(note->editor(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(note->editor()->textCursor().selectedText(), QStringLiteral("hello world"));
+        // The text is marked for saving like any other edit.
+        QVERIFY(note->thisNote().Modified);
+    }
+
+    void keysFollowTheCaretWhileTheToolbarIsHidden()
+    {
+        TfrmNote *note = newNote();
+        note->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note));
+        select(note, 0, 5);
+        QTextCharFormat big;
+        big.setFontWeight(QFont::Bold);
+        big.setFontPointSize(24);
+        note->editor()->textCursor().mergeCharFormat(big);
+        // The toolbar was last loaded on bold 24-point text.
+        openMenu(note);
+        closeMenu(note);
+        note->noteMenu()->hideToolbar();
+        select(note, 6, 11);
+        QTest::keyClick(note->editor(), Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(formatAt(note, 7).fontWeight(), int(QFont::Bold));
+        const qreal plainSize = formatAt(note, 7).fontPointSize();
+        QTest::keyClick(note->editor(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(formatAt(note, 7).fontPointSize(),
+                 qreal(FormatRules::largerFontSize(int(plainSize))));
+        // With the toolbar shown, the keys act on what it shows.
+        openMenu(note);
+        closeMenu(note);
+        QTest::keyClick(note->editor(), Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(!note->noteMenu()->toolbar()->button("btnBold")->isChecked());
+        QCOMPARE(formatAt(note, 7).fontWeight(), int(QFont::Normal));
+    }
+
+    void paletteOpensOnTheColourOfTheButton()
+    {
+        TfrmNote *note = newNote();
+        select(note, 0, 5);
+        QTextCharFormat red;
+        red.setForeground(QColor(0xFF, 0, 0));
+        note->editor()->textCursor().mergeCharFormat(red);
+        openMenu(note);
+        closeMenu(note);
+        note->noteMenu()->openPalette(QPoint(300, 200));
+        TColourPalette *palette = note->noteMenu()->palette();
+        QVERIFY(palette->isVisible());
+        QCOMPARE(palette->pos(), QPoint(275, 208));
+        int pressed = 0;
+        for (int i = 0; i < FormatRules::SwatchCount; ++i)
+            pressed += palette->swatch(i)->isChecked() ? 1 : 0;
+        QCOMPARE(pressed, 1);
+        QCOMPARE(palette->pressedSwatch(), 61);
+        QCOMPARE(palette->focusWidget(), static_cast<QWidget *>(palette->swatch(61)));
+
+        // Opened again on another colour, only that swatch is pressed.
+        note->noteMenu()->applyColour(QColor(0x00, 0x80, 0x80));
+        note->noteMenu()->openPalette(QPoint(300, 200));
+        QCOMPARE(palette->pressedSwatch(), 64);
+        QVERIFY(!palette->swatch(61)->isChecked());
+    }
+
+    void swatchColoursTheSelection_data()
+    {
+        QTest::addColumn<int>("swatch");
+        QTest::newRow("white") << 0;
+        QTest::newRow("theme row 4") << 37;
+        QTest::newRow("red") << 61;
+        QTest::newRow("almost black") << 69;
+    }
+    void swatchColoursTheSelection()
+    {
+        QFETCH(int, swatch);
+        TfrmNote *note = newNote();
+        const QColor before = formatAt(note, 1).foreground().color();
+        select(note, 6, 11);
+        openMenu(note);
+        closeMenu(note);
+        note->noteMenu()->openPalette(QPoint(300, 200));
+        note->noteMenu()->palette()->swatch(swatch)->click();
+        const QColor expected = QColor::fromRgb(FormatRules::paletteColours()[size_t(swatch)]);
+        QCOMPARE(formatAt(note, 7).foreground().color(), expected);
+        QCOMPARE(formatAt(note, 10).foreground().color(), expected);
+        QCOMPARE(formatAt(note, 1).foreground().color(), before);
+        QCOMPARE(note->noteMenu()->formatState().colour(), expected);
+        QVERIFY(!note->noteMenu()->palette()->isVisible());
+        QVERIFY(!note->noteMenu()->toolbarVisible());
+    }
+
+    void moreColours_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("confirmed") << true;
+    }
+    void moreColours()
+    {
+        QFETCH(bool, confirmed);
+        TfrmNote *note = newNote();
+        int asked = 0;
+        note->noteMenu()->setColourDialog([&](QWidget *, const QColor &) -> std::optional<QColor> {
+            ++asked;
+            if (confirmed)
+                return QColor(0x12, 0x34, 0x56);
+            return std::nullopt;
+        });
+        select(note, 6, 11);
+        openMenu(note);
+        closeMenu(note);
+        const QString html = note->editor()->document()->toHtml();
+        const QColor buttonColour = note->noteMenu()->formatState().colour();
+        note->noteMenu()->openPalette(QPoint(300, 200));
+        note->noteMenu()->palette()->moreColoursButton()->click();
+        QCOMPARE(asked, 1);
+        QVERIFY(!note->noteMenu()->palette()->isVisible());
+        QVERIFY(!note->noteMenu()->toolbarVisible());
+        if (confirmed) {
+            QCOMPARE(formatAt(note, 7).foreground().color(), QColor(0x12, 0x34, 0x56));
+            QCOMPARE(note->noteMenu()->formatState().colour(), QColor(0x12, 0x34, 0x56));
+        } else {
+            QCOMPARE(note->editor()->document()->toHtml(), html);
+            QCOMPARE(note->noteMenu()->formatState().colour(), buttonColour);
+        }
+    }
+
+    void clipboardItemsFollowSelectionAndClipboard()
+    {
+        TfrmNote *note = newNote();
+        QApplication::clipboard()->clear();
+        select(note, 3, 3);
+        openMenu(note);
+        QVERIFY(!note->noteMenu()->action("mnuCut")->isEnabled());
+        QVERIFY(!note->noteMenu()->action("mnuCopy")->isEnabled());
+        QVERIFY(!note->noteMenu()->action("mnuPaste")->isEnabled());
+        closeMenu(note);
+
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        select(note, 0, 5);
+        openMenu(note);
+        QVERIFY(note->noteMenu()->action("mnuCut")->isEnabled());
+        QVERIFY(note->noteMenu()->action("mnuCopy")->isEnabled());
+        QVERIFY(note->noteMenu()->action("mnuPaste")->isEnabled());
+        // A command of the menu hides the toolbar.
+        note->noteMenu()->action("mnuCopy")->trigger();
+        QVERIFY(!note->noteMenu()->toolbarVisible());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
+    }
+
+    void hideThisGroupNeedsTwoActiveGroups_data()
+    {
+        QTest::addColumn<int>("activeGroups");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("one group") << 1 << false;
+        QTest::newRow("two groups") << 2 << true;
+    }
+    void hideThisGroupNeedsTwoActiveGroups()
+    {
+        QFETCH(int, activeGroups);
+        f->exec(QStringLiteral("UPDATE Groups SET IsActive = 0 WHERE ID NOT IN "
+                               "(SELECT ID FROM Groups ORDER BY ID LIMIT %1)")
+                        .arg(activeGroups));
+        TfrmNote *note = newNote();
+        openMenu(note);
+        QTEST(note->noteMenu()->action("mnuHideThisGroup")->isVisible(), "shown");
+        QCOMPARE(note->noteMenu()->menu()->findChild<QMenu *>("mnuGroup")->actions().size(),
+                 activeGroups);
+    }
+
+    void groupItemMovesTheNote()
+    {
+        TfrmNote *note = newNote();
+        QCOMPARE(f->scalar("SELECT GroupMembersCount FROM Groups WHERE ID = 1"), 1);
+        const int target = f->scalar("SELECT ID FROM Groups WHERE ID <> 1 ORDER BY ID LIMIT 1");
+        openMenu(note);
+        QMenu *groups = note->noteMenu()->menu()->findChild<QMenu *>("mnuGroup");
+        QCOMPARE(groups->actions().size(), f->scalar("SELECT count(*) FROM Groups"));
+        QAction *item = nullptr;
+        for (QAction *a : groups->actions()) {
+            if (a->data().toInt() == target)
+                item = a;
+        }
+        QVERIFY(item);
+        QVERIFY(item->objectName().startsWith("dxBarNoteGroupMenuButton"));
+        item->trigger();
+        QVERIFY(!note->noteMenu()->toolbarVisible());
+        QCOMPARE(int(note->thisNote().GroupID), target);
+        QCOMPARE(f->scalar("SELECT SkinID FROM Notes"), target);
+        QCOMPARE(f->scalar("SELECT GroupMembersCount FROM Groups WHERE ID = 1"), 0);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT GroupMembersCount FROM Groups WHERE ID = %1")
+                                   .arg(target)),
+                 1);
+        QCOMPARE(int(f->skins->loadedNoteSkinId()), target);
+        QCOMPARE(note->noteMenu()->formatState().fontSize,
+                 QString::number(f->scalar(
+                         QStringLiteral("SELECT FontSize FROM Groups WHERE ID = %1").arg(target))));
+    }
+
+    void groupMoveTheDatabaseRefusesChangesNothing()
+    {
+        TfrmNote *note = newNote();
+        const int target = f->scalar("SELECT ID FROM Groups WHERE ID <> 1 ORDER BY ID LIMIT 1");
+        f->refuseWrites("Notes", "UPDATE");
+        note->moveToGroup(target);
+        f->allowWrites("Notes", "UPDATE");
+        QCOMPARE(int(note->thisNote().GroupID), 1);
+        QCOMPARE(f->scalar("SELECT SkinID FROM Notes"), 1);
+        QCOMPARE(f->scalar("SELECT GroupMembersCount FROM Groups WHERE ID = 1"), 1);
+        QCOMPARE(f->scalar(QStringLiteral("SELECT GroupMembersCount FROM Groups WHERE ID = %1")
+                                   .arg(target)),
+                 0);
+        QCOMPARE(f->host.saveFailures.size(), 1);
+    }
+
+    void toolbarPlacedNextToTheMenu_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("above");
+        QTest::newRow("top of the screen") << QPoint(60, 0) << false;
+        QTest::newRow("room above") << QPoint(60, 330) << true;
+    }
+    void toolbarPlacedNextToTheMenu()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(bool, above);
+        TfrmNote *note = newNote();
+        openMenu(note, at);
+        QTest::qWait(50);
+        const QRect menu = note->noteMenu()->menu()->geometry();
+        const QRect bar = note->noteMenu()->toolbar()->geometry();
+        QCOMPARE(bar.left(), menu.left());
+        if (above)
+            QCOMPARE(bar.top(), menu.top() - bar.height() - 27);
+        else
+            QCOMPARE(bar.top(), menu.bottom() + 1 + 5);
+    }
+
+    void toolbarHides_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("left press in the text") << "left press" << true;
+        QTest::newRow("blank typed") << "space" << true;
+        QTest::newRow("comma typed") << "comma" << true;
+        QTest::newRow("Enter typed") << "enter" << true;
+        QTest::newRow("press on the title bar") << "title" << true;
+        QTest::newRow("another note or the Control Panel") << "notify" << true;
+        QTest::newRow("closing the note") << "close" << true;
+        QTest::newRow("a letter typed") << "letter" << false;
+    }
+    void toolbarHides()
+    {
+        QFETCH(QString, what);
+        TfrmNote *note = newNote();
+        QPointer<TfrmNote> alive(note);
+        openMenu(note);
+        closeMenu(note);
+        note->noteMenu()->openPalette(QPoint(300, 200));
+        QPointer<TColourPalette> palette = note->noteMenu()->palette();
+        QPointer<TFormatToolbar> bar = note->noteMenu()->toolbar();
+        const QPoint before = note->noteRect().topLeft();
+        if (what == "left press")
+            QTest::mousePress(note->editor()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        else if (what == "space")
+            QTest::keyClick(note->editor(), Qt::Key_Space);
+        else if (what == "comma")
+            QTest::keyClick(note->editor(), Qt::Key_Comma);
+        else if (what == "enter")
+            QTest::keyClick(note->editor(), Qt::Key_Return);
+        else if (what == "letter")
+            QTest::keyClick(note->editor(), Qt::Key_X);
+        else if (what == "title")
+            QTest::mousePress(note->findChild<QWidget *>("imgTop"), Qt::LeftButton, {},
+                              QPoint(30, 5));
+        else if (what == "notify")
+            note->NoteNotify(TNoteNotify::HideToolbar);
+        else if (what == "close")
+            note->close();
+        QFETCH(bool, hidden);
+        QCOMPARE(!bar || !bar->isVisible(), hidden);
+        if (what == "title") {
+            // The press only hid the toolbar: the note did not start to move.
+            QTest::mouseMove(note->findChild<QWidget *>("imgTop"), QPoint(90, 40));
+            QCOMPARE(note->noteRect().topLeft(), before);
+        }
+        if (palette && what != "letter")
+            QVERIFY(!palette->isVisible());
+    }
+};
+
+DD_TEST_MAIN(TestNoteMenu)
+#include "tst_note_menu.moc"
