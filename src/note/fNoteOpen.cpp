@@ -6,6 +6,7 @@
 #include "uNoteFrame.h"
 #include "uNoteGeometry.h"
 #include "uNoteHost.h"
+#include "uNoteLock.h"
 #include "uNoteRecords.h"
 #include "uNoteShadow.h"
 #include "uSkinsAndGroupsData.h"
@@ -133,11 +134,15 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
     ApplyGroup(t.GroupID, false);
 
     QRect placement = t.Placement;
-    if (row->Minimized) {
+    // A locked note shows no text: it opens collapsed even when its row
+    // says otherwise (a row written by hand or by an older copy).
+    if (row->Minimized || isLocked()) {
         t.Minimized = true;
-        t.FullPlacement = QRect(placement.topLeft(),
-                                QSize(row->WPM_W > 0 ? row->WPM_W : placement.width(),
-                                      row->WPM_H > 0 ? row->WPM_H : NoteGeometry::DefaultSide));
+        t.FullPlacement = row->Minimized
+                ? QRect(placement.topLeft(),
+                        QSize(row->WPM_W > 0 ? row->WPM_W : placement.width(),
+                              row->WPM_H > 0 ? row->WPM_H : NoteGeometry::DefaultSide))
+                : placement;
         placement.setHeight(NoteGeometry::CollapsedHeight);
         m_frame->setCollapsed(true, isLocked());
         applySizeLimits(true);
@@ -267,7 +272,7 @@ void TfrmNote::mergeTypingFormat(const QTextCharFormat &format)
 
 bool TfrmNote::isLocked() const
 {
-    return m_lockData != QLatin1String("0");
+    return NoteLock::isLocked(m_lockData);
 }
 
 bool TfrmNote::hasReminder() const
@@ -279,10 +284,13 @@ bool TfrmNote::noteCommandAvailable(TNoteCommand command) const
 {
     // Each feature answers for its own command once it exists.
     switch (command) {
-    case TNoteCommand::Reminder:
     case TNoteCommand::Lock:
+        return !m_ctl.state().Deleted && !m_lockDialog;
     case TNoteCommand::FindText:
     case TNoteCommand::Print:
+        // A locked note keeps its text out of sight, on paper too.
+        return !isLocked();
+    case TNoteCommand::Reminder:
     case TNoteCommand::SendEMail:
     case TNoteCommand::InsertLinkToFile:
         break;
@@ -295,10 +303,16 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
     if (!noteCommandAvailable(command))
         return;
     switch (command) {
-    case TNoteCommand::Reminder:
     case TNoteCommand::Lock:
+        LockCommand();
+        break;
     case TNoteCommand::FindText:
+        StartFind();
+        break;
     case TNoteCommand::Print:
+        PrintNote();
+        break;
+    case TNoteCommand::Reminder:
     case TNoteCommand::SendEMail:
     case TNoteCommand::InsertLinkToFile:
         break;

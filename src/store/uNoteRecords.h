@@ -93,6 +93,11 @@ public:
     bool WriteNoteOnClose(const QString &uniqueId, const TNoteCloseState &state);
     bool SetDontHide(const QString &uniqueId, bool dontHide);
     bool SetNoteGroup(const QString &uniqueId, int groupId);
+    // Writes the note's lock digest and counts one more locked note, never
+    // more than there are notes.
+    bool LockNoteRow(const QString &uniqueId, const QString &digest);
+    // Writes "0" and counts one locked note less, never below 0.
+    bool UnlockNoteRow(const QString &uniqueId);
 
 signals:
     // A group's member count changed: the Control Panel reads fresh counts
