@@ -2,6 +2,7 @@
 
 #include "fLockDialog.h"
 #include "fUnLockDialog.h"
+#include "uColourThemes.h"
 #include "uData.h"
 #include "uNoteEditor.h"
 #include "uNoteFrame.h"
@@ -23,6 +24,8 @@ bool TfrmNote::runModal(QDialog *dialog, int *result)
     if (wasOnTop)
         SetStayOnTop(false);
     m_lockDialog = dialog;
+    m_ctx.data.ui().CurrentNoteGroup = m_ctl.state().GroupID;
+    ApplyColourTheme(m_ctx.data, dialog, QString());
     const TRemindersHold hold = m_ctx.data.run().holdReminders();
     INoteHost *host = m_ctx.host;
     if (host)
