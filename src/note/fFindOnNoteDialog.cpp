@@ -129,6 +129,13 @@ bool TfrmFindOnNoteDialog::eventFilter(QObject *watched, QEvent *event)
             close();
             return true;
         }
+        // Enter on a button presses it, as on the system's dialogs.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (auto *button = qobject_cast<QPushButton *>(watched)) {
+                button->click();
+                return true;
+            }
+        }
         if (watched == edtFindWhat && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             btnFind->click();
             return true;

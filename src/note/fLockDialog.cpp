@@ -97,6 +97,13 @@ bool TfrmLockDialog::eventFilter(QObject *watched, QEvent *event)
         reject();
         return true;
     }
+    // Enter on a button presses it, as on the system's dialogs.
+    if (enter) {
+        if (auto *button = qobject_cast<QPushButton *>(watched)) {
+            button->click();
+            return true;
+        }
+    }
     if (watched == edtLockPW1 && (enter || key == Qt::Key_Down)) {
         edtLockPW2->setFocus();
         return true;

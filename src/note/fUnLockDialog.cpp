@@ -91,6 +91,13 @@ bool TfrmUnLockDialog::eventFilter(QObject *watched, QEvent *event)
             reject();
             return true;
         }
+        // Enter on a button presses it, as on the system's dialogs.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (auto *button = qobject_cast<QPushButton *>(watched)) {
+                button->click();
+                return true;
+            }
+        }
         if (watched == edtUnLockPW && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             btnUnlock->click();
             return true;

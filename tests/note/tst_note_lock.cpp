@@ -143,6 +143,13 @@ private slots:
         QTest::keyClicks(dialog.edtLockPW1, QStringLiteral("one"));
         QTest::keyClick(dialog.edtLockPW1, Qt::Key_Return);
         QVERIFY(dialog.edtLockPW2->hasFocus());
+        QTest::keyClick(dialog.edtLockPW2, Qt::Key_Up);
+        QVERIFY(dialog.edtLockPW1->hasFocus());
+        QTest::keyClick(dialog.edtLockPW1, Qt::Key_Down);
+        QVERIFY(dialog.edtLockPW2->hasFocus());
+        QTest::keyClick(dialog.edtLockPW2, Qt::Key_Down);
+        QVERIFY(dialog.btnLock->hasFocus());
+        dialog.edtLockPW2->setFocus();
         QTest::keyClicks(dialog.edtLockPW2, QStringLiteral("two"));
         QTest::keyClick(dialog.edtLockPW2, Qt::Key_Return); // clicks Lock
 
@@ -291,7 +298,9 @@ private slots:
         note->Pin();
         bool onTopDuringDialog = true;
         bool remindersHeld = false;
+        bool registered = false;
         onDialog(note, [&](QDialog *d) {
+            registered = f->host.lockDialogs == QList<QWidget *> { d };
             onTopDuringDialog = note->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             remindersHeld = f->data->run().RemindersOnHold();
             d->reject();
@@ -299,6 +308,10 @@ private slots:
         note->runNoteCommand(TNoteCommand::Lock);
         QVERIFY(!onTopDuringDialog);
         QVERIFY(remindersHeld);
+        // The program knew the dialog while it was open.
+        QVERIFY(registered);
+        QCOMPARE(f->host.lockDialogs.size(), 2);
+        QCOMPARE(f->host.lockDialogs.last(), nullptr);
         QVERIFY(note->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!f->data->run().RemindersOnHold());
     }
