@@ -329,7 +329,7 @@ QFrame[ddPanel="plain"] {
     background: @panelTo@;
     border: none;
 }
-QLabel, QCheckBox, QRadioButton { background: transparent; }
+QLabel { background: transparent; }
 QMenu {
     background: @menu@;
     border: 1px solid @panelBorder@;

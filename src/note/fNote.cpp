@@ -1,5 +1,6 @@
 #include "fNote.h"
 
+#include "fFindOnNoteDialog.h"
 #include "uClock.h"
 #include "uData.h"
 #include "uNoteEditor.h"
@@ -75,6 +76,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
 
 TfrmNote::~TfrmNote()
 {
+    TfrmFindOnNoteDialog::noteClosing(this);
     NoteRegistry::remove(this);
     if (m_ctx.data.run().ActiveNoteWindow == m_handle)
         m_ctx.data.run().ActiveNoteWindow = 0;
@@ -90,11 +92,13 @@ void TfrmNote::connectFrame()
             [this] { m_ctl.state().DragOnClick = false; });
     connect(m_frame, &TNoteFrame::resizeRequested, this, &TfrmNote::startResize);
     connect(m_frame, &TNoteFrame::titleDoubleClicked, this, [this] {
-        // A locked note asks for its password instead; that dialog belongs
-        // to the lock feature.
-        if (!isLocked())
+        // A locked note asks for its password instead.
+        if (isLocked())
+            UnlockFromTitle();
+        else
             NoteMinimizeNormalize();
     });
+    connect(m_frame, &TNoteFrame::lockClicked, this, &TfrmNote::UnlockFromTitle);
     connect(m_frame, &TNoteFrame::closeClicked, this, [this] {
         m_ctl.state().ClosedByUser = true;
         close();
@@ -233,8 +237,12 @@ void TfrmNote::setShadowShown(bool shown)
 
 void TfrmNote::NoteMinimizeNormalize()
 {
-    if (isLocked())
-        return;
+    if (!isLocked())
+        collapseOrExpand();
+}
+
+void TfrmNote::collapseOrExpand()
+{
     TThisNote &t = m_ctl.state();
     if (!t.Minimized) {
         const QRect collapsed = m_ctl.collapse(NoteGeometry::CollapsedHeight);

@@ -7,8 +7,10 @@
 #include "uNoteWindow.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QImage>
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -85,6 +87,21 @@ public:
     void SendToEMail();
 
     bool isLocked() const;
+    // The lock (fNoteLock.cpp): the dialogs and the row's LockData.
+    bool LockNote();
+    bool UnlockNote();
+    // The menu's "Lock": locks an unlocked note, unlocks a locked one.
+    void LockCommand();
+    // A click on the lock icon or a double click on a locked note's title.
+    void UnlockFromTitle();
+    // The open lock or unlock dialog (null when none is open).
+    QDialog *lockDialog() const { return m_lockDialog; }
+
+    // Find and print (fNoteFind.cpp).
+    void StartFind();
+    // Finds the next match of the find dialog's text (WM_NOTEFINDNEXT).
+    void NoteFindNext();
+    void PrintNote();
     bool hasReminder() const;
     // The opacity the window asks for (255 while active or opaque).
     int currentAlpha() const { return m_currentAlpha; }
@@ -145,6 +162,12 @@ private:
     void keepShownPlace();
     void layoutBody();
     void applySizeLimits(bool collapsed);
+    // Collapses or expands whatever the lock says (the lock itself collapses
+    // a note before it shows the lock icon).
+    void collapseOrExpand();
+    // Runs a modal dialog of the note: a pinned note leaves the top for the
+    // time of the dialog. False when the note went away meanwhile.
+    bool runModal(QDialog *dialog, int *result);
     QSize withMargins(const QSize &noteSize) const { return noteSize.grownBy(shadowMargins()); }
 
     TNoteContext &m_ctx;
@@ -162,6 +185,8 @@ private:
     qint64 m_activatedAtMs = -1;
     bool m_pressInTextToDrag = false;
     QString m_lockData = QStringLiteral("0");
+    QPointer<QDialog> m_lockDialog;
+    bool m_findFromStart = false;
     QTimer m_autoSave;
 
     std::unique_ptr<TNoteShadow> m_shadow;

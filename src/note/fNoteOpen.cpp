@@ -7,6 +7,7 @@
 #include "uNoteGeometry.h"
 #include "uNoteLinks.h"
 #include "uNoteHost.h"
+#include "uNoteLock.h"
 #include "uNoteMenu.h"
 #include "uNoteRecords.h"
 #include "uNoteShadow.h"
@@ -139,11 +140,15 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
     ApplyGroup(t.GroupID, false);
 
     QRect placement = t.Placement;
-    if (row->Minimized) {
+    // A locked note shows no text: it opens collapsed even when its row
+    // says otherwise (a row written by hand or by an older copy).
+    if (row->Minimized || isLocked()) {
         t.Minimized = true;
-        t.FullPlacement = QRect(placement.topLeft(),
-                                QSize(row->WPM_W > 0 ? row->WPM_W : placement.width(),
-                                      row->WPM_H > 0 ? row->WPM_H : NoteGeometry::DefaultSide));
+        t.FullPlacement = row->Minimized
+                ? QRect(placement.topLeft(),
+                        QSize(row->WPM_W > 0 ? row->WPM_W : placement.width(),
+                              row->WPM_H > 0 ? row->WPM_H : NoteGeometry::DefaultSide))
+                : placement;
         placement.setHeight(NoteGeometry::CollapsedHeight);
         m_frame->setCollapsed(true, isLocked());
         applySizeLimits(true);
@@ -276,7 +281,7 @@ void TfrmNote::mergeTypingFormat(const QTextCharFormat &format)
 
 bool TfrmNote::isLocked() const
 {
-    return m_lockData != QLatin1String("0");
+    return NoteLock::isLocked(m_lockData);
 }
 
 bool TfrmNote::hasReminder() const
@@ -286,15 +291,18 @@ bool TfrmNote::hasReminder() const
 
 bool TfrmNote::noteCommandAvailable(TNoteCommand command) const
 {
-    // Each feature answers for its own command once it exists.
+    // Each feature answers for its own command.
     switch (command) {
     case TNoteCommand::SendEMail:
         return bool(m_ctx.sendEMail);
     case TNoteCommand::Reminder:
+        break;
     case TNoteCommand::Lock:
+        return !m_ctl.state().Deleted && !m_lockDialog;
     case TNoteCommand::FindText:
     case TNoteCommand::Print:
-        break;
+        // A locked note keeps its text out of sight, on paper too.
+        return !isLocked();
     case TNoteCommand::InsertLinkToFile:
         // Only into text the user can edit.
         return !isLocked() && m_editor->isEnabled() && !m_editor->isReadOnly();
@@ -311,9 +319,15 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         SendToEMail();
         break;
     case TNoteCommand::Reminder:
+        break;
     case TNoteCommand::Lock:
+        LockCommand();
+        break;
     case TNoteCommand::FindText:
+        StartFind();
+        break;
     case TNoteCommand::Print:
+        PrintNote();
         break;
     case TNoteCommand::InsertLinkToFile: {
         QFileDialog dialog(this, LangText(QStringLiteral("captions"),

@@ -9,6 +9,7 @@
 #include "uQtPrompt.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QTextDocument>
 
 // A note and its row while it is open: saving the text, and what closing and
@@ -111,6 +112,10 @@ void TfrmNote::closeEvent(QCloseEvent *event)
     }
     m_closing = true;
     hideFormatToolbar();
+    // The note's own dialog goes first; its modal loop ends once this
+    // handler returns.
+    if (m_lockDialog)
+        m_lockDialog->reject();
     TThisNote &t = m_ctl.state();
     const bool wasOnTop = t.OnTop;
     switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(),

@@ -78,6 +78,7 @@ TNoteFrame::TNoteFrame(QWidget *window, QWidget *body, QWidget *text)
     sizer(m_pbLeftTop, Qt::TopEdge | Qt::LeftEdge);
     sizer(m_pbRightTop, Qt::TopEdge | Qt::RightEdge);
     connect(m_imgClose, &TSkinPicture::clicked, this, &TNoteFrame::closeClicked);
+    connect(m_imgLock, &TSkinPicture::clicked, this, &TNoteFrame::lockClicked);
     connect(m_imgPin, &TSkinPicture::clicked, this, &TNoteFrame::pinClicked);
     connect(m_imgPinDown, &TSkinPicture::clicked, this, &TNoteFrame::unpinClicked);
 }
@@ -183,6 +184,11 @@ void TNoteFrame::setReminderShown(bool shown, bool minimized)
 {
     m_imgReminder->setVisible(shown);
     placeHeader(minimized);
+}
+
+bool TNoteFrame::lockShown() const
+{
+    return !m_imgLock->isHidden();
 }
 
 bool TNoteFrame::reminderShown() const

@@ -33,6 +33,7 @@ public:
     void setPinned(bool pinned);
     void setReminderShown(bool shown, bool minimized);
     bool reminderShown() const;
+    bool lockShown() const;
     QLabel *header() const { return m_header; }
 
     // Moving the window by the pointer: the window system takes the move over
@@ -51,6 +52,7 @@ signals:
     void resizeRequested(Qt::Edges edges);
     void titleDoubleClicked();
     void closeClicked();
+    void lockClicked();
     void pinClicked();
     void unpinClicked();
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QObject;
+class QWidget;
 
 // What a note needs from the program around it: the commands that act on
 // all notes, the idle-save timer, where the Control Panel is, and someone to
@@ -25,4 +26,8 @@ public:
     virtual void NoteSaveFailed(TStoreError error) = 0;
     // A new note could not add its row; it did not open.
     virtual void NoteCreateFailed(TStoreError error) = 0;
+    // A note's lock or unlock dialog opened, or closed (nullptr). The
+    // program counts it among its open dialogs: the idle save waits while
+    // one is open, and the end of the program closes it.
+    virtual void NoteLockDialogChanged(QWidget *dialog) { Q_UNUSED(dialog) }
 };

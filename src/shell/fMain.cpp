@@ -346,6 +346,11 @@ void TDudodiRedurMainForm::NoteCreateFailed(TStoreError error)
     m_failures.noteCreateFailed(error);
 }
 
+void TDudodiRedurMainForm::NoteLockDialogChanged(QWidget *dialog)
+{
+    m_windows.setWindow(TWindowKind::LockDialog, dialog);
+}
+
 void TDudodiRedurMainForm::watchForSavesAgain()
 {
     if (!m_failures.quiet()) {

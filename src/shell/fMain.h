@@ -73,6 +73,7 @@ public:
     QRect ControlPanelScreen() const override;
     void NoteSaveFailed(TStoreError error) override;
     void NoteCreateFailed(TStoreError error) override;
+    void NoteLockDialogChanged(QWidget *dialog) override;
 
     // IPanelHost
     void TrayDoubleClickAction() override;

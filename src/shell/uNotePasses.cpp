@@ -2,6 +2,7 @@
 
 #include "uData.h"
 #include "uNoteRecords.h"
+#include "uNotePrint.h"
 #include "uNoteRegistry.h"
 #include "uNoteWindow.h"
 #include "uTransaction.h"
@@ -111,6 +112,8 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
         return;
     m_data.run().StopShowing = true;
     m_data.run().HidingNotes = true;
+    // A note's print dialog would keep its note from closing.
+    NotePrint::closeOpenDialog();
 
     enum class Mode { All, OneGroup, OtherGroups };
     const Mode mode = which == QLatin1String("ALL") ? Mode::All
@@ -147,6 +150,7 @@ void TNotePasses::SaveNotes()
 {
     if (!hasNotes() || m_data.run().HidingNotes)
         return;
+    NotePrint::closeOpenDialog();
     // Each note commits its own save: a note whose write fails stays marked
     // modified and is saved again next time, the others are on disk already.
     for (const Row &row : rows()) {

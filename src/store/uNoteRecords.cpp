@@ -297,3 +297,25 @@ bool TNoteRecords::MoveNoteToGroup(const QString &uniqueId, int fromGroup, int t
         emit groupCountsChanged();
     return track(true, TStoreError::None);
 }
+
+bool TNoteRecords::LockNoteRow(const QString &uniqueId, const QString &digest)
+{
+    TNotesStore notes(m_data.connection());
+    if (!track(notes.setLockData(uniqueId, digest), notes.lastError()))
+        return false;
+    const int rows = notes.count();
+    int count = m_data.run().LockedNoteCount.load();
+    while (count < rows
+           && !m_data.run().LockedNoteCount.compare_exchange_weak(count, count + 1)) { }
+    return true;
+}
+
+bool TNoteRecords::UnlockNoteRow(const QString &uniqueId)
+{
+    TNotesStore notes(m_data.connection());
+    if (!track(notes.setLockData(uniqueId, QStringLiteral("0")), notes.lastError()))
+        return false;
+    int count = m_data.run().LockedNoteCount.load();
+    while (count > 0 && !m_data.run().LockedNoteCount.compare_exchange_weak(count, count - 1)) { }
+    return true;
+}

@@ -96,6 +96,11 @@ public:
     // Moves a note from one group to another: its SkinID and both groups'
     // member counts change in one transaction, or nothing changes.
     bool MoveNoteToGroup(const QString &uniqueId, int fromGroup, int toGroup);
+    // Writes the note's lock digest and counts one more locked note, never
+    // more than there are notes.
+    bool LockNoteRow(const QString &uniqueId, const QString &digest);
+    // Writes "0" and counts one locked note less, never below 0.
+    bool UnlockNoteRow(const QString &uniqueId);
 
 signals:
     // A group's member count changed: the Control Panel reads fresh counts

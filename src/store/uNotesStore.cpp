@@ -198,6 +198,12 @@ bool TNotesStore::setGroup(const QString &uniqueId, int groupId)
                  { groupId, uniqueId });
 }
 
+bool TNotesStore::setLockData(const QString &uniqueId, const QString &lockData)
+{
+    return write(QStringLiteral("UPDATE Notes SET LockData = ? WHERE UniqueID = ?"),
+                 { lockData, uniqueId }, true);
+}
+
 std::optional<QList<qint64>> TNotesStore::rowsWithoutId() const
 {
     TStoreStatus status;

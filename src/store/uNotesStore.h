@@ -90,6 +90,8 @@ public:
     bool writeOnClose(const QString &uniqueId, const TNoteCloseState &state);
     bool setDontHide(const QString &uniqueId, bool dontHide);
     bool setGroup(const QString &uniqueId, int groupId);
+    // "0" unlocks; a digest locks. False when the row is missing.
+    bool setLockData(const QString &uniqueId, const QString &lockData);
 
     // --- The per-run clean-up ---
     // Row ids of notes that lost their UniqueID.

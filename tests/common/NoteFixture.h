@@ -51,6 +51,9 @@ public:
     QList<TStoreError> createFailures;
     void NoteSaveFailed(TStoreError error) override { saveFailures << error; }
     void NoteCreateFailed(TStoreError error) override { createFailures << error; }
+    // The lock dialogs the program was told of, and nullptr when one closed.
+    QList<QWidget *> lockDialogs;
+    void NoteLockDialogChanged(QWidget *dialog) override { lockDialogs << dialog; }
 };
 
 // A real database in a temporary HOME with the shipped skins scanned in.

@@ -387,9 +387,11 @@ private slots:
         note->DeleteNote();
         QVERIFY(!note->thisNote().Deleted);
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
-        // A locked note does not collapse either.
+        // A locked note shows no text: it opens collapsed, even from a row
+        // that says otherwise, and does not expand.
+        QVERIFY(note->thisNote().Minimized);
         note->NoteMinimizeNormalize();
-        QVERIFY(!note->thisNote().Minimized);
+        QVERIFY(note->thisNote().Minimized);
     }
 
     void transparency()

@@ -2,8 +2,11 @@
 #include "TestMain.h"
 #include "uNoteEditor.h"
 #include "uNotePasses.h"
+#include "uNotePrint.h"
 #include "uNoteRegistry.h"
 #include "uPositionPopup.h"
+
+#include <QTimer>
 
 class TestNotePasses : public QObject
 {
@@ -160,6 +163,31 @@ private slots:
         waitClosed();
         QCOMPARE(openNotes(), QStringList { "d" });
         QCOMPARE(f->scalar("SELECT DontHide FROM Notes WHERE UniqueID = 'd'"), 0);
+    }
+
+    // A note's print dialog is open when all notes are hidden: the dialog
+    // closes as cancelled, nothing is printed, and the note closes as usual.
+    void hidePassClosesAnOpenPrintDialog()
+    {
+        addNotes();
+        passes->ShowNotes("ALL");
+        TfrmNote *printing = openNoteWindows().value(0);
+        QVERIFY(printing);
+        QPointer<TfrmNote> guard(printing);
+        bool dialogWasOpen = false;
+        bool dialogOpenAfterPass = true;
+        QTimer::singleShot(100, [&] {
+            dialogWasOpen = NotePrint::dialogOpen();
+            passes->HideNotes("ALL", nullptr);
+            dialogOpenAfterPass = NotePrint::dialogOpen();
+        });
+        printing->runNoteCommand(TNoteCommand::Print);
+        QVERIFY(dialogWasOpen);
+        QVERIFY(!dialogOpenAfterPass);
+        waitClosed();
+        QVERIFY(guard.isNull());
+        QCOMPARE(openNotes(), QStringList {});
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE WHandle <> 0"), 0);
     }
 
     void emptyNoteDeletesItselfDuringAHidePass()

@@ -1,0 +1,102 @@
+#include "DesktopTools.h"
+#include "NotesProfile.h"
+#include "TestMain.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+// A note locked behind a password, in the real program on a real desktop:
+// after a start it shows only its title bar; a double click on the title
+// asks for the password, and the right one brings the note back.
+class TestLockDesktop : public QObject
+{
+    Q_OBJECT
+
+    const TestEnvironment &m_env = TestMain::environment();
+
+    static quint64 windowNamed(const QString &name)
+    {
+        const QString out = Desktop::run(QStringLiteral("xdotool"),
+                                         { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), name });
+        const QStringList ids = out.split(u'\n', Qt::SkipEmptyParts);
+        return ids.isEmpty() ? 0 : ids.last().toULongLong();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!Desktop::available())
+            QSKIP("needs the test desktop (scripts/with-desktop)");
+    }
+
+    void lockedNoteOpensWithItsPassword()
+    {
+        NotesProfile profile(m_env.root() + QStringLiteral("/lock"), QStringLiteral("lock"));
+        QVERIFY(profile.create());
+        const QRect place(300, 200, 320, 220);
+        QVERIFY(profile.addNote(0, place, QStringLiteral("<p>Secret plans</p>")));
+        const QString id = NotesProfile::idOf(0);
+        // The note as the lock leaves it: the digest of the password, and
+        // the note collapsed to its title bar.
+        const QString digest = QString::fromLatin1(
+                QCryptographicHash::hash("open sesame", QCryptographicHash::Md5).toHex().toUpper());
+        QSqlQuery q(profile.db());
+        QVERIFY(q.exec(QStringLiteral("UPDATE Notes SET LockData = '%1', Minimized = 1, WPM_H = 220, "
+                                      "WPM_W = 320")
+                               .arg(digest)));
+
+        QVERIFY(profile.start());
+        QVERIFY(profile.waitUntilAllShown(20000));
+        const quint64 window = profile.rows().value(id).handle;
+        QVERIFY(NotesProfile::waitFor(5000, [&] {
+            return Desktop::noteRect(window).height() == 20;
+        }));
+        const QRect collapsed = Desktop::noteRect(window);
+        QTest::qWait(500);
+        Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/lock-locked-note.png"));
+
+        // A double click on the title asks for the password.
+        const QPoint title = collapsed.topLeft() + QPoint(collapsed.width() / 2, 10);
+        Desktop::xdotool({ QStringLiteral("mousemove"), QString::number(title.x()),
+                           QString::number(title.y()) });
+        Desktop::xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                           QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") });
+        quint64 dialog = 0;
+        QVERIFY(NotesProfile::waitFor(5000, [&] { return (dialog = windowNamed(QStringLiteral("^Unlock$"))) != 0; }));
+        QTest::qWait(300);
+        Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/lock-unlock-dialog.png"));
+
+        // A wrong password leaves the note locked and the dialog open.
+        Desktop::xdotool({ QStringLiteral("type"), QStringLiteral("--window"),
+                           QString::number(dialog), QStringLiteral("wrong") });
+        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("--window"),
+                           QString::number(dialog), QStringLiteral("Return") });
+        QTest::qWait(500);
+        QVERIFY(windowNamed(QStringLiteral("^Unlock$")) != 0);
+        QCOMPARE(Desktop::noteRect(window).height(), 20);
+
+        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("--window"),
+                           QString::number(dialog), QStringLiteral("ctrl+a"),
+                           QStringLiteral("BackSpace") });
+        Desktop::xdotool({ QStringLiteral("type"), QStringLiteral("--window"),
+                           QString::number(dialog), QStringLiteral("open sesame") });
+        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("--window"),
+                           QString::number(dialog), QStringLiteral("Return") });
+        QVERIFY(NotesProfile::waitFor(5000, [&] {
+            return Desktop::noteRect(window).height() == 220;
+        }));
+        QVERIFY(NotesProfile::waitFor(5000, [&] {
+            QSqlQuery r(profile.db());
+            return r.exec(QStringLiteral("SELECT LockData FROM Notes")) && r.next()
+                    && r.value(0).toString() == QStringLiteral("0");
+        }));
+        QTest::qWait(300);
+        Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/lock-unlocked-note.png"));
+        QVERIFY(profile.terminate());
+        QVERIFY(profile.rows().value(id).text.contains(QStringLiteral("Secret plans")));
+    }
+};
+
+DD_TEST_GUILESS_MAIN(TestLockDesktop)
+#include "tst_e2e_lock_desktop.moc"
