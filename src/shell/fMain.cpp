@@ -1,5 +1,6 @@
 #include "fMain.h"
 
+#include "fRecycleBin.h"
 #include "fTrayMenu.h"
 #include "uClock.h"
 #include "uClockChange.h"
@@ -72,8 +73,11 @@ TDudodiRedurMainForm::~TDudodiRedurMainForm() = default;
 void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
 {
     m_panel = panel;
-    if (m_panel)
+    if (m_panel) {
         connect(m_panel, &TfrmTrayMenu::searchRequested, this, &TDudodiRedurMainForm::SearchNotes);
+        connect(m_panel, &TfrmTrayMenu::recycleBinRequested, this,
+                &TDudodiRedurMainForm::RecycleBin);
+    }
     updateTrayIcon();
 }
 
@@ -267,6 +271,13 @@ void TDudodiRedurMainForm::SearchNotes()
         search->move(frame.topLeft());
     }
     m_windows.bringUp(TWindowKind::Search, {});
+}
+
+void TDudodiRedurMainForm::RecycleBin()
+{
+    m_windows.bringUp(TWindowKind::RecycleBin, [this] {
+        return new TfrmRecycleBin(m_data, m_records, m_skins, m_prompt);
+    });
 }
 
 QRect TDudodiRedurMainForm::ControlPanelScreen() const
