@@ -310,20 +310,20 @@ bool TNoteRecords::saveWithRunTexts(const QString &uniqueId,
                                     const std::function<bool(TNotesStore &)> &saveText)
 {
     TNotesStore notes(m_data.connection());
-    if (!runTexts)
-        return track(saveText(notes), notes.lastError());
     // The search form belongs to the text it was made from: both or neither.
-    TTransaction transaction(m_data.connection());
-    if (!transaction.isActive())
-        return track(false, transaction.error());
-    if (!saveText(notes))
-        return track(false, notes.lastError());
-    TNoteRunTextsStore runs(m_data.connection());
-    if (!runs.write(uniqueId, *runTexts))
-        return track(false, runs.lastError());
-    if (!transaction.commit())
-        return track(false, transaction.error());
-    return track(true, TStoreError::None);
+    if (runTexts) {
+        TTransaction transaction(m_data.connection());
+        TNoteRunTextsStore runs(m_data.connection());
+        if (transaction.isActive() && saveText(notes) && runs.write(uniqueId, *runTexts)
+            && transaction.commit())
+            return track(true, TStoreError::None);
+    }
+    // The text matters, its form does not: when the two cannot go together
+    // (SQLite refuses a transaction while a statement of the connection is
+    // still running), the text goes alone and the search makes the form
+    // again from it. A text that cannot be written fails here as well.
+    const bool ok = saveText(notes);
+    return track(ok, notes.lastError());
 }
 
 bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId,

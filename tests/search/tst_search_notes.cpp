@@ -3,6 +3,7 @@
 #include "fSearch.h"
 #include "uNoteRunTextsStore.h"
 #include "uNoteSearch.h"
+#include "uNoteEditor.h"
 #include "uNoteText.h"
 
 #include <QComboBox>
@@ -149,6 +150,16 @@ private slots:
         QCOMPARE(search.rebuiltLastTime(), 0);
         QCOMPARE(*search.find(QStringLiteral("lazy dog"), TSearchScopeKind::AllNotes),
                  QStringList {});
+
+        // A note window saves the form of its text with the text.
+        auto *note = dynamic_cast<TfrmNote *>(NoteWindows::openRestored(*f->context, Regex));
+        QVERIFY(note);
+        note->editor()->setPlainText(QStringLiteral("typed into the window"));
+        note->NoteSave();
+        QVERIFY(search.find(QStringLiteral("INTO THE"), TSearchScopeKind::AllNotes));
+        QCOMPARE(search.rebuiltLastTime(), 0);
+        QCOMPARE(*search.find(QStringLiteral("INTO THE"), TSearchScopeKind::AllNotes),
+                 QStringList { Regex });
 
         // A form made by another derivation counts as missing.
         f->exec(QStringLiteral("UPDATE NoteRunTexts SET Format = 99 WHERE UniqueID = '%1'").arg(Split));
