@@ -112,6 +112,8 @@ TfrmRecycleBin::TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGrou
     DBRichViewEdit->viewport()->installEventFilter(this);
     btnRestore = new QPushButton(this);
     btnRestore->setObjectName(QStringLiteral("btnRestore"));
+    // Enter in the list restores the focused note.
+    btnRestore->setDefault(true);
     btnDelete = new QPushButton(this);
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
     btnEmpty = new QPushButton(this);

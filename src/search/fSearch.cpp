@@ -69,6 +69,8 @@ TfrmSearch::TfrmSearch(TNoteContext &context, IPrompt &prompt, std::function<int
     connect(&m_ctx.records, &TNoteRecords::groupCountsChanged, this,
             &TfrmSearch::markScopesStale);
     ApplyTexts();
+    // Its size is known before it is first placed in the middle of a screen.
+    adjustSize();
 }
 
 TfrmSearch::~TfrmSearch() = default;
