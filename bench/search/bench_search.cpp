@@ -34,7 +34,7 @@ constexpr int Runs = 7;
 
 QString noteHtml(int i)
 {
-    static const char *const words[] = { "milk", "report", "Anna", "trip", "budget",
+    static const char *const words[] = { "milk",   "report",  "Anna",    "trip", "budget",
                                          "garden", "dentist", "invoice", "keys", "train" };
     auto w = [&](int k) { return QLatin1String(words[(i + k) % 10]); };
     return QStringLiteral("<p>Note %1: buy <b>%2</b> and call %3 about the <i>%4</i>.</p>"
@@ -168,8 +168,9 @@ void benchRecycleBin()
             records.AppendNewNote(&id, nullptr, 1 + i % 5, 0);
             QTextDocument doc;
             doc.setHtml(noteHtml(i));
-            records.DeleteNote(id, TNoteRecords::RecycleCopy { 1 + i % 5, QRect(40, 40, 250, 250),
-                                                               doc.toHtml().toUtf8() });
+            records.DeleteNote(id,
+                               TNoteRecords::RecycleCopy { 1 + i % 5, QRect(40, 40, 250, 250),
+                                                           doc.toHtml().toUtf8() });
         }
         all.commit();
     }

@@ -20,7 +20,6 @@
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
 QString text(const char *section, const char *key, const char *englishDefault)
@@ -83,12 +82,12 @@ public:
 
 TfrmRecycleBin::TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
                                IPrompt &prompt, QWidget *parent)
-    : QDialog(parent),
-      m_data(data),
-      m_records(records),
-      m_skins(skins),
-      m_prompt(prompt),
-      m_hold(data.run().holdReminders())
+    : QDialog(parent)
+    , m_data(data)
+    , m_records(records)
+    , m_skins(skins)
+    , m_prompt(prompt)
+    , m_hold(data.run().holdReminders())
 {
     setObjectName(QLatin1String(WindowName));
     setModal(false);
@@ -120,7 +119,8 @@ TfrmRecycleBin::TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGrou
     btnEmpty->setObjectName(QStringLiteral("btnEmpty"));
     lblNotesToKeep = new QLabel(this);
     general_NotesToKeepInRecycleBin = new TKeepSpinBox(this);
-    general_NotesToKeepInRecycleBin->setObjectName(QStringLiteral("general_NotesToKeepInRecycleBin"));
+    general_NotesToKeepInRecycleBin->setObjectName(
+            QStringLiteral("general_NotesToKeepInRecycleBin"));
     general_NotesToKeepInRecycleBin->setRange(0, MaxNotesToKeep);
     general_NotesToKeepInRecycleBin->setSingleStep(1);
     lblNotesToKeep->setBuddy(general_NotesToKeepInRecycleBin);
@@ -327,8 +327,7 @@ void TfrmRecycleBin::emptyBin()
 void TfrmRecycleBin::btnCloseClick()
 {
     const int keep = general_NotesToKeepInRecycleBin->value();
-    m_data.settings().write(
-            TSettingsChanges().setNumber(TSetting::NotesToKeepInRecycleBin, keep));
+    m_data.settings().write(TSettingsChanges().setNumber(TSetting::NotesToKeepInRecycleBin, keep));
     // Keeping none switches the bin off: what it holds goes too.
     if (keep == 0)
         emptyBin();

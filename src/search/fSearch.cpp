@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,11 +27,11 @@ QString text(const char *section, const char *key, const char *englishDefault)
 
 TfrmSearch::TfrmSearch(TNoteContext &context, IPrompt &prompt, std::function<int()> currentGroup,
                        QWidget *parent)
-    : QDialog(parent),
-      m_ctx(context),
-      m_prompt(prompt),
-      m_currentGroup(std::move(currentGroup)),
-      m_search(context.data)
+    : QDialog(parent)
+    , m_ctx(context)
+    , m_prompt(prompt)
+    , m_currentGroup(std::move(currentGroup))
+    , m_search(context.data)
 {
     setObjectName(QLatin1String(WindowName));
     setModal(false);
@@ -66,8 +65,7 @@ TfrmSearch::TfrmSearch(TNoteContext &context, IPrompt &prompt, std::function<int
 
     // Counts and groups follow the notes: a member count that changed
     // (a note made, moved, deleted or restored) makes the list stale.
-    connect(&m_ctx.records, &TNoteRecords::groupCountsChanged, this,
-            &TfrmSearch::markScopesStale);
+    connect(&m_ctx.records, &TNoteRecords::groupCountsChanged, this, &TfrmSearch::markScopesStale);
     ApplyTexts();
     // Its size is known before it is first placed in the middle of a screen.
     adjustSize();

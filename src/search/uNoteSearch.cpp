@@ -30,8 +30,8 @@ QList<TSearchScope> TNoteSearch::scopes(const TSearchScopeCaptions &captions) co
         { withCount(captions.allNotes, noteCount), TSearchScopeKind::AllNotes, 1000, -1 },
         { withCount(captions.withReminder, m_data.run().TaskNoteCount.load()),
           TSearchScopeKind::WithReminder, 1001, ReminderImage },
-        { withCount(captions.locked, m_data.run().LockedNoteCount.load()),
-          TSearchScopeKind::Locked, 1002, LockedImage },
+        { withCount(captions.locked, m_data.run().LockedNoteCount.load()), TSearchScopeKind::Locked,
+          1002, LockedImage },
     };
     for (const TSearchGroup &group : TGroupsStore(m_data.connection()).groupsForSearch())
         list << TSearchScope { withCount(group.CustomName, group.GroupMembersCount),
@@ -64,8 +64,7 @@ std::optional<QStringList> TNoteSearch::find(const QString &text, TSearchScopeKi
             rebuilt << std::make_pair(row.uniqueId, std::move(made));
         }
         const QStringView runs = packedView(*row.runs);
-        const bool hit = folded.isEmpty() ? !runs.isEmpty()
-                                          : !hasNul && matcher.indexIn(runs) >= 0;
+        const bool hit = folded.isEmpty() ? !runs.isEmpty() : !hasNul && matcher.indexIn(runs) >= 0;
         if (hit)
             found << row.uniqueId;
     }

@@ -275,9 +275,8 @@ void TDudodiRedurMainForm::SearchNotes()
 
 void TDudodiRedurMainForm::RecycleBin()
 {
-    m_windows.bringUp(TWindowKind::RecycleBin, [this] {
-        return new TfrmRecycleBin(m_data, m_records, m_skins, m_prompt);
-    });
+    m_windows.bringUp(TWindowKind::RecycleBin,
+                      [this] { return new TfrmRecycleBin(m_data, m_records, m_skins, m_prompt); });
 }
 
 QRect TDudodiRedurMainForm::ControlPanelScreen() const

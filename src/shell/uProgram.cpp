@@ -161,10 +161,9 @@ bool TProgram::createMainForm()
     m_mainForm->setControlPanel(m_trayMenu.get());
     // The search window lives hidden from now on; the window manager owns it.
     TfrmTrayMenu *panel = m_trayMenu.get();
-    m_mainForm->windows().setWindow(
-            TWindowKind::Search,
-            new TfrmSearch(m_mainForm->noteContext(), m_prompt,
-                           [panel] { return panel->currentGroup(); }));
+    m_mainForm->windows().setWindow(TWindowKind::Search,
+                                    new TfrmSearch(m_mainForm->noteContext(), m_prompt,
+                                                   [panel] { return panel->currentGroup(); }));
     m_mainForm->onShutdown = [this](TShutdownReason reason) { finishExit(reason); };
 
     // Clean-up of the tables before any note opens.

@@ -345,8 +345,9 @@ bool TNoteRecords::WriteNoteOnClose(const QString &uniqueId, const TNoteCloseSta
 {
     // One committed change per note: a note whose write fails does not take
     // the writes of other notes with it.
-    return saveWithRunTexts(uniqueId, state.text ? state.runTexts : std::nullopt,
-                            [&](TNotesStore &notes) { return notes.writeOnClose(uniqueId, state); });
+    return saveWithRunTexts(
+            uniqueId, state.text ? state.runTexts : std::nullopt,
+            [&](TNotesStore &notes) { return notes.writeOnClose(uniqueId, state); });
 }
 
 bool TNoteRecords::SetDontHide(const QString &uniqueId, bool dontHide)

@@ -13,15 +13,16 @@ bool TNoteRunTextsStore::write(const QString &uniqueId, const TNoteRunTexts &tex
     const bool ok = runStatement(m_connection.database(),
                                  QStringLiteral("INSERT OR REPLACE INTO NoteRunTexts (UniqueID, "
                                                 "Format, Runs) VALUES (?, ?, ?)"),
-                                 { uniqueId, texts.format, texts.runs.isNull() ? QByteArray("") : texts.runs },
+                                 { uniqueId, texts.format,
+                                   texts.runs.isNull() ? QByteArray("") : texts.runs },
                                  status)
                             .has_value();
     m_lastError = status.kind;
     return ok;
 }
 
-std::optional<QList<TSearchRow>> TNoteRunTextsStore::searchRows(TSearchScopeKind kind,
-                                                                 int groupId, int format) const
+std::optional<QList<TSearchRow>> TNoteRunTextsStore::searchRows(TSearchScopeKind kind, int groupId,
+                                                                int format) const
 {
     // The rich text is only fetched for notes whose entry is missing or of
     // another format: a search over current entries never reads the notes'
@@ -68,10 +69,10 @@ std::optional<QList<TSearchRow>> TNoteRunTextsStore::searchRows(TSearchScopeKind
 std::optional<TNoteRunTexts> TNoteRunTextsStore::read(const QString &uniqueId) const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(),
-            QStringLiteral("SELECT Format, Runs FROM NoteRunTexts WHERE UniqueID = ?"), { uniqueId },
-            status);
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT Format, Runs FROM NoteRunTexts WHERE UniqueID = ?"),
+                         { uniqueId }, status);
     m_lastError = status.kind;
     if (!q || !q->next())
         return std::nullopt;

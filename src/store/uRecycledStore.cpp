@@ -86,9 +86,10 @@ std::optional<TRecycledRow> TRecycledStore::readRow(qint64 id) const
 bool TRecycledStore::deleteRow(qint64 id)
 {
     TStoreStatus status;
-    const bool ok = runStatement(m_connection.database(),
-                                 QStringLiteral("DELETE FROM Recycled WHERE ID = ?"), { id }, status)
-                            .has_value();
+    const bool ok =
+            runStatement(m_connection.database(),
+                         QStringLiteral("DELETE FROM Recycled WHERE ID = ?"), { id }, status)
+                    .has_value();
     m_lastError = status.kind;
     return ok;
 }

@@ -104,12 +104,13 @@ private slots:
         settings.close();
         QCOMPARE(Database::OpenDatabase("e2e", folder + "QZ7DudodiRedur.data").versionAfter, 400);
         QSqlQuery q(QSqlDatabase::database("e2e"));
-        QVERIFY(q.exec("INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask, "
-                       "Minimized, DontHide, StayOnTop, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W) VALUES"
-                       " ('2026010100000001', '<p>Buy milk</p>', 1, 0, '0', 0, 0, 0, 0, 150, 150, "
-                       "410, 390, 0, 0),"
-                       " ('2026010100000002', '<p>Finish the <b>quarterly</b> report</p>', 5, 0, "
-                       "'0', 0, 0, 0, 0, 600, 200, 860, 440, 0, 0)"));
+        QVERIFY(q.exec(
+                "INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask, "
+                "Minimized, DontHide, StayOnTop, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W) VALUES"
+                " ('2026010100000001', '<p>Buy milk</p>', 1, 0, '0', 0, 0, 0, 0, 150, 150, "
+                "410, 390, 0, 0),"
+                " ('2026010100000002', '<p>Finish the <b>quarterly</b> report</p>', 5, 0, "
+                "'0', 0, 0, 0, 0, 600, 200, 860, 440, 0, 0)"));
         m_program = std::make_unique<ProgramProcess>(m_home, QString());
         m_program->setEnv("QT_QPA_PLATFORM", "xcb");
         QVERIFY(m_program->start());

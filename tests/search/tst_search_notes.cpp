@@ -87,10 +87,12 @@ private slots:
         QTest::addColumn<int>("group");
         QTest::addColumn<QStringList>("expected");
         const int all = int(TSearchScopeKind::AllNotes);
-        QTest::newRow("capitals find small letters") << "QUICK" << all << 0 << QStringList { Quick };
+        QTest::newRow("capitals find small letters")
+                << "QUICK" << all << 0 << QStringList { Quick };
         QTest::newRow("small letters find capitals")
                 << "shouting" << all << 0 << QStringList { Shouting };
-        QTest::newRow("folding beyond ASCII") << "ärger ÜBER öl" << all << 0 << QStringList { Unicode };
+        QTest::newRow("folding beyond ASCII")
+                << "ärger ÜBER öl" << all << 0 << QStringList { Unicode };
         QTest::newRow("final sigma folds") << "σίσυφος" << all << 0 << QStringList { Unicode };
         QTest::newRow("word split between bold and plain")
                 << "blueberry" << all << 0 << QStringList {};
@@ -100,8 +102,8 @@ private slots:
                 << "a.*b (regex) [x]+ \\d" << all << 0 << QStringList { Regex };
         QTest::newRow("a dot is not a wildcard") << "a.*c" << all << 0 << QStringList {};
         QTest::newRow("10,000 characters") << QString(10000, u'q') << all << 0 << QStringList {};
-        QTest::newRow("empty text, Locked")
-                << "" << int(TSearchScopeKind::Locked) << 0 << QStringList { LockedOther, LockedPlan };
+        QTest::newRow("empty text, Locked") << "" << int(TSearchScopeKind::Locked) << 0
+                                            << QStringList { LockedOther, LockedPlan };
         QTest::newRow("locked text is searched")
                 << "plan" << int(TSearchScopeKind::Locked) << 0 << QStringList { LockedPlan };
         QTest::newRow("With reminder finds only HasTask notes")
@@ -162,7 +164,8 @@ private slots:
                  QStringList { Regex });
 
         // A form made by another derivation counts as missing.
-        f->exec(QStringLiteral("UPDATE NoteRunTexts SET Format = 99 WHERE UniqueID = '%1'").arg(Split));
+        f->exec(QStringLiteral("UPDATE NoteRunTexts SET Format = 99 WHERE UniqueID = '%1'")
+                        .arg(Split));
         QVERIFY(search.find(QStringLiteral("x"), TSearchScopeKind::AllNotes));
         QCOMPARE(search.rebuiltLastTime(), 1);
 
@@ -183,8 +186,8 @@ private slots:
                 << "<p>a <b>bold</b> and <i>italic <u>under</u></i> end</p><p>next</p>";
         QTest::newRow("picture between words")
                 << "<p>before<img src=\"data:image/png;base64,iVBORw0KGgo=\"/>after</p>";
-        QTest::newRow("list and table")
-                << "<ul><li>item one</li></ul><table><tr><td>cell a</td><td>cell b</td></tr></table>";
+        QTest::newRow("list and table") << "<ul><li>item one</li></ul><table><tr><td>cell "
+                                           "a</td><td>cell b</td></tr></table>";
         QTest::newRow("link") << "<p>see <a href=\"https://example.org\">example</a> now</p>";
     }
     void formOfOpenNoteMatchesStoredText()

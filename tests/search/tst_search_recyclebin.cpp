@@ -89,9 +89,9 @@ public:
     {
         QStringList parts;
         QSqlQuery q(data->database());
-        for (const char *sql : { "SELECT * FROM Notes ORDER BY UniqueID",
-                                 "SELECT * FROM Recycled ORDER BY ID",
-                                 "SELECT ID, GroupMembersCount FROM Groups ORDER BY ID" }) {
+        for (const char *sql :
+             { "SELECT * FROM Notes ORDER BY UniqueID", "SELECT * FROM Recycled ORDER BY ID",
+               "SELECT ID, GroupMembersCount FROM Groups ORDER BY ID" }) {
             q.exec(QLatin1String(sql));
             while (q.next()) {
                 QStringList row;
@@ -124,7 +124,8 @@ private slots:
         QTest::newRow("3 kept, the fourth pushes the oldest out")
                 << 3 << QStringList { "four", "three", "two" };
         QTest::newRow("0 keeps nothing") << 0 << QStringList {};
-        QTest::newRow("more room than notes") << 15 << QStringList { "four", "three", "two", "one" };
+        QTest::newRow("more room than notes")
+                << 15 << QStringList { "four", "three", "two", "one" };
     }
     void binKeepsTheNewest()
     {
