@@ -6,6 +6,7 @@
 #include "uNoteFrame.h"
 #include "uNoteHost.h"
 #include "uNoteRecords.h"
+#include "uNoteText.h"
 #include "uQtPrompt.h"
 
 #include <QCloseEvent>
@@ -72,7 +73,8 @@ void TfrmNote::NoteSave()
     const TThisNote &t = m_ctl.state();
     if (!t.Modified || t.Deleted || !LocateNoteRow())
         return;
-    const bool ok = m_ctx.records.SaveNoteText(t.NoteID, documentData(), t.GroupID, t.OnTop);
+    const bool ok = m_ctx.records.SaveNoteText(t.NoteID, documentData(), t.GroupID, t.OnTop,
+                                               NoteText::runTexts(*m_editor->document()));
     if (m_ctl.textSaved(ok))
         reportSaveFailure();
 }
@@ -82,7 +84,8 @@ void TfrmNote::SaveShortcut()
     const TThisNote &t = m_ctl.state();
     if (!t.Modified || t.Deleted)
         return;
-    const bool ok = m_ctx.records.SaveNoteText(t.NoteID, documentData());
+    const bool ok = m_ctx.records.SaveNoteText(t.NoteID, documentData(),
+                                               NoteText::runTexts(*m_editor->document()));
     if (m_ctl.textSaved(ok))
         reportSaveFailure();
 }
@@ -134,8 +137,10 @@ void TfrmNote::closeEvent(QCloseEvent *event)
         break;
     case TNoteController::TCloseStep::WriteRow:
         if (LocateNoteRow()) {
-            const TNoteCloseState state = m_ctl.closeState(
+            TNoteCloseState state = m_ctl.closeState(
                     wasOnTop, t.Modified ? std::optional(documentData()) : std::nullopt);
+            if (state.text)
+                state.runTexts = NoteText::runTexts(*m_editor->document());
             if (!m_ctl.closeWritten(m_ctx.records.WriteNoteOnClose(t.NoteID, state))) {
                 // The note keeps its text and the user hears why it could
                 // not be saved; closing it later tries again.

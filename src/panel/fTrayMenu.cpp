@@ -207,11 +207,14 @@ void TfrmTrayMenu::createMenu()
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     connect(mnuHelp, &QAction::triggered, this, &TfrmTrayMenu::openSupportPage);
     popMenu->addSeparator();
-    // Recycle Bin and Program Settings join this block likewise.
+    // Program Settings joins this block likewise.
     mnuSearchNotes = popMenu->addAction(QString());
     mnuSearchNotes->setObjectName(QStringLiteral("mnuSearchNotes"));
     mnuSearchNotes->setEnabled(false);
     connect(mnuSearchNotes, &QAction::triggered, this, &TfrmTrayMenu::searchRequested);
+    mnuRecycleBin = popMenu->addAction(QString());
+    mnuRecycleBin->setObjectName(QStringLiteral("mnuRecycleBin"));
+    connect(mnuRecycleBin, &QAction::triggered, this, &TfrmTrayMenu::recycleBinRequested);
     // There is nothing to search without notes, and no search without its
     // window; checked each time because both come and go while the panel
     // lives.
@@ -238,6 +241,7 @@ void TfrmTrayMenu::ApplyTexts()
     mnuExit->setText(text("menus", "MNU_EXITPROGRAM", "Exit QZ7 Dudodiredur"));
     mnuHelp->setText(text("menus", "MNU_HELP", "Help && Support"));
     mnuSearchNotes->setText(text("menus", "MNU_SEARCHNOTES", "Search Notes"));
+    mnuRecycleBin->setText(text("menus", "MNU_RECYCLEBIN", "Recycle Bin"));
 }
 
 void TfrmTrayMenu::RebuildGroupIcons()

@@ -75,6 +75,8 @@ signals:
     // The user chose Search Notes in the Options menu (offered only while
     // there are notes and a search window).
     void searchRequested();
+    // The user chose Recycle Bin in the Options menu.
+    void recycleBinRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -126,4 +128,5 @@ private:
     QAction *mnuExit = nullptr;
     QAction *mnuHelp = nullptr;
     QAction *mnuSearchNotes = nullptr;
+    QAction *mnuRecycleBin = nullptr;
 };

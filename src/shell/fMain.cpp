@@ -1,6 +1,7 @@
 #include "fMain.h"
 
 #include "fSendEMailDlg.h"
+#include "fRecycleBin.h"
 #include "fTrayMenu.h"
 #include "uClock.h"
 #include "uClockChange.h"
@@ -83,8 +84,11 @@ TDudodiRedurMainForm::~TDudodiRedurMainForm() = default;
 void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
 {
     m_panel = panel;
-    if (m_panel)
+    if (m_panel) {
         connect(m_panel, &TfrmTrayMenu::searchRequested, this, &TDudodiRedurMainForm::SearchNotes);
+        connect(m_panel, &TfrmTrayMenu::recycleBinRequested, this,
+                &TDudodiRedurMainForm::RecycleBin);
+    }
     updateTrayIcon();
 }
 
@@ -278,6 +282,12 @@ void TDudodiRedurMainForm::SearchNotes()
         search->move(frame.topLeft());
     }
     m_windows.bringUp(TWindowKind::Search, {});
+}
+
+void TDudodiRedurMainForm::RecycleBin()
+{
+    m_windows.bringUp(TWindowKind::RecycleBin,
+                      [this] { return new TfrmRecycleBin(m_data, m_records, m_skins, m_prompt); });
 }
 
 QRect TDudodiRedurMainForm::ControlPanelScreen() const

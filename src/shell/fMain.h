@@ -67,6 +67,8 @@ public:
     void ExitProgram() override;
     // Places the search window and shows it; nothing without one.
     void SearchNotes();
+    // Brings the recycle bin to the front, or opens it.
+    void RecycleBin();
 
     // INoteHost
     void NoteTextChanged() override;

@@ -1,6 +1,7 @@
 #include "uProgram.h"
 
 #include "fMain.h"
+#include "fSearch.h"
 #include "fTrayMenu.h"
 #include "uClock.h"
 #include "uCommands.h"
@@ -163,6 +164,11 @@ bool TProgram::createMainForm()
     m_trayMenu =
             std::make_unique<TfrmTrayMenu>(*m_data, *m_skins, *m_records, *m_mainForm, m_prompt);
     m_mainForm->setControlPanel(m_trayMenu.get());
+    // The search window lives hidden from now on; the window manager owns it.
+    TfrmTrayMenu *panel = m_trayMenu.get();
+    m_mainForm->windows().setWindow(TWindowKind::Search,
+                                    new TfrmSearch(m_mainForm->noteContext(), m_prompt,
+                                                   [panel] { return panel->currentGroup(); }));
     m_mainForm->onShutdown = [this](TShutdownReason reason) { finishExit(reason); };
 
     // Clean-up of the tables before any note opens.

@@ -52,6 +52,22 @@ const QStringList CreateStatements = {
             "Param1 INTEGER,"
             " Param2 INTEGER, Param3 INTEGER, Param4 INTEGER)"),
     QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idxID ON Groups (ID)"),
+    // The text of each formatting run of every note, case-folded, for the
+    // search: derived from RVFData and never read as the note itself. The
+    // triggers drop a note's entry whenever its text, its identity or the
+    // note itself changes, whoever writes, so an entry is either current or
+    // missing; missing ones are rebuilt from RVFData by the next search.
+    // Files made before this table existed gain it here and fill it the
+    // same way.
+    QStringLiteral("CREATE TABLE IF NOT EXISTS NoteRunTexts (UniqueID VARCHAR(16) COLLATE NOCASE "
+                   "PRIMARY KEY, Format INTEGER NOT NULL, Runs BLOB NOT NULL)"),
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS NoteRunTextsTextChanged AFTER UPDATE OF RVFData, "
+                   "UniqueID ON Notes BEGIN DELETE FROM NoteRunTexts WHERE UniqueID = "
+                   "old.UniqueID; END"),
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS NoteRunTextsNoteAdded AFTER INSERT ON Notes BEGIN "
+                   "DELETE FROM NoteRunTexts WHERE UniqueID = new.UniqueID; END"),
+    QStringLiteral("CREATE TRIGGER IF NOT EXISTS NoteRunTextsNoteDeleted AFTER DELETE ON Notes "
+                   "BEGIN DELETE FROM NoteRunTexts WHERE UniqueID = old.UniqueID; END"),
     QStringLiteral(
             "CREATE TABLE IF NOT EXISTS Addressbook (Name VARCHAR(256), Address VARCHAR(256))"),
     QStringLiteral("CREATE TABLE IF NOT EXISTS Settings (string1 VARCHAR(32), string2 VARCHAR(32),"

@@ -3,6 +3,7 @@
 #include "uClock.h"
 #include "uData.h"
 #include "uGroupsStore.h"
+#include "uNoteRunTextsStore.h"
 #include "uRecycledStore.h"
 #include "uTasksStore.h"
 #include "uTransaction.h"
@@ -194,6 +195,72 @@ void TNoteRecords::TrimRecycleBin()
     track(ok, recycled.lastError());
 }
 
+QList<TRecycledEntry> TNoteRecords::RecycledEntries() const
+{
+    return TRecycledStore(m_data.connection()).entries();
+}
+
+std::optional<TRecycledRow> TNoteRecords::ReadRecycledRow(qint64 recycledId) const
+{
+    return TRecycledStore(m_data.connection()).readRow(recycledId);
+}
+
+bool TNoteRecords::RestoreRecycledNote(qint64 recycledId, QString *uniqueId)
+{
+    TRecycledStore recycled(m_data.connection());
+    const std::optional<TRecycledRow> row = recycled.readRow(recycledId);
+    if (!row)
+        return track(false, recycled.lastError());
+
+    // The new row, the group's count and the removal from the bin are one
+    // change: a failure between them must not leave the note twice, once in
+    // the bin and once among the notes.
+    TTransaction transaction(m_data.connection());
+    if (!transaction.isActive())
+        return track(false, transaction.error());
+    TNotesStore notes(m_data.connection());
+    QString id;
+    bool inserted = false;
+    for (int attempt = 0; attempt < NewRowAttempts && !inserted; ++attempt) {
+        id = MakeUniqueID();
+        inserted = notes.insertRestoredRow(id, row->RVFData, row->SkinID, row->Created, row->WP_T,
+                                           row->WP_B, row->WP_R, row->WP_L);
+        if (!inserted && !notes.lastErrorWasDuplicateId())
+            break;
+    }
+    if (!inserted)
+        return track(false, notes.lastError());
+    TGroupsStore groups(m_data.connection());
+    bool groupChanged = false;
+    if (!groups.adjustMemberCount(row->SkinID, +1, &groupChanged))
+        return track(false, groups.lastErrorKind());
+    if (!recycled.deleteRow(recycledId))
+        return track(false, recycled.lastError());
+    if (!transaction.commit())
+        return track(false, transaction.error());
+
+    if (uniqueId)
+        *uniqueId = id;
+    // A restored note counts for the search's lists even when its group is
+    // gone: the list of all notes grew.
+    emit groupCountsChanged();
+    return track(true, TStoreError::None);
+}
+
+bool TNoteRecords::DeleteRecycledNote(qint64 recycledId)
+{
+    TRecycledStore recycled(m_data.connection());
+    const bool ok = recycled.deleteRow(recycledId);
+    return track(ok, recycled.lastError());
+}
+
+bool TNoteRecords::EmptyRecycleBin()
+{
+    TRecycledStore recycled(m_data.connection());
+    const bool ok = recycled.deleteAll();
+    return track(ok, recycled.lastError());
+}
+
 bool TNoteRecords::OpenGroupsTable()
 {
     return TGroupsStore(m_data.connection()).tableExists();
@@ -238,28 +305,49 @@ bool TNoteRecords::SetWindowHandle(const QString &uniqueId, quintptr handle)
     return track(ok, notes.lastError());
 }
 
-bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId,
-                                bool stayOnTop)
+bool TNoteRecords::saveWithRunTexts(const QString &uniqueId,
+                                    const std::optional<TNoteRunTexts> &runTexts,
+                                    const std::function<bool(TNotesStore &)> &saveText)
 {
     TNotesStore notes(m_data.connection());
-    const bool ok = notes.saveText(uniqueId, text, groupId, stayOnTop);
+    // The search form belongs to the text it was made from: both or neither.
+    if (runTexts) {
+        TTransaction transaction(m_data.connection());
+        TNoteRunTextsStore runs(m_data.connection());
+        if (transaction.isActive() && saveText(notes) && runs.write(uniqueId, *runTexts)
+            && transaction.commit())
+            return track(true, TStoreError::None);
+    }
+    // The text matters, its form does not: when the two cannot go together
+    // (SQLite refuses a transaction while a statement of the connection is
+    // still running), the text goes alone and the search makes the form
+    // again from it. A text that cannot be written fails here as well.
+    const bool ok = saveText(notes);
     return track(ok, notes.lastError());
 }
 
-bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text)
+bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId,
+                                bool stayOnTop, const std::optional<TNoteRunTexts> &runTexts)
 {
-    TNotesStore notes(m_data.connection());
-    const bool ok = notes.saveText(uniqueId, text);
-    return track(ok, notes.lastError());
+    return saveWithRunTexts(uniqueId, runTexts, [&](TNotesStore &notes) {
+        return notes.saveText(uniqueId, text, groupId, stayOnTop);
+    });
+}
+
+bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text,
+                                const std::optional<TNoteRunTexts> &runTexts)
+{
+    return saveWithRunTexts(uniqueId, runTexts,
+                            [&](TNotesStore &notes) { return notes.saveText(uniqueId, text); });
 }
 
 bool TNoteRecords::WriteNoteOnClose(const QString &uniqueId, const TNoteCloseState &state)
 {
-    // One statement, committed on its own: a note whose write fails does
-    // not take the writes of other notes with it.
-    TNotesStore notes(m_data.connection());
-    const bool ok = notes.writeOnClose(uniqueId, state);
-    return track(ok, notes.lastError());
+    // One committed change per note: a note whose write fails does not take
+    // the writes of other notes with it.
+    return saveWithRunTexts(
+            uniqueId, state.text ? state.runTexts : std::nullopt,
+            [&](TNotesStore &notes) { return notes.writeOnClose(uniqueId, state); });
 }
 
 bool TNoteRecords::SetDontHide(const QString &uniqueId, bool dontHide)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uNotesStore.h"
+#include "uRecycledStore.h"
 #include "uStoreError.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class TData;
@@ -77,6 +79,18 @@ public:
     // Keeps only the newest NotesToKeepInRecycleBin recycled notes.
     void TrimRecycleBin();
 
+    // --- The recycle bin ---
+    QList<TRecycledEntry> RecycledEntries() const;
+    std::optional<TRecycledRow> ReadRecycledRow(qint64 recycledId) const;
+    // Brings a recycled note back as a closed note: a new identity, its
+    // text, group, creation time and position, unlocked and without a
+    // reminder; its group counts one member more and the recycled row goes.
+    // All of it or nothing: on false the bin and the notes are as they were.
+    // *uniqueId receives the new identity.
+    bool RestoreRecycledNote(qint64 recycledId, QString *uniqueId = nullptr);
+    bool DeleteRecycledNote(qint64 recycledId);
+    bool EmptyRecycleBin();
+
     bool OpenGroupsTable();
     bool OpenRecycledTable();
 
@@ -87,9 +101,13 @@ public:
     bool NoteRowExists(const QString &uniqueId) const;
     bool SetWindowHandle(const QString &uniqueId, quintptr handle);
     // The periodic save: text, group and pinned state; not the position.
-    bool SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop);
+    // The search form of the text, when given, is written in the same
+    // transaction; without it the search derives it again when it needs it.
+    bool SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop,
+                      const std::optional<TNoteRunTexts> &runTexts = std::nullopt);
     // Ctrl+S: the text only.
-    bool SaveNoteText(const QString &uniqueId, const QByteArray &text);
+    bool SaveNoteText(const QString &uniqueId, const QByteArray &text,
+                      const std::optional<TNoteRunTexts> &runTexts = std::nullopt);
     bool WriteNoteOnClose(const QString &uniqueId, const TNoteCloseState &state);
     bool SetDontHide(const QString &uniqueId, bool dontHide);
     bool SetNoteGroup(const QString &uniqueId, int groupId);
@@ -109,6 +127,8 @@ signals:
 
 private:
     bool track(bool ok, TStoreError error);
+    bool saveWithRunTexts(const QString &uniqueId, const std::optional<TNoteRunTexts> &runTexts,
+                          const std::function<bool(TNotesStore &)> &saveText);
     void lowerTaskNoteCount();
 
     TData &m_data;

@@ -56,6 +56,34 @@ bool TNotesStore::insertNewRow(const QString &uniqueId, const QDateTime &created
     return false;
 }
 
+bool TNotesStore::insertRestoredRow(const QString &uniqueId, const QByteArray &text, int groupId,
+                                    const QDateTime &created, int top, int bottom, int right,
+                                    int left)
+{
+    QSqlQuery q(m_connection.database());
+    q.prepare(QStringLiteral(
+            "INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, WHandle, LockData, "
+            "HasTask, Sleeping, Minimized, SearchResult, DontHide, StayOnTop, ReLoadTags, WP_T, "
+            "WP_B, WP_R, WP_L, WPM_H, WPM_W)"
+            " VALUES (?, ?, X'', ?, ?, 0, '0', 0, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, 0, 0)"));
+    for (const QVariant &v : QVariantList { uniqueId, text.isNull() ? QByteArray("") : text,
+                                            created, groupId, top, bottom, right, left })
+        q.addBindValue(v);
+    m_duplicateId = false;
+    if (q.exec()) {
+        m_lastError = TStoreError::None;
+        m_lastErrorText.clear();
+        return true;
+    }
+    TStoreStatus status;
+    status.set(q.lastError());
+    m_lastError = status.kind;
+    m_lastErrorText = status.text;
+    const int code = q.lastError().nativeErrorCode().toInt();
+    m_duplicateId = code == SqliteConstraintPrimaryKey || code == SqliteConstraintUnique;
+    return false;
+}
+
 bool TNotesStore::exists(const QString &uniqueId) const
 {
     TStoreStatus status;

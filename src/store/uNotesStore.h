@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uNoteRunTextsStore.h"
 #include "uStoreConnection.h"
 #include "uStoreError.h"
 
@@ -41,6 +42,8 @@ struct TNoteCloseState
     int fullHeight = 0; // WPM_H / WPM_W: the full size while minimized, else 0
     int fullWidth = 0;
     std::optional<QByteArray> text; // written when the note was modified
+    // The search form of text, written with it (see TNoteRunTextsStore).
+    std::optional<TNoteRunTexts> runTexts;
 };
 
 // A note as a pass over the notes sees it (show, hide, save).
@@ -68,6 +71,10 @@ public:
 
     bool insertNewRow(const QString &uniqueId, const QDateTime &created, int groupId,
                       quintptr windowHandle);
+    // A note brought back from the recycle bin: its text, group, creation
+    // time and position; unlocked, without a reminder, closed.
+    bool insertRestoredRow(const QString &uniqueId, const QByteArray &text, int groupId,
+                           const QDateTime &created, int top, int bottom, int right, int left);
     bool exists(const QString &uniqueId) const;
     int count() const;
     // All notes, newest first (UniqueID descending), with the ShowOnStartup

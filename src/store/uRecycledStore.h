@@ -5,8 +5,31 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QRect>
 #include <QString>
+
+#include <optional>
+
+// A recycled note as the recycle bin lists it.
+struct TRecycledEntry
+{
+    qint64 ID = 0; // larger is newer
+    int SkinID = 0;
+    QDateTime Deleted;
+};
+
+// A recycled note whole, as a restore or the preview reads it.
+struct TRecycledRow
+{
+    qint64 ID = 0;
+    QString UniqueID;
+    int SkinID = 0;
+    QDateTime Created;
+    QDateTime Deleted;
+    int WP_T = 0, WP_B = 0, WP_R = 0, WP_L = 0;
+    QByteArray RVFData;
+};
 
 // Every statement about the Recycled table (the recycle bin), on one
 // connection.
@@ -24,6 +47,13 @@ public:
     // Keeps only the newest `keep` rows (by ID).
     bool trim(int keep);
     int count() const;
+
+    // Newest first, without the texts.
+    QList<TRecycledEntry> entries() const;
+    std::optional<TRecycledRow> readRow(qint64 id) const;
+    // True when the statement ran (also when the row was gone already).
+    bool deleteRow(qint64 id);
+    bool deleteAll();
 
 private:
     TStoreConnection m_connection;

@@ -1,0 +1,80 @@
+#include "uNoteRunTextsStore.h"
+
+#include "uStoreQuery.h"
+
+TNoteRunTextsStore::TNoteRunTextsStore(const TStoreConnection &connection)
+    : m_connection(connection)
+{
+}
+
+bool TNoteRunTextsStore::write(const QString &uniqueId, const TNoteRunTexts &texts)
+{
+    TStoreStatus status;
+    const bool ok = runStatement(m_connection.database(),
+                                 QStringLiteral("INSERT OR REPLACE INTO NoteRunTexts (UniqueID, "
+                                                "Format, Runs) VALUES (?, ?, ?)"),
+                                 { uniqueId, texts.format,
+                                   texts.runs.isNull() ? QByteArray("") : texts.runs },
+                                 status)
+                            .has_value();
+    m_lastError = status.kind;
+    return ok;
+}
+
+std::optional<QList<TSearchRow>> TNoteRunTextsStore::searchRows(TSearchScopeKind kind, int groupId,
+                                                                int format) const
+{
+    // The rich text is only fetched for notes whose entry is missing or of
+    // another format: a search over current entries never reads the notes'
+    // texts.
+    QString sql = QStringLiteral(
+            "SELECT n.UniqueID, r.Format = ?, CASE WHEN r.Format = ? THEN r.Runs END,"
+            " CASE WHEN r.Format IS NULL OR r.Format <> ? THEN n.RVFData END"
+            " FROM Notes n LEFT JOIN NoteRunTexts r ON r.UniqueID = n.UniqueID");
+    QVariantList values { format, format, format };
+    switch (kind) {
+    case TSearchScopeKind::AllNotes:
+        break;
+    case TSearchScopeKind::WithReminder:
+        sql += QStringLiteral(" WHERE n.HasTask <> 0");
+        break;
+    case TSearchScopeKind::Locked:
+        sql += QStringLiteral(" WHERE n.LockData <> '0'");
+        break;
+    case TSearchScopeKind::Group:
+        sql += QStringLiteral(" WHERE n.SkinID = ?");
+        values << groupId;
+        break;
+    }
+    sql += QStringLiteral(" ORDER BY n.UniqueID DESC");
+
+    TStoreStatus status;
+    std::optional<QSqlQuery> q = runStatement(m_connection.database(), sql, values, status);
+    m_lastError = status.kind;
+    if (!q)
+        return std::nullopt;
+    QList<TSearchRow> rows;
+    while (q->next()) {
+        TSearchRow row;
+        row.uniqueId = q->value(0).toString();
+        if (q->value(1).toInt() == 1)
+            row.runs = q->value(2).toByteArray();
+        else
+            row.text = q->value(3).toByteArray();
+        rows << std::move(row);
+    }
+    return rows;
+}
+
+std::optional<TNoteRunTexts> TNoteRunTextsStore::read(const QString &uniqueId) const
+{
+    TStoreStatus status;
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT Format, Runs FROM NoteRunTexts WHERE UniqueID = ?"),
+                         { uniqueId }, status);
+    m_lastError = status.kind;
+    if (!q || !q->next())
+        return std::nullopt;
+    return TNoteRunTexts { q->value(0).toInt(), q->value(1).toByteArray() };
+}
