@@ -126,6 +126,7 @@ private:
     void reportSaveFailure();
 
     void connectFrame();
+    void OpenReminderDialog();
     void applyTypingStyle(const QString &fontName, int fontSize, int fontColor);
     void setAlpha(int alpha);
     void onTextChanged();

@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -280,6 +281,8 @@ bool TfrmNote::noteCommandAvailable(TNoteCommand command) const
     // Each feature answers for its own command once it exists.
     switch (command) {
     case TNoteCommand::Reminder:
+        // A locked note's text is hidden; its reminder stays as it is.
+        return bool(m_ctx.openReminderDialog) && !isLocked();
     case TNoteCommand::Lock:
     case TNoteCommand::FindText:
     case TNoteCommand::Print:
@@ -296,6 +299,8 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         return;
     switch (command) {
     case TNoteCommand::Reminder:
+        OpenReminderDialog();
+        break;
     case TNoteCommand::Lock:
     case TNoteCommand::FindText:
     case TNoteCommand::Print:
@@ -303,6 +308,30 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
     case TNoteCommand::InsertLinkToFile:
         break;
     }
+}
+
+void TfrmNote::OpenReminderDialog()
+{
+    NoteNotify(TNoteNotify::HideToolbar);
+    if (isLocked() || !m_ctx.openReminderDialog)
+        return;
+    QString subject = m_editor->firstItemText();
+    if (subject.trimmed().isEmpty())
+        subject = QStringLiteral("no subject");
+    // A pinned note would cover its own dialog.
+    const bool onTop = m_ctl.state().OnTop;
+    if (onTop)
+        SetStayOnTop(false);
+    const QPointer<TfrmNote> self(this);
+    const QString id = uniqueId();
+    m_ctx.openReminderDialog(this, id, subject);
+    // The note may have been closed while the dialog was open.
+    if (!self)
+        return;
+    const std::optional<TNoteRow> row = m_ctx.records.ReadNoteRow(id);
+    m_frame->setReminderShown(row && row->HasTask, m_ctl.state().Minimized);
+    if (onTop && m_ctl.state().OnTop)
+        SetStayOnTop(true);
 }
 
 QString TfrmNote::headerText() const

@@ -2,7 +2,12 @@
 
 #include "uNoteController.h"
 
+#include <QString>
+
+#include <functional>
+
 class IPrompt;
+class QWidget;
 class INoteHost;
 class TClock;
 class TData;
@@ -23,4 +28,9 @@ struct TNoteContext
     IPrompt *prompt = nullptr;
     // How long typed text may stay unsaved while the user keeps typing.
     int autoSaveDelayMs = TNoteController::AutoSaveDelayMs;
+    // Shows the reminder dialog of a note modally, owned by the note window,
+    // with the subject the note offers. The dialogs live above the notes, so
+    // the program fills this in; a note without it offers no reminder.
+    std::function<void(QWidget *note, const QString &uniqueId, const QString &subject)>
+            openReminderDialog;
 };

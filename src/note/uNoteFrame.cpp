@@ -80,6 +80,7 @@ TNoteFrame::TNoteFrame(QWidget *window, QWidget *body, QWidget *text)
     connect(m_imgClose, &TSkinPicture::clicked, this, &TNoteFrame::closeClicked);
     connect(m_imgPin, &TSkinPicture::clicked, this, &TNoteFrame::pinClicked);
     connect(m_imgPinDown, &TSkinPicture::clicked, this, &TNoteFrame::unpinClicked);
+    connect(m_imgReminder, &TSkinPicture::clicked, this, &TNoteFrame::reminderClicked);
 }
 
 TSkinPicture *TNoteFrame::makePicture(const char *name, Qt::CursorShape cursor)

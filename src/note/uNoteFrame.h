@@ -53,6 +53,7 @@ signals:
     void closeClicked();
     void pinClicked();
     void unpinClicked();
+    void reminderClicked();
 
 private:
     TSkinPicture *makePicture(const char *name, Qt::CursorShape cursor = Qt::ArrowCursor);

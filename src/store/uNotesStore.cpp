@@ -198,6 +198,12 @@ bool TNotesStore::setGroup(const QString &uniqueId, int groupId)
                  { groupId, uniqueId });
 }
 
+bool TNotesStore::setHasTask(const QString &uniqueId, bool hasTask)
+{
+    return write(QStringLiteral("UPDATE Notes SET HasTask = ? WHERE UniqueID = ?"),
+                 { int(hasTask), uniqueId }, true);
+}
+
 std::optional<QList<qint64>> TNotesStore::rowsWithoutId() const
 {
     TStoreStatus status;

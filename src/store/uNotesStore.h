@@ -90,6 +90,8 @@ public:
     bool writeOnClose(const QString &uniqueId, const TNoteCloseState &state);
     bool setDontHide(const QString &uniqueId, bool dontHide);
     bool setGroup(const QString &uniqueId, int groupId);
+    // Whether the note has a reminder; false when the note's row is gone.
+    bool setHasTask(const QString &uniqueId, bool hasTask);
 
     // --- The per-run clean-up ---
     // Row ids of notes that lost their UniqueID.
