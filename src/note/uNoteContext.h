@@ -32,5 +32,5 @@ struct TNoteContext
     // with the subject the note offers. The dialogs live above the notes, so
     // the program fills this in; a note without it offers no reminder.
     std::function<void(QWidget *note, const QString &uniqueId, const QString &subject)>
-            openReminderDialog;
+            openReminderDialog = nullptr;
 };

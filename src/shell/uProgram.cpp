@@ -9,8 +9,10 @@
 #include "uLanguage.h"
 #include "uNoteRecords.h"
 #include "uPrompt.h"
+#include "uShellExecThr.h"
 #include "uSingleInstance.h"
 #include "uSkinsAndGroupsData.h"
+#include "uTaskMgrThr.h"
 #include "uTerminationSignals.h"
 
 #include <QApplication>
@@ -78,7 +80,44 @@ TProgram::TProgram(TSingleInstance &instance, TClock &clock, IPrompt &prompt, QO
 {
 }
 
-TProgram::~TProgram() = default;
+TProgram::~TProgram()
+{
+    StopReminderThread(TTaskManagerThread::StopWaitMs);
+}
+
+void TProgram::StartReminderThread()
+{
+    if (m_reminderThread || !m_data || !m_mainForm)
+        return;
+    TTaskActions actions;
+    IPrompt *prompt = &m_prompt;
+    actions.execProgram = [prompt](const QString &program) {
+        TShellExecuteThread::Start(program, TShellExecuteMode::ExecProgram, prompt);
+    };
+    TDudodiRedurMainForm *form = m_mainForm.get();
+    actions.popupNote = [form](const QString &uniqueId) { form->PopupRemindedNote(uniqueId); };
+    actions.sendEMail = [this](const QString &to, const QString &subject, const QString &body) {
+        if (m_reminderMailer)
+            m_reminderMailer(to, subject, body);
+    };
+    m_reminderThread = std::make_unique<TTaskManagerThread>(
+            m_data->FilesAndPaths.DatabaseFile, m_data->run(), m_clock, std::move(actions));
+    m_reminderThread->start();
+}
+
+void TProgram::StopReminderThread(int waitMs)
+{
+    if (!m_reminderThread)
+        return;
+    if (!m_reminderThread->Stop(waitMs)) {
+        // Still busy after the bound: deleting a running thread would end
+        // the program, so it is left to finish and delete itself.
+        TTaskManagerThread *thread = m_reminderThread.release();
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        return;
+    }
+    m_reminderThread.reset();
+}
 
 void TProgram::showStartupError(const QString &text)
 {
@@ -170,6 +209,7 @@ bool TProgram::createMainForm()
         return false;
     }
     m_records->OpenRecycledTable();
+    StartReminderThread();
 
     m_mainForm->FinishCreation();
 
@@ -258,6 +298,7 @@ void TProgram::endSessionNow()
     // e-mail still being sent. The event loop is ending already or ends
     // with the next turn.
     m_exiting = true;
+    StopReminderThread(TTaskManagerThread::SessionEndStopWaitMs);
     if (m_data)
         m_data->CloseDatabase();
     ReleaseActiveLanguage();
@@ -276,6 +317,7 @@ void TProgram::closeDataModule()
     }
     if (m_data) {
         m_data->run().Closing = true;
+        StopReminderThread(TTaskManagerThread::StopWaitMs);
         m_data->CloseDatabase();
     }
     ReleaseActiveLanguage();

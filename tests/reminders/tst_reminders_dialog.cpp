@@ -137,6 +137,7 @@ void TestReminderDialog::save()
     QFETCH(QString, storedTo);
     QFETCH(QString, storedProgram);
     QFETCH(int, countAfter);
+    const int saved = int(TReminderRecords::SaveResult::Saved);
 
     ReminderFixture f;
     prepare(f, existing);

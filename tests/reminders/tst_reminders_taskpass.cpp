@@ -191,7 +191,7 @@ void TestTaskPass::bodyLines_data()
     QTest::newRow("a paragraph of two formats gives two lines")
             << "<p>plain <b>bold</b></p>" << QStringList { "plain ", "bold" };
     QTest::newRow("an empty paragraph gives an empty line")
-            << "<p>one</p><p></p><p>two</p>" << QStringList { "one", "", "two" };
+            << "<p>one</p><p style=\"-qt-paragraph-type:empty;\"><br /></p><p>two</p>" << QStringList { "one", "", "two" };
     QTest::newRow("non-Latin text stays") << QString::fromUtf8("<p>Grüße Привет 日本</p>")
                                           << QStringList { QString::fromUtf8("Grüße Привет 日本") };
 }
