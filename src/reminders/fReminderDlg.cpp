@@ -18,8 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int LabelWidth = 70;
@@ -210,7 +213,26 @@ void TfrmReminderDialog::showEvent(QShowEvent *event)
     m_edtTime->setDisplayFormat(timeFormatFor(locale));
     m_edtDate->setDisplayFormat(dateFormatFor(locale));
     ApplyColourTheme(m_data, this, QString());
+    placeOverOwner();
     QDialog::showEvent(event);
+}
+
+void TfrmReminderDialog::placeOverOwner()
+{
+    // Centred on the note that asked, and whole on its screen.
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    adjustSize();
+    const QRect around = owner->frameGeometry();
+    QRect box(QPoint(), frameGeometry().size());
+    box.moveCenter(around.center());
+    if (QScreen *screen = owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        box.moveLeft(std::clamp(box.left(), area.left(), std::max(area.left(), area.right() - box.width())));
+        box.moveTop(std::clamp(box.top(), area.top(), std::max(area.top(), area.bottom() - box.height())));
+    }
+    move(box.topLeft());
 }
 
 void TfrmReminderDialog::setForm(const TReminderForm &form)

@@ -60,6 +60,7 @@ protected:
 
 private:
     void ApplyTexts();
+    void placeOverOwner();
     void setForm(const TReminderForm &form);
     void updateParts(QCheckBox *changed);
 
