@@ -141,11 +141,14 @@ void TTaskManager::TaskPass()
             continue;
         if (!row.Executed) {
             FireTask(row);
-            row.Executed = tasks.markExecuted(row.rowId);
+            // The row goes at once (one write instead of marking it fired and
+            // then deleting it); should the delete fail, it is marked, and the
+            // next pass or start-up removes it. A reminder fires once.
+            if (!tasks.deleteRow(row.rowId))
+                tasks.markExecuted(row.rowId);
             m_clock.sleepMs(FiredPauseMs);
+            continue;
         }
-        // A row that could not be marked is deleted all the same: a reminder
-        // fires once.
         tasks.deleteRow(row.rowId);
     }
 }
