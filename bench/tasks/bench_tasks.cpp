@@ -68,7 +68,8 @@ int main(int argc, char *argv[])
     fill(db, 10000, clock.m_now);
     {
         QSqlQuery plan(db);
-        plan.exec("EXPLAIN QUERY PLAN SELECT rowid FROM Tasks WHERE TaskDateTime <= '202606011200'");
+        plan.exec(
+                "EXPLAIN QUERY PLAN SELECT rowid FROM Tasks WHERE TaskDateTime <= '202606011200'");
         while (plan.next())
             std::printf("plan: %s\n", qPrintable(plan.value(3).toString()));
     }
@@ -118,8 +119,9 @@ int main(int argc, char *argv[])
         QThread::sleep(idleSeconds);
         const double used = processCpuMs() - before;
         thread.Stop();
-        std::printf("idle with 100 pending reminders: %.1f ms CPU in %.1f s (%.4f %% of one core)\n",
-                    used, wall.elapsed() / 1000.0, 100.0 * used / wall.elapsed());
+        std::printf(
+                "idle with 100 pending reminders: %.1f ms CPU in %.1f s (%.4f %% of one core)\n",
+                used, wall.elapsed() / 1000.0, 100.0 * used / wall.elapsed());
     }
     return 0;
 }

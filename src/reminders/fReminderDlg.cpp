@@ -41,12 +41,12 @@ IPrompt &defaultPrompt()
 
 TfrmReminderDialog::TfrmReminderDialog(TData &data, TClock &clock, const QString &uniqueId,
                                        const QString &subject, QWidget *owner, IPrompt *prompt)
-    : QDialog(owner),
-      m_data(data),
-      m_clock(clock),
-      m_prompt(prompt ? prompt : &defaultPrompt()),
-      m_hold(data.run().holdReminders()),
-      m_records(data.connection(), data.run())
+    : QDialog(owner)
+    , m_data(data)
+    , m_clock(clock)
+    , m_prompt(prompt ? prompt : &defaultPrompt())
+    , m_hold(data.run().holdReminders())
+    , m_records(data.connection(), data.run())
 {
     setObjectName(QStringLiteral("frmReminderDialog"));
     setModal(true);
@@ -143,8 +143,7 @@ TfrmReminderDialog::TfrmReminderDialog(TData &data, TClock &clock, const QString
     connect(m_btnOK, &QPushButton::clicked, this, &TfrmReminderDialog::btnOKClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_btnSelect, &QPushButton::clicked, this, &TfrmReminderDialog::btnSelectClick);
-    connect(m_chkExecProgram, &QCheckBox::toggled, this,
-            [this] { updateParts(m_chkExecProgram); });
+    connect(m_chkExecProgram, &QCheckBox::toggled, this, [this] { updateParts(m_chkExecProgram); });
     connect(m_chkSendEmail, &QCheckBox::toggled, this, [this] { updateParts(m_chkSendEmail); });
 
     // Opening: the address book, the stored reminder, the note's subject.
@@ -229,8 +228,10 @@ void TfrmReminderDialog::placeOverOwner()
     box.moveCenter(around.center());
     if (QScreen *screen = owner->screen()) {
         const QRect area = screen->availableGeometry();
-        box.moveLeft(std::clamp(box.left(), area.left(), std::max(area.left(), area.right() - box.width())));
-        box.moveTop(std::clamp(box.top(), area.top(), std::max(area.top(), area.bottom() - box.height())));
+        box.moveLeft(std::clamp(box.left(), area.left(),
+                                std::max(area.left(), area.right() - box.width())));
+        box.moveTop(std::clamp(box.top(), area.top(),
+                               std::max(area.top(), area.bottom() - box.height())));
     }
     move(box.topLeft());
 }
@@ -301,9 +302,9 @@ void TfrmReminderDialog::btnOKClick()
         return;
     case TReminderRecords::SaveResult::StoreFailed:
         // Nothing was saved; the user keeps what was typed and may try again.
-        m_prompt->error(this, text("captions", "CPT_ERROR", "Error"),
-                        text("messages", "MSG_REMINDERNOTSAVED",
-                             "The reminder could not be saved."));
+        m_prompt->error(
+                this, text("captions", "CPT_ERROR", "Error"),
+                text("messages", "MSG_REMINDERNOTSAVED", "The reminder could not be saved."));
         return;
     case TReminderRecords::SaveResult::Saved:
         break;

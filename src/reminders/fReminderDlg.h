@@ -31,9 +31,8 @@ public:
 
     // subject: the note's first line ("no subject" when it has none); it is
     // shown whatever subject the stored reminder had.
-    TfrmReminderDialog(TData &data, TClock &clock, const QString &uniqueId,
-                       const QString &subject, QWidget *owner = nullptr,
-                       IPrompt *prompt = nullptr);
+    TfrmReminderDialog(TData &data, TClock &clock, const QString &uniqueId, const QString &subject,
+                       QWidget *owner = nullptr, IPrompt *prompt = nullptr);
     ~TfrmReminderDialog() override;
 
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }

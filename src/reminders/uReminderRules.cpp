@@ -82,7 +82,8 @@ TReminderForm TReminderRecords::open(const QString &uniqueId, const QDateTime &n
     form.subject = m_found->EMailSubject;
     form.emailTo = m_found->EMailTo;
     form.program = m_found->ExecProgram;
-    if (const std::optional<QDateTime> due = ReminderRules::ParseTaskDateTime(m_found->TaskDateTime)) {
+    if (const std::optional<QDateTime> due =
+                ReminderRules::ParseTaskDateTime(m_found->TaskDateTime)) {
         form.date = due->date();
         form.time = due->time();
     }

@@ -45,11 +45,11 @@ QStringList NoteBodyLines(const QByteArray &noteData)
 
 TTaskManager::TTaskManager(const TStoreConnection &connection, TRunState &run, TClock &clock,
                            TTaskActions actions, const std::atomic<bool> *stopRequested)
-    : m_connection(connection),
-      m_run(run),
-      m_clock(clock),
-      m_actions(std::move(actions)),
-      m_stopRequested(stopRequested)
+    : m_connection(connection)
+    , m_run(run)
+    , m_clock(clock)
+    , m_actions(std::move(actions))
+    , m_stopRequested(stopRequested)
 {
 }
 
@@ -190,11 +190,11 @@ void TTaskManager::FireTask(const TTaskRow &task)
 
 TTaskManagerThread::TTaskManagerThread(const QString &databaseFile, TRunState &run, TClock &clock,
                                        TTaskActions actions, QObject *parent)
-    : QThread(parent),
-      m_databaseFile(databaseFile),
-      m_run(run),
-      m_clock(clock),
-      m_actions(std::move(actions))
+    : QThread(parent)
+    , m_databaseFile(databaseFile)
+    , m_run(run)
+    , m_clock(clock)
+    , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("ReminderThread"));
     // The popup runs on the user-interface thread (this object lives there)

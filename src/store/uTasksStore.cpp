@@ -94,7 +94,7 @@ bool TTasksStore::update(const TTaskRow &row)
 {
     QString sql = QStringLiteral("UPDATE Tasks SET UniqueID = ?, TaskDateTime = ?, DoRemind = ?, "
                                  "DoSendEMail = ?, DoExecProgram = ?, Executed = ?");
-    QVariantList values { row.UniqueID,          row.TaskDateTime,  int(row.DoRemind),
+    QVariantList values { row.UniqueID,         row.TaskDateTime,       int(row.DoRemind),
                           int(row.DoSendEMail), int(row.DoExecProgram), int(row.Executed) };
     if (row.DoSendEMail) {
         sql += QStringLiteral(", EMailTo = ?, EMailSubject = ?");
@@ -119,10 +119,10 @@ bool TTasksStore::update(const TTaskRow &row)
 bool TTasksStore::deleteRow(qint64 rowId)
 {
     TStoreStatus status;
-    const bool ok = runStatement(m_connection.database(),
-                                 QStringLiteral("DELETE FROM Tasks WHERE rowid = ?"), { rowId },
-                                 status)
-                            .has_value();
+    const bool ok =
+            runStatement(m_connection.database(),
+                         QStringLiteral("DELETE FROM Tasks WHERE rowid = ?"), { rowId }, status)
+                    .has_value();
     m_lastError = status.kind;
     return ok;
 }
@@ -156,14 +156,14 @@ std::optional<QList<TTaskRow>> TTasksStore::rowsDueBy(const QString &minute) con
 }
 
 std::optional<QStringList> TTasksStore::unfiredTimesBetween(const QString &after,
-                                                           const QString &upTo) const
+                                                            const QString &upTo) const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(),
-            QStringLiteral("SELECT TaskDateTime FROM Tasks WHERE TaskDateTime > ? AND "
-                           "TaskDateTime <= ? AND Executed = 0"),
-            { after, upTo }, status);
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT TaskDateTime FROM Tasks WHERE TaskDateTime > ? AND "
+                                        "TaskDateTime <= ? AND Executed = 0"),
+                         { after, upTo }, status);
     m_lastError = status.kind;
     if (!q)
         return std::nullopt;
@@ -176,9 +176,9 @@ std::optional<QStringList> TTasksStore::unfiredTimesBetween(const QString &after
 QStringList TTasksStore::addressBook() const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q =
-            runStatement(m_connection.database(),
-                         QStringLiteral("SELECT Address FROM Addressbook ORDER BY rowid"), {}, status);
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral("SELECT Address FROM Addressbook ORDER BY rowid"), {}, status);
     m_lastError = status.kind;
     QStringList list;
     while (q && q->next())

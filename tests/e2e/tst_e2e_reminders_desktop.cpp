@@ -98,10 +98,12 @@ private slots:
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll(), QByteArray("fired\n"));
         QTRY_COMPARE_WITH_TIMEOUT(
-                value(p, "SELECT count(*) FROM Tasks WHERE UniqueID = '" + NotesProfile::idOf(1) + "'")
+                value(p,
+                      "SELECT count(*) FROM Tasks WHERE UniqueID = '" + NotesProfile::idOf(1) + "'")
                         .toInt(),
                 0, 5000);
-        QCOMPARE(value(p, "SELECT HasTask FROM Notes WHERE UniqueID = '" + NotesProfile::idOf(1) + "'")
+        QCOMPARE(value(p,
+                       "SELECT HasTask FROM Notes WHERE UniqueID = '" + NotesProfile::idOf(1) + "'")
                          .toInt(),
                  0);
         Desktop::screenshot(Desktop::artifactsFolder() + "/reminder-fired.png");
@@ -115,8 +117,8 @@ private slots:
         Desktop::xdotool({ "click", "1" });
         QString dialog;
         QVERIFY(NotesProfile::waitFor(10000, [&] {
-            dialog = Desktop::run("xdotool", { "search", "--onlyvisible", "--name",
-                                               "^Reminder options$" })
+            dialog = Desktop::run("xdotool",
+                                  { "search", "--onlyvisible", "--name", "^Reminder options$" })
                              .trimmed();
             return !dialog.isEmpty();
         }));
@@ -127,8 +129,8 @@ private slots:
         Desktop::screenshot(Desktop::artifactsFolder() + "/reminder-dialog.png");
         Desktop::xdotool({ "key", "Escape" });
         QVERIFY(NotesProfile::waitFor(5000, [&] {
-            return Desktop::run("xdotool", { "search", "--onlyvisible", "--name",
-                                             "^Reminder options$" })
+            return Desktop::run("xdotool",
+                                { "search", "--onlyvisible", "--name", "^Reminder options$" })
                     .trimmed()
                     .isEmpty();
         }));

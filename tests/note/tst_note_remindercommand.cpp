@@ -40,8 +40,7 @@ private slots:
         m_calls.clear();
         f->context->openReminderDialog = [this](QWidget *note, const QString &id,
                                                 const QString &subject) {
-            m_calls << Call { id, subject,
-                              bool(note->windowFlags() & Qt::WindowStaysOnTopHint) };
+            m_calls << Call { id, subject, bool(note->windowFlags() & Qt::WindowStaysOnTopHint) };
             f->exec(QStringLiteral("UPDATE Notes SET HasTask = %1").arg(m_hasTaskAfter));
         };
     }
@@ -55,7 +54,9 @@ private slots:
     void offeredUnlessLocked()
     {
         TfrmNote *open1 = open({ .id = "open", .rect = { 10, 10, 250, 250 } });
-        TfrmNote *locked = open({ .id = "locked", .rect = { 300, 10, 250, 250 }, .lock = "5f4dcc3b5aa765d61d8327deb882cf99" });
+        TfrmNote *locked = open({ .id = "locked",
+                                  .rect = { 300, 10, 250, 250 },
+                                  .lock = "5f4dcc3b5aa765d61d8327deb882cf99" });
         QVERIFY(open1 && locked);
         QVERIFY(open1->noteCommandAvailable(TNoteCommand::Reminder));
         QVERIFY(!locked->noteCommandAvailable(TNoteCommand::Reminder));
@@ -72,11 +73,11 @@ private slots:
         QTest::addColumn<bool>("hadTask");
         QTest::addColumn<int>("hasTaskAfter");
         QTest::addColumn<QString>("subject");
-        QTest::newRow("reminder set") << "<p>Buy milk</p><p>and bread</p>" << false << 1
-                                      << "Buy milk";
+        QTest::newRow("reminder set")
+                << "<p>Buy milk</p><p>and bread</p>" << false << 1 << "Buy milk";
         QTest::newRow("reminder removed") << "<p>Buy milk</p>" << true << 0 << "Buy milk";
-        QTest::newRow("blank first line gives no subject") << "<p>&nbsp; &nbsp;</p><p>later</p>" << false
-                                                           << 1 << "no subject";
+        QTest::newRow("blank first line gives no subject")
+                << "<p>&nbsp; &nbsp;</p><p>later</p>" << false << 1 << "no subject";
     }
     void iconFollowsTheRow()
     {
@@ -84,7 +85,8 @@ private slots:
         QFETCH(bool, hadTask);
         QFETCH(int, hasTaskAfter);
         QFETCH(QString, subject);
-        TfrmNote *note = open({ .id = "n", .rect = { 10, 10, 250, 250 }, .html = html, .hasTask = hadTask });
+        TfrmNote *note =
+                open({ .id = "n", .rect = { 10, 10, 250, 250 }, .html = html, .hasTask = hadTask });
         QVERIFY(note);
         QCOMPARE(note->hasReminder(), hadTask);
         m_hasTaskAfter = hasTaskAfter;

@@ -102,26 +102,58 @@ void TestReminderDialog::save_data()
 
     const int saved = int(TReminderRecords::SaveResult::Saved);
     const int badAddress = int(TReminderRecords::SaveResult::BadAddress);
-    QTest::newRow("a new reminder appends its row")
-            << "" << "R" << "" << "" << 0 << saved << true << "R" << "" << "" << 1;
+    QTest::newRow("a new reminder appends its row") << ""
+                                                    << "R"
+                                                    << ""
+                                                    << "" << 0 << saved << true << "R"
+                                                    << ""
+                                                    << "" << 1;
     QTest::newRow("editing keeps one row and the values of actions switched off")
-            << "task" << "R" << "new@example.org" << "" << 1 << saved << true << "R"
-            << "old@example.org" << "/old/prog" << 1;
-    QTest::newRow("clearing all three deletes the row")
-            << "task" << "" << "" << "" << 1 << saved << false << "-" << "" << "" << 0;
-    QTest::newRow("a blank program switches its action off")
-            << "task" << "P" << "" << "   " << 1 << saved << false << "-" << "" << "" << 0;
+            << "task"
+            << "R"
+            << "new@example.org"
+            << "" << 1 << saved << true << "R"
+            << "old@example.org"
+            << "/old/prog" << 1;
+    QTest::newRow("clearing all three deletes the row") << "task"
+                                                        << ""
+                                                        << ""
+                                                        << "" << 1 << saved << false << "-"
+                                                        << ""
+                                                        << "" << 0;
+    QTest::newRow("a blank program switches its action off") << "task"
+                                                             << "P"
+                                                             << ""
+                                                             << "   " << 1 << saved << false << "-"
+                                                             << ""
+                                                             << "" << 0;
     QTest::newRow("address as typed, program trimmed")
-            << "" << "MP" << " me@example.org " << "  /usr/bin/my tool  " << 0 << saved << true
-            << "MP" << " me@example.org " << "/usr/bin/my tool" << 1;
+            << ""
+            << "MP"
+            << " me@example.org "
+            << "  /usr/bin/my tool  " << 0 << saved << true << "MP"
+            << " me@example.org "
+            << "/usr/bin/my tool" << 1;
     QTest::newRow("a bad address with e-mail on saves nothing")
-            << "" << "RM" << "me@exa mple.org" << "" << 0 << badAddress << false << "-" << ""
+            << ""
+            << "RM"
+            << "me@exa mple.org"
+            << "" << 0 << badAddress << false << "-"
+            << ""
             << "" << 0;
     QTest::newRow("a bad address with e-mail off does not matter")
-            << "" << "R" << "me@exa mple.org" << "" << 0 << saved << true << "R" << "" << ""
-            << 1;
-    QTest::newRow("the count never passes the number of notes")
-            << "" << "R" << "" << "" << 1 << saved << true << "R" << "" << "" << 1;
+            << ""
+            << "R"
+            << "me@exa mple.org"
+            << "" << 0 << saved << true << "R"
+            << ""
+            << "" << 1;
+    QTest::newRow("the count never passes the number of notes") << ""
+                                                                << "R"
+                                                                << ""
+                                                                << "" << 1 << saved << true << "R"
+                                                                << ""
+                                                                << "" << 1;
 }
 
 void TestReminderDialog::save()
@@ -157,7 +189,8 @@ void TestReminderDialog::save()
 
     QCOMPARE(int(records.save(form)), result);
     QCOMPARE(records.hasTask(), hasTask);
-    QCOMPARE(f.value("SELECT HasTask FROM Notes").toBool(), hasTask || (existing == "task" && result != saved));
+    QCOMPARE(f.value("SELECT HasTask FROM Notes").toBool(),
+             hasTask || (existing == "task" && result != saved));
     QCOMPARE(f.taskRows(), flags == "-" ? 0 : 1);
     if (flags != "-") {
         QCOMPARE(storedFlags(f), flags);
@@ -193,9 +226,15 @@ void TestReminderDialog::opensStoredMinuteUnderLocale_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("dateText");
     QTest::addColumn<QString>("timeText");
-    QTest::newRow("month first, 12-hour") << "en_US" << "12/31/2024" << "11:59 PM";
-    QTest::newRow("day first, 24-hour") << "de_DE" << "31.12.2024" << "23:59";
-    QTest::newRow("day first with slashes") << "en_GB" << "31/12/2024" << "23:59";
+    QTest::newRow("month first, 12-hour") << "en_US"
+                                          << "12/31/2024"
+                                          << "11:59 PM";
+    QTest::newRow("day first, 24-hour") << "de_DE"
+                                        << "31.12.2024"
+                                        << "23:59";
+    QTest::newRow("day first with slashes") << "en_GB"
+                                            << "31/12/2024"
+                                            << "23:59";
 }
 
 void TestReminderDialog::opensStoredMinuteUnderLocale()

@@ -53,19 +53,17 @@ void TestTaskPass::passes_data()
             << QStringList { "12:01 n1 popup" } << 0;
     QTest::newRow("dialog open across the due minute delays it until it closes")
             << "12:00:30" << QStringList { "12:02 n1 R" }
-            << QStringList { "60 hold", "240 release" } << 400
-            << QStringList { "12:05 n1 popup" } << 0;
-    QTest::newRow("notes being shown delay it too")
-            << "12:00:30" << QStringList { "12:02 n1 R" }
-            << QStringList { "60 showing", "160 shown" } << 400
-            << QStringList { "12:04 n1 popup" } << 0;
+            << QStringList { "60 hold", "240 release" } << 400 << QStringList { "12:05 n1 popup" }
+            << 0;
+    QTest::newRow("notes being shown delay it too") << "12:00:30" << QStringList { "12:02 n1 R" }
+                                                    << QStringList { "60 showing", "160 shown" }
+                                                    << 400 << QStringList { "12:04 n1 popup" } << 0;
     QTest::newRow("task of a deleted note disappears without effect")
             << "12:00:30" << QStringList { "12:01 gone RPM" } << QStringList {} << 120
             << QStringList {} << 0;
     QTest::newRow("program, then popup, then e-mail")
             << "12:00:30" << QStringList { "12:01 n1 MRP" } << QStringList {} << 120
-            << QStringList { "12:01 n1 program /bin/true", "12:01 n1 popup", "12:01 n1 mail" }
-            << 0;
+            << QStringList { "12:01 n1 program /bin/true", "12:01 n1 popup", "12:01 n1 mail" } << 0;
     QTest::newRow("blank program text starts nothing")
             << "12:00:30" << QStringList { "12:01 n1 PR \t" } << QStringList {} << 120
             << QStringList { "12:01 n1 popup" } << 0;
@@ -76,8 +74,8 @@ void TestTaskPass::passes_data()
     // The later row comes first in the table: the second must not wait for
     // the next ten-minute pass.
     QTest::newRow("two tasks of one hour fire each in its own minute")
-            << "12:00:30" << QStringList { "12:23 n1 R", "12:07 n2 R" } << QStringList {}
-            << 1500 << QStringList { "12:07 n2 popup", "12:23 n1 popup" } << 0;
+            << "12:00:30" << QStringList { "12:23 n1 R", "12:07 n2 R" } << QStringList {} << 1500
+            << QStringList { "12:07 n2 popup", "12:23 n1 popup" } << 0;
     QTest::newRow("a task of the next hour fires at its minute")
             << "12:50:30" << QStringList { "13:03 n1 R" } << QStringList {} << 900
             << QStringList { "13:03 n1 popup" } << 0;
@@ -86,8 +84,7 @@ void TestTaskPass::passes_data()
             << 150 << QStringList { "12:45 n1 popup" } << 0;
     QTest::newRow("moving the clock back fires nothing again")
             << "12:00:30" << QStringList { "12:01 n1 R", "12:40 n2 R" }
-            << QStringList { "120 clock 11:50:00" } << 600 << QStringList { "12:01 n1 popup" }
-            << 1;
+            << QStringList { "120 clock 11:50:00" } << 600 << QStringList { "12:01 n1 popup" } << 1;
     QTest::newRow("a due time that is not twelve digits is skipped and kept")
             << "12:00:30"
             << QStringList { "2026010112 n1 R", "20260101120x n1 R", "202613011200 n1 R",
@@ -111,7 +108,7 @@ void TestTaskPass::passes()
         const QStringList parts = spec.split(u' ');
         ReminderFixture::Task t;
         t.time = parts[0].size() == 12 || parts[0].size() != 5 ? parts[0]
-                                                                : on1Jan(qPrintable(parts[0]));
+                                                               : on1Jan(qPrintable(parts[0]));
         t.note = parts[1];
         t.remind = parts[2].contains(u'R');
         t.mail = parts[2].contains(u'M');
@@ -158,8 +155,8 @@ void TestTaskPass::passes()
             else if (what == "shown")
                 run.ShowingNotes = false;
             else if (what.startsWith("clock ")) {
-                clock.setNow(QDateTime(QDate(2026, 1, 1),
-                                       QTime::fromString(what.mid(6), "HH:mm:ss")));
+                clock.setNow(
+                        QDateTime(QDate(2026, 1, 1), QTime::fromString(what.mid(6), "HH:mm:ss")));
                 run.TasksChanged = true;
             }
         }
@@ -191,7 +188,8 @@ void TestTaskPass::bodyLines_data()
     QTest::newRow("a paragraph of two formats gives two lines")
             << "<p>plain <b>bold</b></p>" << QStringList { "plain ", "bold" };
     QTest::newRow("an empty paragraph gives an empty line")
-            << "<p>one</p><p style=\"-qt-paragraph-type:empty;\"><br /></p><p>two</p>" << QStringList { "one", "", "two" };
+            << "<p>one</p><p style=\"-qt-paragraph-type:empty;\"><br /></p><p>two</p>"
+            << QStringList { "one", "", "two" };
     QTest::newRow("non-Latin text stays") << QString::fromUtf8("<p>Grüße Привет 日本</p>")
                                           << QStringList { QString::fromUtf8("Grüße Привет 日本") };
 }
