@@ -105,6 +105,8 @@ void TfrmNote::connectFrame()
     });
     connect(m_frame, &TNoteFrame::pinClicked, this, &TfrmNote::Pin);
     connect(m_frame, &TNoteFrame::unpinClicked, this, &TfrmNote::Unpin);
+    connect(m_frame, &TNoteFrame::reminderClicked, this,
+            [this] { runNoteCommand(TNoteCommand::Reminder); });
 
     connect(m_editor, &TNoteEditor::pressedInText, this, [this](QMouseEvent *e, bool *) {
         TThisNote &t = m_ctl.state();

@@ -150,6 +150,7 @@ private:
     void connectFrame();
     void createMenus(); // fNoteMenu.cpp
     void hideFormatToolbar();
+    void OpenReminderDialog();
     void applyTypingStyle(const QString &fontName, int fontSize, int fontColor);
     void setAlpha(int alpha);
     void onTextChanged();

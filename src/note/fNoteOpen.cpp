@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -296,7 +297,8 @@ bool TfrmNote::noteCommandAvailable(TNoteCommand command) const
     case TNoteCommand::SendEMail:
         return bool(m_ctx.sendEMail);
     case TNoteCommand::Reminder:
-        break;
+        // A locked note's text is hidden; its reminder stays as it is.
+        return bool(m_ctx.openReminderDialog) && !isLocked();
     case TNoteCommand::Lock:
         return !m_ctl.state().Deleted && !m_lockDialog;
     case TNoteCommand::FindText:
@@ -319,6 +321,7 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         SendToEMail();
         break;
     case TNoteCommand::Reminder:
+        OpenReminderDialog();
         break;
     case TNoteCommand::Lock:
         LockCommand();
@@ -382,6 +385,30 @@ void TfrmNote::SendToEMail()
     context.sendEMail(this, subject, body);
     if (context.data.isDatabaseOpen())
         context.records.SetDontHide(noteId, false);
+}
+
+void TfrmNote::OpenReminderDialog()
+{
+    NoteNotify(TNoteNotify::HideToolbar);
+    if (isLocked() || !m_ctx.openReminderDialog)
+        return;
+    QString subject = m_editor->firstItemText();
+    if (subject.trimmed().isEmpty())
+        subject = QStringLiteral("no subject");
+    // A pinned note would cover its own dialog.
+    const bool onTop = m_ctl.state().OnTop;
+    if (onTop)
+        SetStayOnTop(false);
+    const QPointer<TfrmNote> self(this);
+    const QString id = uniqueId();
+    m_ctx.openReminderDialog(this, id, subject);
+    // The note may have been closed while the dialog was open.
+    if (!self)
+        return;
+    const std::optional<TNoteRow> row = m_ctx.records.ReadNoteRow(id);
+    m_frame->setReminderShown(row && row->HasTask, m_ctl.state().Minimized);
+    if (onTop && m_ctl.state().OnTop)
+        SetStayOnTop(true);
 }
 
 QString TfrmNote::headerText() const

@@ -3,10 +3,12 @@
 #include "uNoteController.h"
 
 #include <QStringList>
+#include <QString>
 
 #include <functional>
 
 class IPrompt;
+class QWidget;
 class INoteHost;
 class TClock;
 class TData;
@@ -33,4 +35,9 @@ struct TNoteContext
     // note offers no "Send to e-mail".
     std::function<void(QWidget *owner, const QString &subject, const QStringList &body)>
             sendEMail {};
+    // Shows the reminder dialog of a note modally, owned by the note window,
+    // with the subject the note offers. The dialogs live above the notes, so
+    // the program fills this in; a note without it offers no reminder.
+    std::function<void(QWidget *note, const QString &uniqueId, const QString &subject)>
+            openReminderDialog = nullptr;
 };

@@ -81,6 +81,7 @@ TNoteFrame::TNoteFrame(QWidget *window, QWidget *body, QWidget *text)
     connect(m_imgLock, &TSkinPicture::clicked, this, &TNoteFrame::lockClicked);
     connect(m_imgPin, &TSkinPicture::clicked, this, &TNoteFrame::pinClicked);
     connect(m_imgPinDown, &TSkinPicture::clicked, this, &TNoteFrame::unpinClicked);
+    connect(m_imgReminder, &TSkinPicture::clicked, this, &TNoteFrame::reminderClicked);
 }
 
 TSkinPicture *TNoteFrame::makePicture(const char *name, Qt::CursorShape cursor)

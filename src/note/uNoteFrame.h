@@ -55,6 +55,7 @@ signals:
     void lockClicked();
     void pinClicked();
     void unpinClicked();
+    void reminderClicked();
 
 private:
     TSkinPicture *makePicture(const char *name, Qt::CursorShape cursor = Qt::ArrowCursor);

@@ -2,7 +2,9 @@
 
 #include "fSendEMailDlg.h"
 #include "fRecycleBin.h"
+#include "fReminderDlg.h"
 #include "fTrayMenu.h"
+#include "uBeep.h"
 #include "uClock.h"
 #include "uClockChange.h"
 #include "uCommands.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 
@@ -53,6 +56,12 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     connect(&m_idleTimer, &QTimer::timeout, this, &TDudodiRedurMainForm::IdleTimerTimer);
     m_savedAgainWatch.setInterval(1000);
     connect(&m_savedAgainWatch, &QTimer::timeout, this, &TDudodiRedurMainForm::watchForSavesAgain);
+
+    m_reminderSound = [] { ReminderBeep(); };
+    m_noteContext.openReminderDialog = [this](QWidget *note, const QString &uniqueId,
+                                              const QString &subject) {
+        OpenReminderDialog(note, uniqueId, subject);
+    };
 
     m_passes.setBeforeHide([this] {
         m_idleTimer.stop();
@@ -402,6 +411,29 @@ void TDudodiRedurMainForm::IdleTimerTimer()
     const TRemindersHold hold = m_data.run().holdReminders();
     m_idleTimer.stop();
     runPass([&] { m_passes.SaveNotes(); });
+}
+
+void TDudodiRedurMainForm::PopupRemindedNote(const QString &uniqueId)
+{
+    if (m_data.settings().general().BeepSound && m_reminderSound)
+        m_reminderSound();
+    if (INoteWindow *note = NoteRegistry::findNote(uniqueId)) {
+        note->NoteNotify(TNoteNotify::HideReminderIcon);
+        note->activate();
+        return;
+    }
+    NoteWindows::openRestored(m_noteContext, uniqueId);
+}
+
+void TDudodiRedurMainForm::OpenReminderDialog(QWidget *note, const QString &uniqueId,
+                                              const QString &subject)
+{
+    const QPointer<TfrmReminderDialog> dialog =
+            new TfrmReminderDialog(m_data, m_clock, uniqueId, subject, note, &m_prompt);
+    m_windows.setWindow(TWindowKind::ReminderDialog, dialog);
+    dialog->exec();
+    // Gone already when its note was closed meanwhile.
+    delete dialog.data();
 }
 
 void TDudodiRedurMainForm::OnWMTimeChange()

@@ -94,6 +94,14 @@ public:
     // A second start asked this instance to come forward.
     void OnHandOver();
 
+    // A reminder fired for the note: beep when set, then its open window is
+    // activated with its reminder icon hidden, or its window is opened.
+    void PopupRemindedNote(const QString &uniqueId);
+    // The note's "Reminder" command: the dialog, modal, owned by the note.
+    void OpenReminderDialog(QWidget *note, const QString &uniqueId, const QString &subject);
+    // What the beep step does; the reminder sound unless a test records it.
+    void setReminderSound(std::function<void()> sound) { m_reminderSound = std::move(sound); }
+
     void IdleTimerTimer();
     void OnWMTimeChange();
     void OnWMPower(bool suspending);
@@ -175,6 +183,7 @@ private:
     TRemindersHold m_shutdownHold;
     int m_handOvers = 0;
     std::function<qint64()> m_idleMs;
+    std::function<void()> m_reminderSound;
     TIdleTime *m_idleTime = nullptr;
     TGlobalHotKeys *m_hotKeys = nullptr;
     TPowerEvents *m_power = nullptr;

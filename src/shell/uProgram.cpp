@@ -15,8 +15,11 @@
 #include "uLanguage.h"
 #include "uNoteRecords.h"
 #include "uPrompt.h"
+#include "uSendEmailThr.h"
+#include "uShellExecThr.h"
 #include "uSingleInstance.h"
 #include "uSkinsAndGroupsData.h"
+#include "uTaskMgrThr.h"
 #include "uTerminationSignals.h"
 
 #include <QApplication>
@@ -84,7 +87,56 @@ TProgram::TProgram(TSingleInstance &instance, TClock &clock, IPrompt &prompt, QO
 {
 }
 
-TProgram::~TProgram() = default;
+TProgram::~TProgram()
+{
+    StopReminderThread(TTaskManagerThread::StopWaitMs);
+}
+
+void TProgram::StartReminderThread()
+{
+    if (m_reminderThread || !m_data || !m_mainForm)
+        return;
+    TTaskActions actions;
+    IPrompt *prompt = &m_prompt;
+    actions.execProgram = [prompt](const QString &program) {
+        TShellExecuteThread::Start(program, TShellExecuteMode::ExecProgram, prompt);
+    };
+    TDudodiRedurMainForm *form = m_mainForm.get();
+    actions.popupNote = [form](const QString &uniqueId) { form->PopupRemindedNote(uniqueId); };
+    actions.sendEMail = [this](const QString &to, const QString &subject, const QString &body) {
+        if (m_reminderMailer) {
+            m_reminderMailer(to, subject, body);
+            return;
+        }
+        // The e-mail settings belong to the user-interface thread, so the
+        // send starts there; it runs on a thread of its own and nobody waits.
+        QMetaObject::invokeMethod(
+                this,
+                [this, to, subject, body] {
+                    if (m_data && m_data->isDatabaseOpen())
+                        TSendEMailThread::sendQuietly(m_data->run(), m_data->EMailSettings, to,
+                                                      subject, body.split(u'\n'));
+                },
+                Qt::QueuedConnection);
+    };
+    m_reminderThread = std::make_unique<TTaskManagerThread>(
+            m_data->FilesAndPaths.DatabaseFile, m_data->run(), m_clock, std::move(actions));
+    m_reminderThread->start();
+}
+
+void TProgram::StopReminderThread(int waitMs)
+{
+    if (!m_reminderThread)
+        return;
+    if (!m_reminderThread->Stop(waitMs)) {
+        // Still busy after the bound: deleting a running thread would end
+        // the program, so it is left to finish and delete itself.
+        TTaskManagerThread *thread = m_reminderThread.release();
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        return;
+    }
+    m_reminderThread.reset();
+}
 
 void TProgram::showStartupError(const QString &text)
 {
@@ -181,6 +233,7 @@ bool TProgram::createMainForm()
         return false;
     }
     m_records->OpenRecycledTable();
+    StartReminderThread();
 
     m_mainForm->FinishCreation();
     createFileWork();
@@ -222,6 +275,10 @@ void TProgram::createFileWork()
             });
     m_fileWork->addWorker(
             { [this] { m_autoBackup->suspend(); }, [this] { m_autoBackup->resume(); } });
+    // The reminder thread has a connection of its own: it must be gone
+    // before the database file is copied or replaced.
+    m_fileWork->addWorker({ [this] { StopReminderThread(TTaskManagerThread::StopWaitMs); },
+                            [this] { StartReminderThread(); } });
     m_autoBackup->start();
 }
 
@@ -313,6 +370,7 @@ void TProgram::endSessionNow()
     // with the next turn.
     m_exiting = true;
     stopAutomaticBackup();
+    StopReminderThread(TTaskManagerThread::SessionEndStopWaitMs);
     if (m_data)
         m_data->CloseDatabase();
     ReleaseActiveLanguage();
@@ -331,6 +389,7 @@ void TProgram::closeDataModule()
     }
     if (m_data) {
         m_data->run().Closing = true;
+        StopReminderThread(TTaskManagerThread::StopWaitMs);
         m_data->CloseDatabase();
     }
     ReleaseActiveLanguage();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TData;
@@ -11,6 +12,7 @@ class TSkinsAndGroupsData;
 class TfrmTrayMenu;
 class TDudodiRedurMainForm;
 class TSingleInstance;
+class TTaskManagerThread;
 class TTerminationSignals;
 class TClock;
 class IPrompt;
@@ -39,6 +41,18 @@ public:
 
     TData &data() const { return *m_data; }
     TDudodiRedurMainForm &mainForm() const { return *m_mainForm; }
+
+    // Sends a fired reminder's note by e-mail, without a status window.
+    // Called on the reminder thread; set it before start().
+    using ReminderMailer =
+            std::function<void(const QString &to, const QString &subject, const QString &body)>;
+    void setReminderMailer(ReminderMailer mailer) { m_reminderMailer = std::move(mailer); }
+
+    // The reminder thread (none while it is stopped). Stopping waits for it
+    // at most waitMs; a restore stops it and starts it again.
+    void StartReminderThread();
+    void StopReminderThread(int waitMs);
+    TTaskManagerThread *reminderThread() const { return m_reminderThread.get(); }
 
     // Orderly exit, as from the Control Panel's exit command.
     void ExitProgram();
@@ -71,6 +85,8 @@ private:
     std::unique_ptr<IFileDialogs> m_fileDialogs;
     std::unique_ptr<TBackupCommands> m_backupCommands;
     std::unique_ptr<TAutoBackup> m_autoBackup;
+    std::unique_ptr<TTaskManagerThread> m_reminderThread;
+    ReminderMailer m_reminderMailer;
     TTerminationSignals *m_signals = nullptr;
     int m_exitCode = 0;
     bool m_exiting = false;

@@ -40,6 +40,9 @@ const QStringList CreateStatements = {
                    "DoRemind LOGICAL,"
                    " EMailTo VARCHAR(256), EMailSubject VARCHAR(256), TaskDateTime VARCHAR(12), "
                    "Executed LOGICAL)"),
+    // The reminder thread asks for the rows due by a minute once a minute
+    // at most; the index keeps that from reading every row.
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxTasksDateTime ON Tasks (TaskDateTime)"),
     QStringLiteral(
             "CREATE TABLE IF NOT EXISTS Groups (AutoID INTEGER PRIMARY KEY AUTOINCREMENT, ID "
             "INTEGER DEFAULT 0 NOT NULL,"

@@ -232,6 +232,12 @@ bool TNotesStore::setLockData(const QString &uniqueId, const QString &lockData)
                  { lockData, uniqueId }, true);
 }
 
+bool TNotesStore::setHasTask(const QString &uniqueId, bool hasTask)
+{
+    return write(QStringLiteral("UPDATE Notes SET HasTask = ? WHERE UniqueID = ?"),
+                 { int(hasTask), uniqueId }, true);
+}
+
 std::optional<QList<qint64>> TNotesStore::rowsWithoutId() const
 {
     TStoreStatus status;

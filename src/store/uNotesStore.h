@@ -99,6 +99,8 @@ public:
     bool setGroup(const QString &uniqueId, int groupId);
     // "0" unlocks; a digest locks. False when the row is missing.
     bool setLockData(const QString &uniqueId, const QString &lockData);
+    // Whether the note has a reminder; false when the note's row is gone.
+    bool setHasTask(const QString &uniqueId, bool hasTask);
 
     // --- The per-run clean-up ---
     // Row ids of notes that lost their UniqueID.

@@ -3,6 +3,28 @@
 #include "uStoreConnection.h"
 #include "uStoreError.h"
 
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One reminder row. TaskDateTime is the due local minute as "yyyymmddhhnn",
+// so that text order is time order.
+struct TTaskRow
+{
+    qint64 rowId = 0; // the engine's row id; 0 for a row not yet stored
+    QString UniqueID;
+    QString TaskDateTime;
+    bool DoRemind = false;
+    bool DoSendEMail = false;
+    bool DoExecProgram = false;
+    bool Executed = false;
+    QString EMailTo;
+    QString EMailSubject;
+    QString ExecProgram;
+};
+
 // Every statement about the Tasks table (reminders), on one connection.
 class TTasksStore
 {
@@ -15,6 +37,28 @@ public:
     bool deleteExecuted();
     // Whether any reminder row exists; nullopt-free: false on an error.
     bool hasAny() const;
+
+    // The first reminder row of a note, in table order.
+    std::optional<TTaskRow> findByNote(const QString &uniqueId) const;
+    // Appends a row; its rowId is filled in on success.
+    bool append(TTaskRow &row);
+    // Rewrites the stored row with the same rowId. The texts EMailTo,
+    // EMailSubject and ExecProgram are written only when their action is on,
+    // so values of an earlier save stay when an action is switched off.
+    bool update(const TTaskRow &row);
+    bool deleteRow(qint64 rowId);
+    bool markExecuted(qint64 rowId);
+
+    // The rows due at or before the given minute (text comparison, through
+    // the index on TaskDateTime), fired or not, in table order.
+    std::optional<QList<TTaskRow>> rowsDueBy(const QString &minute) const;
+    // TaskDateTime of the rows not fired yet whose minute lies after `after`
+    // and not after `upTo`.
+    std::optional<QStringList> unfiredTimesBetween(const QString &after, const QString &upTo) const;
+
+    // The address column of the address book, in table order (empty when
+    // the table cannot be read).
+    QStringList addressBook() const;
 
 private:
     TStoreConnection m_connection;

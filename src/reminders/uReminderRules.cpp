@@ -1,0 +1,174 @@
+#include "uReminderRules.h"
+
+#include "uNotesStore.h"
+#include "uRunState.h"
+#include "uTransaction.h"
+
+namespace ReminderRules {
+
+bool IsValidAddress(const QString &address)
+{
+    const QString a = address.trimmed();
+    if (a.isEmpty())
+        return false;
+    for (const QChar edge : { a.front(), a.back() }) {
+        if (edge == u'@' || edge == u'.')
+            return false;
+    }
+    if (a.count(u'@') != 1)
+        return false;
+    for (const QChar c : a) {
+        if (c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+QString FormatTaskDateTime(const QDate &date, const QTime &time)
+{
+    return date.toString(QStringLiteral("yyyyMMdd")) + time.toString(QStringLiteral("HHmm"));
+}
+
+std::optional<QDateTime> ParseTaskDateTime(const QString &text)
+{
+    if (text.size() != 12)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    // Read by position, never through the locale's date format.
+    const QDate date(text.mid(0, 4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
+    const QTime time(text.mid(8, 2).toInt(), text.mid(10, 2).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
+} // namespace ReminderRules
+
+TReminderRecords::TReminderRecords(const TStoreConnection &connection, TRunState &run)
+    : m_connection(connection), m_run(run)
+{
+}
+
+TReminderForm TReminderRecords::open(const QString &uniqueId, const QDateTime &now,
+                                     const QString &lastAddress)
+{
+    m_uniqueId = uniqueId;
+    m_found.reset();
+    TReminderForm form;
+    form.date = now.date();
+    form.time = QTime(now.time().hour(), now.time().minute());
+    form.emailTo = lastAddress;
+
+    TNotesStore notes(m_connection);
+    const std::optional<TNoteRow> note = notes.readRow(uniqueId);
+    m_hasTask = note && note->HasTask;
+    if (!m_hasTask) {
+        form.remind = true;
+        return form;
+    }
+    m_found = TTasksStore(m_connection).findByNote(uniqueId);
+    if (!m_found) {
+        // The flag promised a reminder the table does not hold.
+        notes.setHasTask(uniqueId, false);
+        m_hasTask = false;
+        return form;
+    }
+    form.remind = m_found->DoRemind;
+    form.sendEMail = m_found->DoSendEMail;
+    form.execProgram = m_found->DoExecProgram;
+    form.subject = m_found->EMailSubject;
+    form.emailTo = m_found->EMailTo;
+    form.program = m_found->ExecProgram;
+    if (const std::optional<QDateTime> due =
+                ReminderRules::ParseTaskDateTime(m_found->TaskDateTime)) {
+        form.date = due->date();
+        form.time = due->time();
+    }
+    return form;
+}
+
+std::optional<QString> TReminderRecords::lastAddressAfterSave(const TReminderForm &form)
+{
+    if (!ReminderRules::IsValidAddress(form.emailTo))
+        return std::nullopt;
+    return form.emailTo.trimmed();
+}
+
+TReminderRecords::SaveResult TReminderRecords::save(TReminderForm &form)
+{
+    if (form.sendEMail && !ReminderRules::IsValidAddress(form.emailTo))
+        return SaveResult::BadAddress;
+    form.program = form.program.trimmed();
+    if (form.program.isEmpty())
+        form.execProgram = false;
+    const bool hasTask = form.remind || form.sendEMail || form.execProgram;
+
+    // The flag and the row change together, so HasTask never promises a
+    // reminder that is not there.
+    TTransaction transaction(m_connection);
+    TNotesStore notes(m_connection);
+    TTasksStore tasks(m_connection);
+    bool appended = false, deleted = false;
+    std::optional<TTaskRow> stored;
+    const auto fail = [this](TStoreError error) {
+        m_error = error == TStoreError::None ? TStoreError::Other : error;
+        return SaveResult::StoreFailed;
+    };
+    if (!transaction.isActive())
+        return fail(transaction.error());
+    if (!notes.setHasTask(m_uniqueId, hasTask))
+        return fail(notes.lastError());
+
+    if (hasTask) {
+        TTaskRow row = m_found.value_or(TTaskRow());
+        row.UniqueID = m_uniqueId;
+        row.TaskDateTime = ReminderRules::FormatTaskDateTime(form.date, form.time);
+        row.DoRemind = form.remind;
+        row.DoSendEMail = form.sendEMail;
+        row.DoExecProgram = form.execProgram;
+        row.Executed = false;
+        if (form.sendEMail) {
+            row.EMailTo = form.emailTo;
+            row.EMailSubject = form.subject;
+        }
+        if (form.execProgram)
+            row.ExecProgram = form.program;
+        if (m_found) {
+            if (!tasks.update(row))
+                return fail(tasks.lastError());
+        } else {
+            if (!tasks.append(row))
+                return fail(tasks.lastError());
+            appended = true;
+        }
+        stored = row;
+    } else if (m_found) {
+        if (!tasks.deleteRow(m_found->rowId))
+            return fail(tasks.lastError());
+        deleted = true;
+    }
+    if (!transaction.commit())
+        return fail(transaction.error());
+    m_found = stored;
+
+    m_hasTask = hasTask;
+    m_error = TStoreError::None;
+    if (appended) {
+        // Counts notes with a reminder: never more than there are notes.
+        if (m_run.TaskNoteCount.load() < notes.count())
+            ++m_run.TaskNoteCount;
+    } else if (deleted) {
+        int count = m_run.TaskNoteCount.load();
+        while (count > 0 && !m_run.TaskNoteCount.compare_exchange_weak(count, count - 1)) { }
+    }
+    m_run.TasksChanged = true;
+    return SaveResult::Saved;
+}
+
+QStringList TReminderRecords::addressBook() const
+{
+    return TTasksStore(m_connection).addressBook();
+}
