@@ -1,5 +1,8 @@
 #include "uTaskMgrThr.h"
 
+#include "uNoteText.h"
+#include "uNoteTextRuns.h"
+
 #include "uClock.h"
 #include "uNotesStore.h"
 #include "uReminderRules.h"
@@ -15,30 +18,10 @@
 
 QStringList NoteBodyLines(const QByteArray &noteData)
 {
+    // The same lines the send-note dialog mails for an open note.
     QTextDocument document;
-    document.setHtml(QString::fromUtf8(noteData));
-    QStringList lines;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        bool any = false;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            any = true;
-            // A picture is an item without text.
-            if (fragment.charFormat().isImageFormat()) {
-                lines << QString();
-                continue;
-            }
-            QString text = fragment.text();
-            text.replace(QChar::LineSeparator, u' ');
-            text.remove(QChar::ObjectReplacementCharacter);
-            lines << text;
-        }
-        if (!any)
-            lines << QString();
-    }
-    return lines;
+    NoteText::load(document, noteData);
+    return NoteTextRuns(document);
 }
 
 // --- TTaskManager -------------------------------------------------------------

@@ -29,8 +29,7 @@ struct TTaskActions
     std::function<void(const QString &to, const QString &subject, const QString &body)> sendEMail;
 };
 
-// The text of a note as lines of an e-mail: one line per run of text in one
-// format, an empty line for an empty paragraph or a picture.
+// The stored text of a note as the lines of an e-mail (see NoteTextRuns).
 QStringList NoteBodyLines(const QByteArray &noteData);
 
 // The decisions of the reminder thread, without the thread: which minute it

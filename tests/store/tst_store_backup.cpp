@@ -5,6 +5,7 @@
 #include "uData.h"
 #include "uWorkerConnection.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
@@ -98,7 +99,14 @@ void TestStoreBackup::backupWhileAnotherThreadWrites()
     std::thread writer([&] {
         TWorkerConnection connection(databaseFile());
         QSqlDatabase db = connection.connection().database();
-        const QByteArray text(20000, 'n');
+        // Text that packs like a real note's, not a run of one letter: an
+        // archive of nothing but repeats is what the zip-bomb check refuses.
+        QByteArray text;
+        quint32 seed = 7;
+        while (text.size() < 20000) {
+            seed = seed * 1103515245u + 12345u;
+            text += QByteArray::number(seed >> 8, 36) + ' ';
+        }
         for (int i = 0; !stop; ++i) {
             QSqlQuery q(db);
             q.prepare(QStringLiteral(
@@ -108,6 +116,12 @@ void TestStoreBackup::backupWhileAnotherThreadWrites()
             if (q.exec())
                 ++written;
         }
+    });
+    // The writer must end even when a check below fails and returns early.
+    const auto joinWriter = qScopeGuard([&] {
+        stop = true;
+        if (writer.joinable())
+            writer.join();
     });
     QTRY_VERIFY(written > 20);
 
