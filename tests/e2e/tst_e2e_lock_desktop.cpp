@@ -67,22 +67,22 @@ private slots:
         QTest::qWait(300);
         Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/lock-unlock-dialog.png"));
 
-        // A wrong password leaves the note locked and the dialog open.
-        Desktop::xdotool({ QStringLiteral("type"), QStringLiteral("--window"),
-                           QString::number(dialog), QStringLiteral("wrong") });
-        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("--window"),
-                           QString::number(dialog), QStringLiteral("Return") });
+        // A wrong password leaves the note locked and the dialog open. The
+        // keys go to the focused dialog the way a keyboard sends them:
+        // xdotool's events aimed at one window rewrite the keyboard map and
+        // leave it changed for the tests that share this desktop.
+        Desktop::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                           QString::number(dialog) });
+        Desktop::xdotool({ QStringLiteral("type"), QStringLiteral("wrong") });
+        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
         QTest::qWait(500);
         QVERIFY(windowNamed(QStringLiteral("^Unlock$")) != 0);
         QCOMPARE(Desktop::noteRect(window).height(), 20);
 
-        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("--window"),
-                           QString::number(dialog), QStringLiteral("ctrl+a"),
+        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"),
                            QStringLiteral("BackSpace") });
-        Desktop::xdotool({ QStringLiteral("type"), QStringLiteral("--window"),
-                           QString::number(dialog), QStringLiteral("open sesame") });
-        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("--window"),
-                           QString::number(dialog), QStringLiteral("Return") });
+        Desktop::xdotool({ QStringLiteral("type"), QStringLiteral("open sesame") });
+        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
         QVERIFY(NotesProfile::waitFor(5000, [&] {
             return Desktop::noteRect(window).height() == 220;
         }));
