@@ -37,18 +37,49 @@ private slots:
         const QRect place(300, 200, 320, 220);
         QVERIFY(profile.addNote(0, place, QStringLiteral("<p>Secret plans</p>")));
         const QString id = NotesProfile::idOf(0);
-        // The note as the lock leaves it: the digest of the password, and
-        // the note collapsed to its title bar.
-        const QString digest = QString::fromLatin1(
-                QCryptographicHash::hash("open sesame", QCryptographicHash::Md5).toHex().toUpper());
-        QSqlQuery q(profile.db());
-        QVERIFY(q.exec(QStringLiteral("UPDATE Notes SET LockData = '%1', Minimized = 1, WPM_H = 220, "
-                                      "WPM_W = 320")
-                               .arg(digest)));
 
+        // Lock it from its menu: Settings, then Lock (the items before them
+        // that need a selection or a clipboard are skipped by the keys).
         QVERIFY(profile.start());
         QVERIFY(profile.waitUntilAllShown(20000));
-        const quint64 window = profile.rows().value(id).handle;
+        quint64 window = profile.rows().value(id).handle;
+        const QRect open = Desktop::noteRect(window);
+        Desktop::xdotool({ QStringLiteral("mousemove"), QString::number(open.center().x()),
+                           QString::number(open.center().y()) });
+        Desktop::xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+        QTest::qWait(300);
+        Desktop::xdotool({ QStringLiteral("click"), QStringLiteral("3") });
+        QTest::qWait(500);
+        for (const char *key : { "Down", "Down", "Down", "Right", "Down", "Return" }) {
+            Desktop::xdotool({ QStringLiteral("key"), QLatin1String(key) });
+            QTest::qWait(150);
+        }
+        quint64 lockDialog = 0;
+        QVERIFY(NotesProfile::waitFor(5000, [&] {
+            return (lockDialog = windowNamed(QStringLiteral("^Lock$"))) != 0;
+        }));
+        Desktop::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                           QString::number(lockDialog) });
+        Desktop::xdotool({ QStringLiteral("type"), QStringLiteral("open sesame") });
+        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("Tab") });
+        Desktop::xdotool({ QStringLiteral("type"), QStringLiteral("open sesame") });
+        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
+        const QString digest = QString::fromLatin1(
+                QCryptographicHash::hash("open sesame", QCryptographicHash::Md5).toHex().toUpper());
+        QVERIFY(NotesProfile::waitFor(5000, [&] {
+            QSqlQuery r(profile.db());
+            r.exec(QStringLiteral("SELECT LockData FROM Notes"));
+            return r.next() && r.value(0).toString() == digest;
+        }));
+        QVERIFY(NotesProfile::waitFor(5000, [&] {
+            return Desktop::noteRect(window).height() == 20;
+        }));
+        QVERIFY(profile.terminate());
+
+        // After a restart it opens locked: its title bar only.
+        QVERIFY(profile.start());
+        QVERIFY(profile.waitUntilAllShown(20000));
+        window = profile.rows().value(id).handle;
         QVERIFY(NotesProfile::waitFor(5000, [&] {
             return Desktop::noteRect(window).height() == 20;
         }));
