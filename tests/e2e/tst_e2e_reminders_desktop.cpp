@@ -136,6 +136,38 @@ private slots:
         }));
         // Cancel leaves the reminder as it was.
         QCOMPARE(value(p, "SELECT count(*) FROM Tasks").toInt(), 1);
+
+        // A reminder set from the fired note's menu (Settings, Reminder) and
+        // confirmed with Enter gives that note a task row and its icon.
+        const QString firedId = NotesProfile::idOf(1);
+        const quint64 firedNote = p.rows().value(firedId).handle;
+        const QRect firedRect = Desktop::noteRect(firedNote);
+        Desktop::xdotool({ "mousemove", QString::number(firedRect.center().x()),
+                           QString::number(firedRect.center().y()) });
+        Desktop::xdotool({ "click", "1" });
+        QTest::qWait(300);
+        Desktop::xdotool({ "click", "3" });
+        QTest::qWait(500);
+        for (const char *key : { "Down", "Down", "Down", "Right", "Return" }) {
+            Desktop::xdotool({ "key", key });
+            QTest::qWait(150);
+        }
+        QVERIFY(NotesProfile::waitFor(10000, [&] {
+            dialog = Desktop::run("xdotool",
+                                  { "search", "--onlyvisible", "--name", "^Reminder options$" })
+                             .trimmed();
+            return !dialog.isEmpty();
+        }));
+        QTest::qWait(300);
+        Desktop::xdotool({ "key", "Return" });
+        QVERIFY(NotesProfile::waitFor(5000, [&] {
+            return value(p, "SELECT HasTask FROM Notes WHERE UniqueID = '" + firedId + "'").toInt()
+                    == 1;
+        }));
+        QCOMPARE(value(p, "SELECT count(*) FROM Tasks WHERE UniqueID = '" + firedId + "'").toInt(),
+                 1);
+        QTest::qWait(300);
+        Desktop::screenshot(Desktop::artifactsFolder() + "/reminder-set.png");
         QVERIFY(p.terminate());
     }
 };
