@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <optional>
+
 // Small helpers around the X tools the desktop tests drive the program with.
 namespace Desktop {
 
@@ -138,6 +140,40 @@ inline QString artifactsFolder()
     const QString dir = QStringLiteral(DD_BIN_DIR "/../artifacts");
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();
+}
+
+// The program's icon inside trayer (16 to 32 pixels square).
+inline std::optional<QRect> trayIcon()
+{
+    const QString trayer =
+            run(QStringLiteral("xdotool"),
+                { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--class"), QStringLiteral("trayer") })
+                    .split(u'\n')
+                    .value(0);
+    if (trayer.isEmpty())
+        return std::nullopt;
+    const QString tree =
+            run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), trayer, QStringLiteral("-tree") });
+    const QRegularExpression re(QStringLiteral(
+            "(0x[0-9a-f]+) .*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)\\s+\\+(-?\\d+)\\+(-?\\d+)"));
+    for (const QString &line : tree.split(u'\n')) {
+        const auto m = re.match(line);
+        if (m.hasMatch() && m.captured(2).toInt() >= 16 && m.captured(2).toInt() <= 32)
+            return QRect(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(2).toInt(),
+                         m.captured(3).toInt());
+    }
+    return std::nullopt;
+}
+
+// The Control Panel: the one viewable top-level window of its size.
+inline std::optional<QRect> controlPanel()
+{
+    for (const auto &[id, rect] : topLevels()) {
+        if (rect.size() == QSize(267, 174) && isViewable(id))
+            return rect;
+    }
+    return std::nullopt;
 }
 
 } // namespace Desktop

@@ -56,34 +56,9 @@ class TestTrayDesktop : public QObject
     int allNotes() { return rows("SELECT count(*) FROM Notes").value(0).value(0).toInt(); }
 
     // The program's icon inside trayer.
-    std::optional<QRect> trayIcon()
-    {
-        const QString trayer =
-                Desktop::run("xdotool", { "search", "--onlyvisible", "--class", "trayer" })
-                        .split('\n')
-                        .value(0);
-        if (trayer.isEmpty())
-            return std::nullopt;
-        const QString tree = Desktop::run("xwininfo", { "-id", trayer, "-tree" });
-        const QRegularExpression re(QStringLiteral(
-                "(0x[0-9a-f]+) .*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)\\s+\\+(-?\\d+)\\+(-?\\d+)"));
-        for (const QString &line : tree.split('\n')) {
-            const auto m = re.match(line);
-            if (m.hasMatch() && m.captured(2).toInt() >= 16 && m.captured(2).toInt() <= 32)
-                return QRect(m.captured(6).toInt(), m.captured(7).toInt(), m.captured(2).toInt(),
-                             m.captured(3).toInt());
-        }
-        return std::nullopt;
-    }
+    std::optional<QRect> trayIcon() { return Desktop::trayIcon(); }
 
-    std::optional<QRect> controlPanel()
-    {
-        for (const auto &[id, rect] : Desktop::topLevels()) {
-            if (rect.size() == QSize(267, 174) && Desktop::isViewable(id))
-                return rect;
-        }
-        return std::nullopt;
-    }
+    std::optional<QRect> controlPanel() { return Desktop::controlPanel(); }
 
     void click(const QPoint &p)
     {
