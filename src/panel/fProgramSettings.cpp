@@ -601,7 +601,9 @@ void TfrmProgramSettings::showEvent(QShowEvent *event)
     if (email_edtSMTPPort->text().trimmed().isEmpty()) {
         email_chkSMTPdefaultPort->setChecked(true);
     }
-    m_lastPortTyped.clear();
+    // The stored port counts as typed before: unchecking the box brings it back.
+    m_lastPortTyped = email_chkSMTPdefaultPort->isChecked() ? QString()
+                                                             : email_edtSMTPPort->text().trimmed();
     defaultPortToggled(email_chkSMTPdefaultPort->isChecked());
     applyTheme(-1);
     m_groupsPageEntered = currentPage() == Groups;
