@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -333,6 +334,26 @@ private slots:
         QCOMPARE(g.StayOnTop, false);
         QCOMPARE(g.FontSize, 14);
         QCOMPARE(g.Width, 321);
+    }
+
+    // A picture of every page for the build's artefacts, in the Default and
+    // the Black theme.
+    void picturesOfEveryPage()
+    {
+        Setup s;
+        TfrmProgramSettings &d = s.open();
+        const QString dir = QStringLiteral(DD_BIN_DIR "/../artifacts");
+        QVERIFY(QDir().mkpath(dir));
+        static constexpr const char *Names[] = { "general", "groups", "hotkeys", "email",
+                                                 "advanced" };
+        for (int p = 0; p < TfrmProgramSettings::PageCount; ++p) {
+            d.pageButton(TfrmProgramSettings::Page(p))->click();
+            QVERIFY(d.grab().save(dir + QStringLiteral("/settings-%1.png").arg(QLatin1String(Names[p]))));
+        }
+        d.appearance_ProgramColorTheme->setCurrentIndex(ColourThemes::Black);
+        emit d.appearance_ProgramColorTheme->activated(ColourThemes::Black);
+        d.pageButton(TfrmProgramSettings::General)->click();
+        QVERIFY(d.grab().save(dir + QStringLiteral("/settings-general-black.png")));
     }
 
     void autoBackupCheckBoxIsStored()
