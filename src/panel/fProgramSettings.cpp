@@ -6,6 +6,8 @@
 #include "uData.h"
 #include "uLanguage.h"
 #include "uMailPassword.h"
+#include "uNotesStore.h"
+#include "uPrompt.h"
 #include "uSettings.h"
 #include "uShortCut.h"
 #include "uSkinsAndGroupsData.h"
@@ -432,6 +434,15 @@ QWidget *TfrmProgramSettings::createAdvancedPage()
     advanced_chkAutoBackup = new QCheckBox(page);
     advanced_chkAutoBackup->setObjectName(QStringLiteral("advanced_chkAutoBackup"));
     l->addWidget(advanced_chkAutoBackup);
+    l->addSpacing(12);
+    auto *resetRow = new QHBoxLayout;
+    btnResetPositions = new QPushButton(page);
+    btnResetPositions->setObjectName(QStringLiteral("btnResetPositions"));
+    resetRow->addWidget(btnResetPositions);
+    resetRow->addStretch(1);
+    l->addLayout(resetRow);
+    connect(btnResetPositions, &QPushButton::clicked, this,
+            &TfrmProgramSettings::ResetPositionsClick);
     l->addStretch(1);
 
     const bool fileWork = m_host.backupCommands() != nullptr;
@@ -524,6 +535,7 @@ void TfrmProgramSettings::applyTexts()
             ->setText(text("labels", "LBL_NOTESBACKUP", "Notes database backup:"));
     btnCreateBackup->setText(text("buttons", "BTN_CREATE", "Create"));
     btnRestoreBackup->setText(text("buttons", "BTN_RESTORE", "Restore"));
+    btnResetPositions->setText(text("buttons", "BTN_RESETPOSITIONS", "Reset note positions"));
     advanced_chkAutoBackup->setText(
             text("labels", "LBL_AUTOBACKUP", "Back up the notes automatically once a day"));
 }
@@ -720,6 +732,53 @@ void TfrmProgramSettings::closeEvent(QCloseEvent *event)
     }
     m_hold.release();
     QDialog::closeEvent(event);
+}
+
+// --- Note positions ---------------------------------------------------------
+
+void CascadeNotePositions(QList<TNotePosition> &positions, const QSize &screen)
+{
+    constexpr int Step = 20;
+    constexpr int LastOffset = 100;
+    constexpr int ResetSize = 200;
+    int offset = 0;
+    for (TNotePosition &p : positions) {
+        int width = p.right - p.left;
+        int height = p.bottom - p.top;
+        if (width <= 130 || height <= 60 || width >= screen.width() || height >= screen.height()) {
+            width = ResetSize;
+            height = ResetSize;
+        }
+        p.left = screen.width() / 2 + offset - width / 2;
+        p.top = screen.height() / 2 + offset - height / 2;
+        p.right = p.left + width;
+        p.bottom = p.top + height;
+        offset = offset < LastOffset ? offset + Step : 0;
+    }
+}
+
+void TfrmProgramSettings::ResetPositionsClick()
+{
+    if (!m_host.prompt().question(
+                this, text("captions", "CPT_CONFIRM", "Confirm"),
+                text("messages", "MSG_RESETCONFIRM", "Are you sure to continue with reset?")))
+        return;
+    TNotesStore store(m_data.connection());
+    if (store.positions().isEmpty() || m_data.run().ShowingNotes || m_data.run().Closing)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setEnabled(false);
+    m_host.HideAllNotes();
+    TRemindersHold hold = m_data.run().holdReminders();
+    // Read again: closing the windows wrote their last positions.
+    QList<TNotePosition> positions = store.positions();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    CascadeNotePositions(positions, screen ? screen->geometry().size() : QSize(1024, 768));
+    for (const TNotePosition &p : std::as_const(positions))
+        store.setPosition(p);
+    hold.release();
+    setEnabled(true);
+    QApplication::restoreOverrideCursor();
 }
 
 // --- Hotkeys ----------------------------------------------------------------

@@ -20,6 +20,7 @@ class QStackedWidget;
 class QToolButton;
 class QFontComboBox;
 class IPasswordKeyring;
+class IPrompt;
 class TData;
 class TSkinsAndGroupsData;
 class TBackupCommands;
@@ -37,7 +38,16 @@ public:
     virtual void GroupsReordered() = 0;
     // nullptr when the program has no file work (backup and restore off).
     virtual TBackupCommands *backupCommands() = 0;
+    // Every note window closed and saved ("Hide All").
+    virtual void HideAllNotes() = 0;
+    virtual IPrompt &prompt() = 0;
 };
+
+struct TNotePosition;
+// Places the notes in a cascade from the middle of a screen of the given
+// size, 20 pixels apart and starting over after 100; a note too small or as
+// large as the screen becomes 200 by 200.
+void CascadeNotePositions(QList<TNotePosition> &positions, const QSize &screen);
 
 // The Program Settings dialog: every user setting in one window, on five
 // pages chosen from a toolbar. The plain settings are written to the
@@ -67,6 +77,8 @@ public:
 
     // The Close button: writes everything and closes.
     void CloseClick();
+    // Puts every note back on the screen after asking.
+    void ResetPositionsClick();
 
     // Controls, named as their stored properties.
     QToolButton *pageButton(Page page) const { return m_pageButtons[page]; }
@@ -111,6 +123,7 @@ public:
     QPushButton *btnCreateBackup = nullptr;
     QPushButton *btnRestoreBackup = nullptr;
     QCheckBox *advanced_chkAutoBackup = nullptr;
+    QPushButton *btnResetPositions = nullptr;
     QPushButton *btnClose = nullptr;
 
     // The theme the open dialog shows.

@@ -309,8 +309,9 @@ namespace {
 class TMainSettingsHost : public ISettingsHost
 {
 public:
-    TMainSettingsHost(TDudodiRedurMainForm &main, std::function<void()> groupsReordered)
-        : m_main(main), m_groupsReordered(std::move(groupsReordered))
+    TMainSettingsHost(TDudodiRedurMainForm &main, IPrompt &prompt,
+                      std::function<void()> groupsReordered)
+        : m_main(main), m_prompt(prompt), m_groupsReordered(std::move(groupsReordered))
     {
     }
     void UnRegisterGlobalHotKeys() override { m_main.UnRegisterGlobalHotKeys(); }
@@ -321,9 +322,12 @@ public:
     }
     void GroupsReordered() override { m_groupsReordered(); }
     TBackupCommands *backupCommands() override { return m_main.backupCommands(); }
+    void HideAllNotes() override { m_main.HideNotes(QStringLiteral("ALL"), nullptr); }
+    IPrompt &prompt() override { return m_prompt; }
 
 private:
     TDudodiRedurMainForm &m_main;
+    IPrompt &m_prompt;
     std::function<void()> m_groupsReordered;
 };
 } // namespace
@@ -331,7 +335,7 @@ private:
 void TDudodiRedurMainForm::ProgramSettings()
 {
     if (!m_settingsHost) {
-        m_settingsHost = std::make_unique<TMainSettingsHost>(*this, [this] {
+        m_settingsHost = std::make_unique<TMainSettingsHost>(*this, m_prompt, [this] {
             if (m_panel)
                 m_panel->RebuildGroupIcons();
             if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))

@@ -5,11 +5,13 @@
 #include "fProgramSettings.h"
 #include "uColourThemes.h"
 #include "uMailPassword.h"
+#include "uNotesStore.h"
 #include "uSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QScreen>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,6 +53,9 @@ public:
     void ShowRegisterGlobalHotKeysResults(QWidget *) override { calls << QStringLiteral("results"); }
     void GroupsReordered() override { calls << QStringLiteral("reordered"); }
     TBackupCommands *backupCommands() override { return nullptr; }
+    void HideAllNotes() override { calls << QStringLiteral("hide all"); }
+    IPrompt &prompt() override { return scripted; }
+    ScriptedPrompt scripted;
 };
 
 } // namespace
@@ -354,6 +359,49 @@ private slots:
         emit d.appearance_ProgramColorTheme->activated(ColourThemes::Black);
         d.pageButton(TfrmProgramSettings::General)->click();
         QVERIFY(d.grab().save(dir + QStringLiteral("/settings-general-black.png")));
+    }
+
+    void resetNotePositions_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    // Seven notes of 100 x 50 and one of a good size: the small ones become
+    // 200 x 200, all in a cascade from the middle that starts over after 100.
+    void resetNotePositions()
+    {
+        QFETCH(bool, answer);
+        Setup s;
+        TNotesStore store(s.f.data->connection());
+        for (int i = 0; i < 8; ++i) {
+            const QString id = QStringLiteral("N%1").arg(i);
+            QVERIFY(store.insertNewRow(id, QDateTime::currentDateTime(), 1, 0));
+            const int w = i == 7 ? 300 : 100;
+            const int h = i == 7 ? 150 : 50;
+            QVERIFY(store.setPosition({ id, 5, 5, 5 + w, 5 + h }));
+        }
+        s.host.scripted.answers = { answer };
+        s.open().ResetPositionsClick();
+        QCOMPARE(s.host.calls.contains(QStringLiteral("hide all")), answer);
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        const QList<TNotePosition> after = store.positions();
+        QCOMPARE(after.size(), 8);
+        const int offsets[] = { 0, 20, 40, 60, 80, 100, 0, 20 };
+        for (int i = 0; i < 8; ++i) {
+            const TNotePosition &p = after[i];
+            if (!answer) {
+                QCOMPARE(p.left, 5);
+                continue;
+            }
+            const int w = i == 7 ? 300 : 200;
+            const int h = i == 7 ? 150 : 200;
+            QCOMPARE(p.right - p.left, w);
+            QCOMPARE(p.bottom - p.top, h);
+            QCOMPARE(p.left, screen.width() / 2 + offsets[i] - w / 2);
+            QCOMPARE(p.top, screen.height() / 2 + offsets[i] - h / 2);
+        }
+        QVERIFY(s.f.data->run().RemindersOnHold()); // the dialog's own hold stays
     }
 
     void autoBackupCheckBoxIsStored()
