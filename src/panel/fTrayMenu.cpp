@@ -207,7 +207,9 @@ void TfrmTrayMenu::createMenu()
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     connect(mnuHelp, &QAction::triggered, this, &TfrmTrayMenu::openSupportPage);
     popMenu->addSeparator();
-    // Program Settings joins this block likewise.
+    mnuProgramSettings = popMenu->addAction(QString());
+    mnuProgramSettings->setObjectName(QStringLiteral("mnuProgramSettings"));
+    connect(mnuProgramSettings, &QAction::triggered, this, &TfrmTrayMenu::settingsRequested);
     mnuSearchNotes = popMenu->addAction(QString());
     mnuSearchNotes->setObjectName(QStringLiteral("mnuSearchNotes"));
     mnuSearchNotes->setEnabled(false);
@@ -242,6 +244,7 @@ void TfrmTrayMenu::ApplyTexts()
     mnuHelp->setText(text("menus", "MNU_HELP", "Help && Support"));
     mnuSearchNotes->setText(text("menus", "MNU_SEARCHNOTES", "Search Notes"));
     mnuRecycleBin->setText(text("menus", "MNU_RECYCLEBIN", "Recycle Bin"));
+    mnuProgramSettings->setText(text("menus", "MNU_PROGRAMSETTINGS", "Program Settings"));
 }
 
 void TfrmTrayMenu::RebuildGroupIcons()

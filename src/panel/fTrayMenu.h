@@ -77,6 +77,8 @@ signals:
     void searchRequested();
     // The user chose Recycle Bin in the Options menu.
     void recycleBinRequested();
+    // The user chose Program Settings in the Options menu.
+    void settingsRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -129,4 +131,5 @@ private:
     QAction *mnuHelp = nullptr;
     QAction *mnuSearchNotes = nullptr;
     QAction *mnuRecycleBin = nullptr;
+    QAction *mnuProgramSettings = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "fMain.h"
 
+#include "fProgramSettings.h"
+#include "fSearch.h"
+
 #include "fSendEMailDlg.h"
 #include "fRecycleBin.h"
 #include "fReminderDlg.h"
@@ -97,6 +100,8 @@ void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
         connect(m_panel, &TfrmTrayMenu::searchRequested, this, &TDudodiRedurMainForm::SearchNotes);
         connect(m_panel, &TfrmTrayMenu::recycleBinRequested, this,
                 &TDudodiRedurMainForm::RecycleBin);
+        connect(m_panel, &TfrmTrayMenu::settingsRequested, this,
+                &TDudodiRedurMainForm::ProgramSettings);
     }
     updateTrayIcon();
 }
@@ -297,6 +302,50 @@ void TDudodiRedurMainForm::RecycleBin()
 {
     m_windows.bringUp(TWindowKind::RecycleBin,
                       [this] { return new TfrmRecycleBin(m_data, m_records, m_skins, m_prompt); });
+}
+
+namespace {
+// The main form's side of the settings dialog.
+class TMainSettingsHost : public ISettingsHost
+{
+public:
+    TMainSettingsHost(TDudodiRedurMainForm &main, IPrompt &prompt,
+                      std::function<void()> groupsReordered)
+        : m_main(main), m_prompt(prompt), m_groupsReordered(std::move(groupsReordered))
+    {
+    }
+    void UnRegisterGlobalHotKeys() override { m_main.UnRegisterGlobalHotKeys(); }
+    void RegisterGlobalHotKeys() override { m_main.RegisterGlobalHotKeys(); }
+    void ShowRegisterGlobalHotKeysResults(QWidget *owner) override
+    {
+        m_main.ShowRegisterGlobalHotKeysResults(owner);
+    }
+    void GroupsReordered() override { m_groupsReordered(); }
+    TBackupCommands *backupCommands() override { return m_main.backupCommands(); }
+    void HideAllNotes() override { m_main.HideNotes(QStringLiteral("ALL"), nullptr); }
+    IPrompt &prompt() override { return m_prompt; }
+
+private:
+    TDudodiRedurMainForm &m_main;
+    IPrompt &m_prompt;
+    std::function<void()> m_groupsReordered;
+};
+} // namespace
+
+void TDudodiRedurMainForm::ProgramSettings()
+{
+    if (!m_settingsHost) {
+        m_settingsHost = std::make_unique<TMainSettingsHost>(*this, m_prompt, [this] {
+            if (m_panel)
+                m_panel->RebuildGroupIcons();
+            if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
+                search->markScopesStale();
+            updateTrayIcon();
+        });
+    }
+    m_windows.bringUp(TWindowKind::Settings, [this] {
+        return new TfrmProgramSettings(m_data, m_skins, *m_settingsHost);
+    });
 }
 
 QRect TDudodiRedurMainForm::ControlPanelScreen() const

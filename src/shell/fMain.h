@@ -30,6 +30,7 @@ class TCompositorWatch;
 class IPrompt;
 class TFileWork;
 class TBackupCommands;
+class ISettingsHost;
 
 // The hidden main form: the principal window of the running program. It is
 // never shown; it owns the tray icon and the commands that act on all notes,
@@ -69,6 +70,8 @@ public:
     void SearchNotes();
     // Brings the recycle bin to the front, or opens it.
     void RecycleBin();
+    // Brings the Program Settings dialog to the front, or opens it.
+    void ProgramSettings();
 
     // INoteHost
     void NoteTextChanged() override;
@@ -191,4 +194,5 @@ private:
     TCompositorWatch *m_compositorWatch = nullptr;
     TFileWork *m_fileWork = nullptr;
     TBackupCommands *m_backupCommands = nullptr;
+    std::unique_ptr<ISettingsHost> m_settingsHost;
 };

@@ -119,6 +119,29 @@ QList<TNotePassRow> TNotesStore::passRows() const
     return list;
 }
 
+QList<TNotePosition> TNotesStore::positions() const
+{
+    QList<TNotePosition> list;
+    TStoreStatus status;
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT UniqueID, WP_L, WP_T, WP_R, WP_B FROM Notes"
+                                        " ORDER BY rowid"),
+                         {}, status);
+    while (q && q->next()) {
+        list << TNotePosition { q->value(0).toString(), q->value(1).toInt(), q->value(2).toInt(),
+                                q->value(3).toInt(), q->value(4).toInt() };
+    }
+    return list;
+}
+
+bool TNotesStore::setPosition(const TNotePosition &p)
+{
+    return write(QStringLiteral("UPDATE Notes SET WP_L = ?, WP_T = ?, WP_R = ?, WP_B = ?"
+                                " WHERE UniqueID = ?"),
+                 { p.left, p.top, p.right, p.bottom, p.uniqueId }, true);
+}
+
 std::optional<TNoteRow> TNotesStore::readRow(const QString &uniqueId) const
 {
     TStoreStatus status;

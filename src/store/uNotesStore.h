@@ -47,6 +47,13 @@ struct TNoteCloseState
 };
 
 // A note as a pass over the notes sees it (show, hide, save).
+// Where a closed note's window goes: WP_L, WP_T, WP_R and WP_B.
+struct TNotePosition
+{
+    QString uniqueId;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct TNotePassRow
 {
     QString id;
@@ -96,6 +103,9 @@ public:
     bool saveText(const QString &uniqueId, const QByteArray &text);
     bool writeOnClose(const QString &uniqueId, const TNoteCloseState &state);
     bool setDontHide(const QString &uniqueId, bool dontHide);
+    // Every note's position, in table order.
+    QList<TNotePosition> positions() const;
+    bool setPosition(const TNotePosition &position);
     bool setGroup(const QString &uniqueId, int groupId);
     // "0" unlocks; a digest locks. False when the row is missing.
     bool setLockData(const QString &uniqueId, const QString &lockData);
