@@ -394,7 +394,8 @@ void TfrmNote::OpenReminderDialog()
         return;
     QString subject = m_editor->firstItemText();
     if (subject.trimmed().isEmpty())
-        subject = QStringLiteral("no subject");
+        subject = LangText(QStringLiteral("labels"), QStringLiteral("LBL_NOSUBJECT"),
+                           QStringLiteral("no subject"));
     // A pinned note would cover its own dialog.
     const bool onTop = m_ctl.state().OnTop;
     if (onTop)
