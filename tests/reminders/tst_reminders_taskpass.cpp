@@ -104,8 +104,8 @@ void TestTaskPass::passes()
     ReminderFixture f;
     f.addNote(QStringLiteral("n1"), true);
     f.addNote(QStringLiteral("n2"), true);
-    for (const QString &spec : tasks) {
-        const QStringList parts = spec.split(u' ');
+    for (const QString &taskText : tasks) {
+        const QStringList parts = taskText.split(u' ');
         ReminderFixture::Task t;
         t.time = parts[0].size() == 12 || parts[0].size() != 5 ? parts[0]
                                                                : on1Jan(qPrintable(parts[0]));
@@ -114,7 +114,7 @@ void TestTaskPass::passes()
         t.mail = parts[2].contains(u'M');
         t.program = parts[2].contains(u'P');
         if (parts.size() > 3)
-            t.programText = spec.section(u' ', 3);
+            t.programText = taskText.section(u' ', 3);
         f.addTask(t);
     }
 
@@ -167,8 +167,8 @@ void TestTaskPass::passes()
     for (QString &entry : fired) {
         if (!entry.contains(" ? "))
             continue;
-        for (const QString &spec : tasks) {
-            const QStringList parts = spec.split(u' ');
+        for (const QString &taskText : tasks) {
+            const QStringList parts = taskText.split(u' ');
             const QChar action = entry.contains(" program ") ? u'P' : u'M';
             if (parts[2].contains(action)) {
                 entry.replace(" ? ", u' ' + parts[1] + u' ');
