@@ -7,6 +7,7 @@
 #include "uMailPassword.h"
 #include "uNotesStore.h"
 #include "uSettings.h"
+#include "uAutoRun.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,12 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QToolButton>
+
+#include <unistd.h>
 
 namespace {
 
@@ -353,12 +359,12 @@ private slots:
                                                  "advanced" };
         for (int p = 0; p < TfrmProgramSettings::PageCount; ++p) {
             d.pageButton(TfrmProgramSettings::Page(p))->click();
-            QVERIFY(d.grab().save(dir + QStringLiteral("/settings-%1.png").arg(QLatin1String(Names[p]))));
+            QVERIFY(d.grab().save(dir + QStringLiteral("/settings-offscreen-%1.png").arg(QLatin1String(Names[p]))));
         }
         d.appearance_ProgramColorTheme->setCurrentIndex(ColourThemes::Black);
         emit d.appearance_ProgramColorTheme->activated(ColourThemes::Black);
         d.pageButton(TfrmProgramSettings::General)->click();
-        QVERIFY(d.grab().save(dir + QStringLiteral("/settings-general-black.png")));
+        QVERIFY(d.grab().save(dir + QStringLiteral("/settings-offscreen-general-black.png")));
     }
 
     void resetNotePositions_data()
@@ -414,6 +420,80 @@ private slots:
         s.close();
         QCOMPARE(s.f.setting(QStringLiteral("advanced_chkAutoBackup_Checked")), QStringLiteral("False"));
         QVERIFY(!s.f.data->GeneralSettings.AutoBackup);
+    }
+
+    void autoRunEntryFollowsTheBox_data()
+    {
+        QTest::addColumn<QString>("folder"); // writable, readonly, file
+        QTest::addColumn<bool>("entryBefore");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("entryAfter");
+        QTest::newRow("ticked writes the entry") << "writable" << false << true << true;
+        QTest::newRow("unticked removes it") << "writable" << true << true << false;
+        QTest::newRow("read-only folder") << "readonly" << false << false << false;
+        QTest::newRow("a file in the folder's place") << "file" << false << false << false;
+    }
+    // The box is clicked once: on where it was off, off where the entry was
+    // there before.
+    void autoRunEntryFollowsTheBox()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, entryBefore);
+        Setup s;
+        const QString autostart =
+                QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                + QStringLiteral("/autostart");
+        QDir(autostart).removeRecursively();
+        QFile::remove(autostart);
+        bool mounted = false;
+        auto restore = qScopeGuard([&] {
+            if (mounted)
+                QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), autostart });
+            QFile::setPermissions(autostart, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ExeOwner);
+            QFile::remove(autostart);
+            QDir(autostart).removeRecursively();
+        });
+        if (folder == QLatin1String("file")) {
+            QFile file(autostart);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(autostart));
+        }
+        if (entryBefore) {
+            AutoRun::WriteAutoRun(true, QStringLiteral("/usr/bin/true"));
+            QVERIFY(AutoRun::IsAutoRunEntryPresent());
+        }
+        if (folder == QLatin1String("readonly")) {
+            // Permissions do not stop root: a read-only file system does.
+            if (::geteuid() == 0) {
+                const auto mount = [](const QStringList &args) {
+                    return QProcess::execute(QStringLiteral("mount"), args) == 0;
+                };
+                if (!mount({ QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                             QStringLiteral("size=1m,ro"), QStringLiteral("tmpfs"), autostart }))
+                    QSKIP("a file system cannot be mounted here");
+                mounted = true;
+            } else {
+                QVERIFY(QFile::setPermissions(autostart,
+                                              QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            }
+        }
+        s.writeRaw(QStringLiteral("general_chkAutoRun_Checked"),
+                   entryBefore ? QStringLiteral("True") : QStringLiteral("False"));
+
+        TfrmProgramSettings &d = s.open();
+        QTEST(d.general_chkAutoRun->isEnabled(), "enabled");
+        d.general_chkAutoRun->click();
+        s.close();
+        QTEST(AutoRun::IsAutoRunEntryPresent(), "entryAfter");
+        if (AutoRun::IsAutoRunEntryPresent()) {
+            QFile entry(AutoRun::EntryPath());
+            QVERIFY(entry.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(entry.readAll())
+                            .contains(QStringLiteral("Exec=\"%1\"\n")
+                                              .arg(QCoreApplication::applicationFilePath())));
+        }
     }
 };
 
