@@ -10,7 +10,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimeZone>
@@ -25,11 +29,20 @@ namespace {
 class UpdateServer : public QObject
 {
 public:
-    UpdateServer()
+    // With a TLS configuration, an HTTPS server.
+    explicit UpdateServer(const std::optional<QSslConfiguration> &tls = std::nullopt)
     {
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        if (tls) {
+            auto *server = new QSslServer(this);
+            server->setSslConfiguration(*tls);
+            m_server = server;
+        } else {
+            m_server = new QTcpServer(this);
+        }
+        QVERIFY(m_server->listen(QHostAddress::LocalHost));
+        m_scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection()) {
                 socket->setParent(this);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
             }
@@ -38,7 +51,7 @@ public:
 
     QString url(const QString &path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_server->serverPort()).arg(path);
     }
 
     int requests = 0;
@@ -69,6 +82,8 @@ private:
             ok(QByteArray(10 * 1024 * 1024, 'x'));
         else if (path == "/moved")
             reply(socket, "302 Found", {}, "Location: /v50\r\n");
+        else if (path.startsWith("/to?"))
+            reply(socket, "302 Found", {}, "Location: " + path.mid(4) + "\r\n");
         else if (path == "/loop")
             reply(socket, "302 Found", {}, "Location: /loop\r\n");
         else if (path == "/broken")
@@ -88,7 +103,8 @@ private:
         socket->write(body);
     }
 
-    QTcpServer m_server;
+    QTcpServer *m_server = nullptr;
+    QString m_scheme;
     QHash<QTcpSocket *, QByteArray> m_requests;
 };
 
@@ -125,6 +141,7 @@ private slots:
     void newerVersionQuestion_data();
     void newerVersionQuestion();
     void emptyAddressHidesLink();
+    void httpsIsVerified();
 
 private:
     std::unique_ptr<TfrmAbout> makeDialog(const QString &checkUrl);
@@ -379,6 +396,56 @@ void TestAbout::emptyAddressHidesLink()
     QVERIFY(!link->isVisible());
     dialog->lblCheckUpdatesClick();
     QVERIFY(!dialog->updateCheck().isRunning());
+    QCOMPARE(m_server->requests, 0);
+}
+
+void TestAbout::httpsIsVerified()
+{
+    // A certificate for 127.0.0.1 that nobody trusts yet.
+    const QString dir = TestMain::environment().root();
+    const QString keyFile = dir + QStringLiteral("/server.key");
+    const QString certFile = dir + QStringLiteral("/server.crt");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyFile,
+                    "-out", certFile });
+    QVERIFY(openssl.waitForFinished(30000));
+    QCOMPARE(openssl.exitCode(), 0);
+    QFile keyIn(keyFile);
+    QVERIFY(keyIn.open(QIODevice::ReadOnly));
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certFile);
+    QCOMPARE(certificates.size(), 1);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificates.first());
+    tls.setPrivateKey(QSslKey(&keyIn, QSsl::Rsa));
+    UpdateServer secure(tls);
+
+    // The one message a check gives (empty when there are more or none).
+    const auto check = [this](const QString &url) -> QString {
+        m_prompt.log.clear();
+        auto dialog = makeDialog(url);
+        dialog->lblCheckUpdatesClick();
+        if (!QTest::qWaitFor([&] { return !dialog->updateCheck().isRunning(); }, 10000))
+            return QStringLiteral("still running");
+        return m_prompt.log.size() == 1 ? m_prompt.log[0].text : QString();
+    };
+    const QString network = QStringLiteral("A network error occured while checking for updates");
+
+    QCOMPARE(check(secure.url(QStringLiteral("/v43"))), network);
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const QString latest = check(secure.url(QStringLiteral("/v43")));
+    // Sent from HTTPS to plain HTTP, the check does not follow.
+    const QString downgraded =
+            check(secure.url(QStringLiteral("/to?") + m_server->url(QStringLiteral("/v43"))));
+    QSslConfiguration::setDefaultConfiguration(before);
+
+    QCOMPARE(latest, QStringLiteral("You are using the latest version"));
+    QCOMPARE(downgraded, network);
     QCOMPARE(m_server->requests, 0);
 }
 
