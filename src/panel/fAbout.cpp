@@ -101,9 +101,8 @@ QString TfrmAbout::downloadAddress()
 
 TfrmAbout::TfrmAbout(TData &data, IPrompt &prompt, QWidget *parent)
     : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                      | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                      | Qt::WindowStaysOnTopHint)
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
     , m_data(data)
     , m_prompt(prompt)
     , m_programFile(QCoreApplication::applicationFilePath())
@@ -201,8 +200,8 @@ void TfrmAbout::ApplyTexts()
     lblThankYou1->setText(text("infolabels", "INFOLBL_THANKYOU1", "To all our users -"));
     lblThankYou2->setText(text("infolabels", "INFOLBL_THANKYOU2",
                                "Without the support and feedback of those who download"));
-    lblThankYou3->setText(text("infolabels", "INFOLBL_THANKYOU3",
-                               "and use our software we would not be here."));
+    lblThankYou3->setText(
+            text("infolabels", "INFOLBL_THANKYOU3", "and use our software we would not be here."));
     lblThankYou4->setText(text("infolabels", "INFOLBL_THANKYOU4", "Thank you!"));
     // The lines are centred: their places were chosen to centre them, and a
     // translation or another font gives them other lengths.
@@ -238,8 +237,8 @@ void TfrmAbout::showEvent(QShowEvent *event)
 
 void TfrmAbout::showVersion()
 {
-    QString line = text("infolabels", "INFOLBL_VERSION", "Version") + QLatin1Char(' ')
-            + programVersion();
+    QString line =
+            text("infolabels", "INFOLBL_VERSION", "Version") + QLatin1Char(' ') + programVersion();
     const QString stamp = ProgramFileStamp(m_programFile);
     if (!stamp.isEmpty())
         line += QStringLiteral(", Build ") + stamp;
@@ -271,26 +270,26 @@ void TfrmAbout::updateCheckDone(TUpdateOutcome outcome)
     const QString warning = text("captions", "CPT_WARNING", "Warning");
     switch (outcome) {
     case TUpdateOutcome::NewerVersion:
-        if (m_prompt.question(
-                    this, text("captions", "CPT_CONFIRM", "Confirm"),
-                    joined(text("messages", "MSG_ISNEWVERSION", "There is a new version available!"),
-                           text("messages", "MSG_ASKFORDOWNLOAD",
-                                "Would you like to download it?")),
-                    true)) {
+        if (m_prompt.question(this, text("captions", "CPT_CONFIRM", "Confirm"),
+                              joined(text("messages", "MSG_ISNEWVERSION",
+                                          "There is a new version available!"),
+                                     text("messages", "MSG_ASKFORDOWNLOAD",
+                                          "Would you like to download it?")),
+                              true)) {
             // Only handed to the desktop's browser: nothing downloaded is run here.
             TShellExecuteThread::Start(m_downloadAddress, TShellExecuteMode::Open, &m_prompt);
             close();
         }
         break;
     case TUpdateOutcome::LatestVersion:
-        m_prompt.notice(this, information,
-                        text("messages", "MSG_USINGLATESTVERSION",
-                             "You are using the latest version"));
+        m_prompt.notice(
+                this, information,
+                text("messages", "MSG_USINGLATESTVERSION", "You are using the latest version"));
         break;
     case TUpdateOutcome::NoUpdates:
-        m_prompt.notice(this, information,
-                        text("messages", "MSG_NOUPDATESAVAILABLE",
-                             "There are no updates available"));
+        m_prompt.notice(
+                this, information,
+                text("messages", "MSG_NOUPDATESAVAILABLE", "There are no updates available"));
         break;
     case TUpdateOutcome::ServerFailure:
         m_prompt.warning(this, warning,

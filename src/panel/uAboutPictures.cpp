@@ -40,9 +40,9 @@ void drawNote(QPainter &painter, const QRectF &box, const NoteColours &colours, 
     painter.setPen(Qt::NoPen);
     for (int i = 4; i >= 1; --i) {
         painter.setBrush(QColor(0, 0, 0, 14));
-        painter.drawRoundedRect(box.translated(1.5, 2.0).adjusted(-i * 0.6, -i * 0.6, i * 0.6,
-                                                                    i * 0.6),
-                                2 + i, 2 + i);
+        painter.drawRoundedRect(
+                box.translated(1.5, 2.0).adjusted(-i * 0.6, -i * 0.6, i * 0.6, i * 0.6), 2 + i,
+                2 + i);
     }
 
     QLinearGradient body(box.topLeft(), box.bottomLeft());
@@ -63,8 +63,8 @@ void drawNote(QPainter &painter, const QRectF &box, const NoteColours &colours, 
     // Close cross and pin at the right of the strip.
     const qreal mark = titleHeight * 0.45;
     const QPointF cross(title.right() - titleHeight * 0.7, title.center().y());
-    painter.setPen(QPen(QColor(0x3A, 0x3A, 0x3A), std::max<qreal>(1.0, mark * 0.35),
-                        Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(QColor(0x3A, 0x3A, 0x3A), std::max<qreal>(1.0, mark * 0.35), Qt::SolidLine,
+                        Qt::RoundCap));
     painter.drawLine(cross + QPointF(-mark / 2, -mark / 2), cross + QPointF(mark / 2, mark / 2));
     painter.drawLine(cross + QPointF(mark / 2, -mark / 2), cross + QPointF(-mark / 2, mark / 2));
     const QPointF pin(cross.x() - titleHeight * 1.1, cross.y());
@@ -100,8 +100,7 @@ QPixmap logo(qreal ratio)
     drawNote(painter, QRectF(14.5, 4.5, 40, 40), Blue, 3, 0.8);
     drawNote(painter, QRectF(4.5, 14.5, 42, 42), Yellow, 4, 0.85);
     // A red tick on the front note: something done.
-    painter.setPen(QPen(QColor(0xD0, 0x3A, 0x2C), 3.2, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
+    painter.setPen(QPen(QColor(0xD0, 0x3A, 0x2C), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     QPainterPath tick;
     tick.moveTo(31, 43);
     tick.lineTo(36.5, 49);

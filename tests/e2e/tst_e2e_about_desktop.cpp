@@ -33,8 +33,9 @@ class TestAboutDesktop : public QObject
     }
     QStringList windowsNamed(const QString &pattern)
     {
-        QStringList found = Desktop::run("xdotool", { "search", "--onlyvisible", "--name", pattern })
-                                    .split('\n', Qt::SkipEmptyParts);
+        QStringList found =
+                Desktop::run("xdotool", { "search", "--onlyvisible", "--name", pattern })
+                        .split('\n', Qt::SkipEmptyParts);
         for (QString &id : found)
             id = id.trimmed();
         return found;
@@ -77,8 +78,9 @@ private slots:
         QDir().mkpath(home);
         m_program = std::make_unique<ProgramProcess>(home, QString());
         m_program->setEnv("QT_QPA_PLATFORM", "xcb");
-        m_program->setEnv("DD_UPDATE_CHECK_URL",
-                          QStringLiteral("http://127.0.0.1:%1/version.ini").arg(m_server.serverPort()));
+        m_program->setEnv(
+                "DD_UPDATE_CHECK_URL",
+                QStringLiteral("http://127.0.0.1:%1/version.ini").arg(m_server.serverPort()));
         QVERIFY(m_program->start());
     }
 

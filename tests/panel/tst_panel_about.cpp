@@ -51,7 +51,10 @@ public:
 
     QString url(const QString &path) const
     {
-        return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_server->serverPort()).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+                .arg(m_scheme)
+                .arg(m_server->serverPort())
+                .arg(path);
     }
 
     int requests = 0;
@@ -198,8 +201,7 @@ void TestAbout::buildStamp_data()
             << QDateTime(QDate(2023, 12, 25), QTime(3, 59), utc) << "1225.3";
     // A time given in another zone is stamped as its UTC time.
     QTest::newRow("east of UTC, day before in UTC")
-            << QDateTime(QDate(2024, 5, 8), QTime(1, 30), QTimeZone(3 * 3600))
-            << "507.22";
+            << QDateTime(QDate(2024, 5, 8), QTime(1, 30), QTimeZone(3 * 3600)) << "507.22";
 }
 
 void TestAbout::buildStamp()
@@ -380,7 +382,8 @@ void TestAbout::newerVersionQuestion()
     QCOMPARE(m_prompt.count(Kind::Question), 1);
     QCOMPARE(m_prompt.log.size(), 1);
     if (yes) {
-        QCOMPARE(m_opened, QStringList { QStringLiteral("https://downloads.example/dudodiredur-setup") });
+        QCOMPARE(m_opened,
+                 QStringList { QStringLiteral("https://downloads.example/dudodiredur-setup") });
         QVERIFY(!dialog->isVisible());
     } else {
         QVERIFY(m_opened.isEmpty());
