@@ -202,7 +202,9 @@ void TfrmTrayMenu::createMenu()
     // Queued, so the question is asked after the menu has closed.
     connect(mnuExit, &QAction::triggered, this, &TfrmTrayMenu::confirmExit, Qt::QueuedConnection);
     popMenu->addSeparator();
-    // About and Quick Start Guide join this block once their windows exist.
+    mnuAbout = popMenu->addAction(QString());
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    connect(mnuAbout, &QAction::triggered, this, &TfrmTrayMenu::aboutRequested);
     mnuHelp = popMenu->addAction(QString());
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     connect(mnuHelp, &QAction::triggered, this, &TfrmTrayMenu::openSupportPage);
@@ -241,6 +243,7 @@ void TfrmTrayMenu::ApplyTexts()
 
     // Menu captions use "&&" for a single "&", as QAction does too.
     mnuExit->setText(text("menus", "MNU_EXITPROGRAM", "Exit QZ7 Dudodiredur"));
+    mnuAbout->setText(text("menus", "MNU_ABOUT", "About"));
     mnuHelp->setText(text("menus", "MNU_HELP", "Help && Support"));
     mnuSearchNotes->setText(text("menus", "MNU_SEARCHNOTES", "Search Notes"));
     mnuRecycleBin->setText(text("menus", "MNU_RECYCLEBIN", "Recycle Bin"));

@@ -79,6 +79,8 @@ signals:
     void recycleBinRequested();
     // The user chose Program Settings in the Options menu.
     void settingsRequested();
+    // The user chose About in the Options menu.
+    void aboutRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -128,6 +130,7 @@ private:
     QToolButton *btnHideAll = nullptr;
     QMenu *popMenu = nullptr;
     QAction *mnuExit = nullptr;
+    QAction *mnuAbout = nullptr;
     QAction *mnuHelp = nullptr;
     QAction *mnuSearchNotes = nullptr;
     QAction *mnuRecycleBin = nullptr;

@@ -1,5 +1,6 @@
 #include "fMain.h"
 
+#include "fAbout.h"
 #include "fProgramSettings.h"
 #include "fSearch.h"
 
@@ -102,6 +103,7 @@ void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
                 &TDudodiRedurMainForm::RecycleBin);
         connect(m_panel, &TfrmTrayMenu::settingsRequested, this,
                 &TDudodiRedurMainForm::ProgramSettings);
+        connect(m_panel, &TfrmTrayMenu::aboutRequested, this, &TDudodiRedurMainForm::About);
     }
     updateTrayIcon();
 }
@@ -302,6 +304,11 @@ void TDudodiRedurMainForm::RecycleBin()
 {
     m_windows.bringUp(TWindowKind::RecycleBin,
                       [this] { return new TfrmRecycleBin(m_data, m_records, m_skins, m_prompt); });
+}
+
+void TDudodiRedurMainForm::About()
+{
+    m_windows.bringUp(TWindowKind::About, [this] { return new TfrmAbout(m_data, m_prompt); });
 }
 
 namespace {

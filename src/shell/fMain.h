@@ -72,6 +72,8 @@ public:
     void RecycleBin();
     // Brings the Program Settings dialog to the front, or opens it.
     void ProgramSettings();
+    // Opens the About window, or brings the open one forward.
+    void About();
 
     // INoteHost
     void NoteTextChanged() override;
