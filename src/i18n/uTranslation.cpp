@@ -31,7 +31,8 @@ bool TTranslation::load(const Inputs &inputs)
     const QString general = QLatin1String(Language::GeneralSection);
     TLanguageFile edited;
     const bool editedRead = edited.load(inputs.editedFile);
-    if (editedRead && QFileInfo(inputs.editedFile).isWritable()) {
+    const QFileInfo editedInfo(inputs.editedFile);
+    if (editedRead && editedInfo.isWritable() && editedInfo.permission(QFileDevice::WriteOwner)) {
         edited.setValue(general, QStringLiteral("LanguageID"), QString::number(inputs.languageId));
         edited.setValue(general, QStringLiteral("LanguageName"), inputs.languageName);
         if (edited.save(inputs.editedFile))
@@ -98,7 +99,9 @@ bool TTranslation::save()
 {
     const QString &fileName = m_inputs.editedFile;
     const QFileInfo info(fileName);
-    if (!info.isFile() || !info.isWritable())
+    // The owner's write bit too: the file is replaced by a new one, which
+    // a read-only mark would not stop (nor would it stop the superuser).
+    if (!info.isFile() || !info.isWritable() || !info.permission(QFileDevice::WriteOwner))
         return false;
     TLanguageFile file;
     if (!file.load(fileName))

@@ -72,6 +72,9 @@ public:
     void RecycleBin();
     // Brings the Program Settings dialog to the front, or opens it.
     void ProgramSettings();
+    // The program's language was switched: the Control Panel, the search
+    // window and the find dialog show its texts.
+    void LanguageSwitched();
 
     // INoteHost
     void NoteTextChanged() override;
