@@ -1,6 +1,7 @@
 #include "fMain.h"
 
 #include "fFindOnNoteDialog.h"
+#include "fNote.h" // the find dialog's target() needs the whole note class
 #include "fProgramSettings.h"
 #include "fSearch.h"
 

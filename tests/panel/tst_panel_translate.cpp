@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -609,6 +610,24 @@ private slots:
         s.close();
         QCOMPARE(s.host.languageSwitches, 0);
         QCOMPARE(p.f.setting(u"lblLanguageID_Caption"_s), u"1"_s);
+    }
+
+    // Pictures of both windows to look at (build/artifacts).
+    void pictures()
+    {
+        const QString folder = QStringLiteral(DD_BIN_DIR "/../artifacts");
+        QDir().mkpath(folder);
+        {
+            EditorSetup s;
+            s.editor->resize(640, 460);
+            QTest::keyClicks(s.editor->edtCustomValue, u"Alfa"_s);
+            QVERIFY(s.editor->grab().save(folder + u"/translate-editor.png"_s));
+        }
+        LanguageProfile p;
+        SettingsSetup s(p);
+        TfrmProgramSettings &d = s.open();
+        d.pageButton(TfrmProgramSettings::Advanced)->click();
+        QVERIFY(d.grab().save(folder + u"/settings-languages.png"_s));
     }
 
 private:
