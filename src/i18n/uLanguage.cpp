@@ -53,6 +53,23 @@ QString TLanguage::fileName() const
     return m_fileName;
 }
 
+void TLanguage::fileChanged(const QString &fileName)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_loaded)
+        return;
+    const QFileInfo changed(fileName);
+    const QFileInfo mine(m_fileName);
+    const bool same = changed.canonicalFilePath().isEmpty()
+            ? changed.absoluteFilePath() == mine.absoluteFilePath()
+            : changed.canonicalFilePath() == mine.canonicalFilePath();
+    if (!same)
+        return;
+    TLanguageFile file;
+    if (file.load(m_fileName) && !file.isEmpty())
+        m_file = std::move(file);
+}
+
 QString TLanguage::text(const QString &section, const QString &key, const QString &englishDefault)
 {
     QMutexLocker lock(&m_mutex);

@@ -35,6 +35,10 @@ public:
     void unload();
     bool isLoaded() const;
     QString fileName() const;
+    // Someone else wrote the file (the translation editor). When it is this
+    // language's file the copy in memory is read again, so the new texts are
+    // shown and a later write-back of a missing key keeps them.
+    void fileChanged(const QString &fileName);
 
     // The value of key in section; when it is missing or empty, englishDefault,
     // which is then written into the file. Writing errors are ignored: the

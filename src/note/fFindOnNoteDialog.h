@@ -51,6 +51,8 @@ public:
     QPushButton *btnClose = nullptr;
 
     void btnFindClick();
+    // Sets every text from the active language.
+    void ApplyTexts();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,7 +60,6 @@ protected:
 
 private:
     TfrmFindOnNoteDialog();
-    void ApplyTexts();
 
     QPointer<TfrmNote> m_target;
     QString m_findText;

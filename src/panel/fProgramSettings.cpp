@@ -4,7 +4,11 @@
 #include "uBackupCommands.h"
 #include "uColourThemes.h"
 #include "uData.h"
+#include "fNewLangDlg.h"
+#include "fTranslate.h"
 #include "uLanguage.h"
+#include "uLanguagesStore.h"
+#include "uNewLanguage.h"
 #include "uMailPassword.h"
 #include "uNotesStore.h"
 #include "uPrompt.h"
@@ -19,7 +23,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFontComboBox>
+#include <QPointer>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -151,6 +157,9 @@ TfrmProgramSettings::TfrmProgramSettings(TData &data, TSkinsAndGroupsData &skins
     general_chkAutoRun->setEnabled(AutoRun::CanWriteAutoRun());
     showPage(General);
     fillGroupList();
+    fillLanguageList();
+    m_developer = QFileInfo::exists(m_data.FilesAndPaths.ProgramFolder
+                                    + QStringLiteral("development.txt"));
     applyTexts();
 }
 
@@ -435,6 +444,29 @@ QWidget *TfrmProgramSettings::createAdvancedPage()
     advanced_chkAutoBackup->setObjectName(QStringLiteral("advanced_chkAutoBackup"));
     l->addWidget(advanced_chkAutoBackup);
     l->addSpacing(12);
+
+    l->addWidget(label(QStringLiteral("lblProgramLanguage"), page));
+    auto *languageRow = new QHBoxLayout;
+    cbLanguages = new QComboBox(page);
+    cbLanguages->setObjectName(QStringLiteral("cbLanguages"));
+    cbLanguages->setMinimumWidth(180);
+    cbLanguages->setMaxVisibleItems(12);
+    btnNewLanguage = new QPushButton(page);
+    btnNewLanguage->setObjectName(QStringLiteral("btnNewLanguage"));
+    btnEditLanguage = new QPushButton(page);
+    btnEditLanguage->setObjectName(QStringLiteral("btnEditLanguage"));
+    lblLanguageID = label(QStringLiteral("lblLanguageID"), page);
+    lblLanguageID->setText(QStringLiteral("1"));
+    lblLanguageID->hide();
+    languageRow->addWidget(cbLanguages);
+    languageRow->addWidget(btnNewLanguage);
+    languageRow->addWidget(btnEditLanguage);
+    languageRow->addStretch(1);
+    l->addLayout(languageRow);
+    connect(btnNewLanguage, &QPushButton::clicked, this, &TfrmProgramSettings::btnNewLanguageClick);
+    connect(btnEditLanguage, &QPushButton::clicked, this,
+            &TfrmProgramSettings::btnEditLanguageClick);
+    l->addSpacing(12);
     auto *resetRow = new QHBoxLayout;
     btnResetPositions = new QPushButton(page);
     btnResetPositions->setObjectName(QStringLiteral("btnResetPositions"));
@@ -538,6 +570,10 @@ void TfrmProgramSettings::applyTexts()
     btnResetPositions->setText(text("buttons", "BTN_RESETPOSITIONS", "Reset note positions"));
     advanced_chkAutoBackup->setText(
             text("labels", "LBL_AUTOBACKUP", "Back up the notes automatically once a day"));
+    findChild<QLabel *>(QStringLiteral("lblProgramLanguage"))
+            ->setText(text("labels", "LBL_PROGRAMLANGUAGE", "Program language:"));
+    btnNewLanguage->setText(text("buttons", "BTN_CREATENEWLANGUAGE", "Create new"));
+    btnEditLanguage->setText(text("buttons", "BTN_EDITLANGUAGE", "Edit"));
 }
 
 // --- Stored properties ------------------------------------------------------
@@ -593,6 +629,8 @@ void TfrmProgramSettings::restoreStoredProperties()
     line(email_edtSMTPUserName, TSetting::SMTPUserName, {});
     index(email_cbSMTPSecurity, TSetting::SMTPSecurity);
     flag(advanced_chkAutoBackup, TSetting::AutoBackup, true);
+    lblLanguageID->setText(
+            s.text(section, QLatin1String(Settings::KeyLanguageID), QStringLiteral("1")));
 
     // A password that cannot be read back leaves the field empty.
     TMailPassword password(m_keyring);
@@ -619,6 +657,11 @@ void TfrmProgramSettings::showEvent(QShowEvent *event)
     defaultPortToggled(email_chkSMTPdefaultPort->isChecked());
     applyTheme(-1);
     m_groupsPageEntered = currentPage() == Groups;
+
+    // The list shows the language in use; only a choice made after this
+    // counts as one.
+    selectLanguage(m_data.GeneralSettings.LanguageID);
+    attachLanguageHandler();
 
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
@@ -670,6 +713,8 @@ void TfrmProgramSettings::CloseClick()
         email_edtSMTPPort->setText(QString::number(port.toInt()));
     }
 
+    detachLanguageHandler();
+
     TMailPassword password(m_keyring);
     TSettingsChanges c;
     c.setFlag(TSetting::AutoRun, general_chkAutoRun->isChecked())
@@ -696,7 +741,8 @@ void TfrmProgramSettings::CloseClick()
             .setText(TSetting::SMTPUserName, email_edtSMTPUserName->text())
             .setNumber(TSetting::SMTPSecurity, std::max(0, email_cbSMTPSecurity->currentIndex()))
             .setText(TSetting::Password, password.store(email_edtSMTPPassword->text()))
-            .setFlag(TSetting::AutoBackup, advanced_chkAutoBackup->isChecked());
+            .setFlag(TSetting::AutoBackup, advanced_chkAutoBackup->isChecked())
+            .setText(TSetting::LanguageID, lblLanguageID->text());
     // The running program follows the new values through the service.
     m_data.settings().write(c);
 
@@ -711,6 +757,11 @@ void TfrmProgramSettings::CloseClick()
     m_data.ReadEMailSettings();
     m_data.ReadGeneralSettings();
     m_data.ReadHotKeys();
+
+    // The chosen language takes over at once; a language whose file has
+    // gone leaves the old one in place.
+    if (m_languageChanged && SwitchLanguage(m_data.connection(), m_data.GeneralSettings.LanguageID))
+        m_host.LanguageSwitched();
 
     if (general_chkAutoRun->isEnabled())
         AutoRun::WriteAutoRun(general_chkAutoRun->isChecked(),
@@ -935,4 +986,125 @@ void TfrmProgramSettings::chooseFontColour()
     g->FontColor = toWindowsColor(chosen);
     m_skins.groups().updateGroupDefaults(*g);
     groupSelected();
+}
+
+// --- Language list ----------------------------------------------------------
+
+void TfrmProgramSettings::fillLanguageList()
+{
+    cbLanguages->setEnabled(false);
+    btnNewLanguage->setEnabled(false);
+    btnEditLanguage->setEnabled(false);
+    const QList<TLanguagesStore::Entry> languages = TLanguagesStore(m_data.connection()).all();
+    if (languages.isEmpty()) {
+        cbLanguages->setCurrentIndex(-1);
+        return;
+    }
+    cbLanguages->clear();
+    for (const TLanguagesStore::Entry &language : languages)
+        cbLanguages->addItem(language.name, language.id);
+    cbLanguages->setEnabled(true);
+    btnNewLanguage->setEnabled(true);
+    btnEditLanguage->setEnabled(true);
+}
+
+void TfrmProgramSettings::selectLanguage(int languageId)
+{
+    const int index = cbLanguages->findData(languageId);
+    cbLanguages->setCurrentIndex(index);
+    // The English file is the reference of every translation: it is only
+    // edited on a developer's machine.
+    btnEditLanguage->setEnabled(index >= 0
+                                && (languageId != Language::EnglishId || m_developer));
+}
+
+void TfrmProgramSettings::languagePicked(int index)
+{
+    if (index < 0) {
+        btnEditLanguage->setEnabled(false);
+        return;
+    }
+    bool ok = false;
+    const int id = cbLanguages->itemData(index).toInt(&ok);
+    btnEditLanguage->setEnabled(id != Language::EnglishId || m_developer);
+    lblLanguageID->setText(ok ? QString::number(id) : QStringLiteral("1"));
+    m_languageChanged = true;
+}
+
+void TfrmProgramSettings::attachLanguageHandler()
+{
+    if (!m_languageHandler)
+        m_languageHandler = connect(cbLanguages, &QComboBox::currentIndexChanged, this,
+                                    &TfrmProgramSettings::languagePicked);
+}
+
+void TfrmProgramSettings::detachLanguageHandler()
+{
+    disconnect(m_languageHandler);
+    m_languageHandler = {};
+}
+
+void TfrmProgramSettings::btnEditLanguageClick()
+{
+    const int index = cbLanguages->currentIndex();
+    if (index < 0)
+        return;
+    const int id = cbLanguages->itemData(index).toInt();
+    const std::optional<QString> file = TLanguagesStore(m_data.connection()).fileOf(id);
+    if (file)
+        openTranslateEditor(*file, id, cbLanguages->itemText(index));
+}
+
+void TfrmProgramSettings::btnNewLanguageClick()
+{
+    const std::optional<QString> typed =
+            askNewLanguageName ? askNewLanguageName(this) : TfrmNewLangDialog::AskName(this);
+    if (!typed)
+        return;
+    const TNewLanguageResult created =
+            CreateNewLanguage(m_data.connection(), m_data.FilesAndPaths.LanguagesFolder, *typed);
+    if (created.outcome == TNewLanguageResult::NameTaken) {
+        m_host.prompt().warning(this, text("captions", "CPT_WARNING", "Warning"),
+                                text("messages", "MSG_LANGUAGENAMETAKEN",
+                                     "Languages of this name exist already. Please choose another name."));
+        return;
+    }
+    if (created.outcome != TNewLanguageResult::Created)
+        return;
+
+    // Shown and selected, but not picked: the program's language stays.
+    detachLanguageHandler();
+    fillLanguageList();
+    selectLanguage(created.id);
+    attachLanguageHandler();
+
+    QPointer<TfrmProgramSettings> alive(this);
+    openTranslateEditor(created.fileName, created.id, created.name);
+    if (alive && cbLanguages->currentIndex() < 0)
+        btnEditLanguage->setEnabled(false);
+}
+
+void TfrmProgramSettings::openTranslateEditor(const QString &editedFile, int languageId,
+                                              const QString &name)
+{
+    const std::optional<QString> english =
+            TLanguagesStore(m_data.connection()).fileOf(Language::EnglishId);
+    if (!english)
+        return;
+    QPointer<TfrmTranslate> editor =
+            new TfrmTranslate(m_data, m_host.prompt(), TfrmTranslate::DesktopFolder(), this);
+    if (!editor->Load(*english, editedFile, languageId, name)) {
+        delete editor.data();
+        return;
+    }
+    m_host.TranslateEditorChanged(editor);
+    if (runTranslateEditor)
+        runTranslateEditor(*editor);
+    else
+        editor->exec();
+    // The program may have ended while the editor was open.
+    if (editor) {
+        m_host.TranslateEditorChanged(nullptr);
+        delete editor.data();
+    }
 }

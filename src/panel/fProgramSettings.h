@@ -7,6 +7,8 @@
 #include <QList>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -19,6 +21,8 @@ class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 class QFontComboBox;
+class QLabel;
+class TfrmTranslate;
 class IPasswordKeyring;
 class IPrompt;
 class TData;
@@ -41,6 +45,11 @@ public:
     // Every note window closed and saved ("Hide All").
     virtual void HideAllNotes() = 0;
     virtual IPrompt &prompt() = 0;
+    // The active language was switched: the long-lived windows take its
+    // texts.
+    virtual void LanguageSwitched() { }
+    // The translation editor opened (nullptr: it closed).
+    virtual void TranslateEditorChanged(QWidget *editor) { Q_UNUSED(editor); }
 };
 
 struct TNotePosition;
@@ -124,7 +133,26 @@ public:
     QPushButton *btnRestoreBackup = nullptr;
     QCheckBox *advanced_chkAutoBackup = nullptr;
     QPushButton *btnResetPositions = nullptr;
+    QComboBox *cbLanguages = nullptr;
+    QPushButton *btnNewLanguage = nullptr;
+    QPushButton *btnEditLanguage = nullptr;
+    // Hidden; holds the chosen language ID, stored as a setting.
+    QLabel *lblLanguageID = nullptr;
     QPushButton *btnClose = nullptr;
+
+    // The language list's buttons.
+    void btnNewLanguageClick();
+    void btnEditLanguageClick();
+    // A language was picked in the list: it becomes the program's language
+    // on Close.
+    bool languageChanged() const { return m_languageChanged; }
+    // "development.txt" in the program folder: English may be edited too.
+    bool developerMode() const { return m_developer; }
+
+    // How the new language's name is asked and the translation editor is
+    // run; tests put their own here (default: the modal dialogs).
+    std::function<std::optional<QString>(QWidget *parent)> askNewLanguageName;
+    std::function<void(TfrmTranslate &editor)> runTranslateEditor;
 
     // The theme the open dialog shows.
     int appliedTheme() const { return m_appliedTheme; }
@@ -145,6 +173,14 @@ private:
 
     // Port rules.
     void defaultPortToggled(bool checked);
+
+    // Language list.
+    void fillLanguageList();
+    void selectLanguage(int languageId);
+    void languagePicked(int index);
+    void attachLanguageHandler();
+    void detachLanguageHandler();
+    void openTranslateEditor(const QString &editedFile, int languageId, const QString &name);
 
     // Groups page.
     void fillGroupList();
@@ -169,4 +205,7 @@ private:
     bool m_closing = false;
     QString m_lastPortTyped;
     int m_appliedTheme = -1;
+    bool m_languageChanged = false;
+    bool m_developer = false;
+    QMetaObject::Connection m_languageHandler;
 };

@@ -11,6 +11,17 @@ bool TQtPrompt::question(QWidget *parent, const QString &caption, const QString 
     return answer == QMessageBox::Yes;
 }
 
+TPromptAnswer TQtPrompt::questionWithCancel(QWidget *parent, const QString &caption,
+                                            const QString &text)
+{
+    const auto answer = QMessageBox::question(
+            parent, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+            QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return TPromptAnswer::Yes;
+    return answer == QMessageBox::No ? TPromptAnswer::No : TPromptAnswer::Cancel;
+}
+
 void TQtPrompt::notice(QWidget *parent, const QString &caption, const QString &text)
 {
     QMessageBox::information(parent, caption, text);

@@ -1,6 +1,8 @@
 #include "fMain.h"
 
 #include "fAbout.h"
+#include "fFindOnNoteDialog.h"
+#include "fNote.h" // the find dialog's target() needs the whole note class
 #include "fProgramSettings.h"
 #include "fSearch.h"
 
@@ -331,6 +333,11 @@ public:
     TBackupCommands *backupCommands() override { return m_main.backupCommands(); }
     void HideAllNotes() override { m_main.HideNotes(QStringLiteral("ALL"), nullptr); }
     IPrompt &prompt() override { return m_prompt; }
+    void LanguageSwitched() override { m_main.LanguageSwitched(); }
+    void TranslateEditorChanged(QWidget *editor) override
+    {
+        m_main.windows().setWindow(TWindowKind::Translate, editor);
+    }
 
 private:
     TDudodiRedurMainForm &m_main;
@@ -353,6 +360,21 @@ void TDudodiRedurMainForm::ProgramSettings()
     m_windows.bringUp(TWindowKind::Settings, [this] {
         return new TfrmProgramSettings(m_data, m_skins, *m_settingsHost);
     });
+}
+
+void TDudodiRedurMainForm::LanguageSwitched()
+{
+    // The windows that live until the end take the new texts now; every
+    // other one takes them when it is next made.
+    if (m_panel) {
+        m_panel->ApplyTexts();
+        m_panel->RebuildGroupIcons();
+    }
+    if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
+        search->ApplyTexts();
+    if (TfrmFindOnNoteDialog *find = TfrmFindOnNoteDialog::existing())
+        find->ApplyTexts();
+    updateTrayHint();
 }
 
 QRect TDudodiRedurMainForm::ControlPanelScreen() const

@@ -74,6 +74,9 @@ public:
     void ProgramSettings();
     // Opens the About window, or brings the open one forward.
     void About();
+    // The program's language was switched: the Control Panel, the search
+    // window and the find dialog show its texts.
+    void LanguageSwitched();
 
     // INoteHost
     void NoteTextChanged() override;

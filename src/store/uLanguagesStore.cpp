@@ -59,3 +59,29 @@ std::optional<QString> TLanguagesStore::fileOf(int id) const
         return std::nullopt;
     return q->value(0).toString();
 }
+
+QList<TLanguagesStore::Entry> TLanguagesStore::all() const
+{
+    TStoreStatus status;
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT ID, Name, File FROM Languages ORDER BY rowid"), {},
+                         status);
+    m_lastError = status.kind;
+    QList<Entry> entries;
+    while (q && q->next())
+        entries.append({ q->value(0).toInt(), q->value(1).toString(), q->value(2).toString() });
+    return entries;
+}
+
+std::optional<int> TLanguagesStore::maxId() const
+{
+    TStoreStatus status;
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(), QStringLiteral("SELECT max(ID) AS MaxID FROM Languages"), {},
+            status);
+    m_lastError = status.kind;
+    if (!q || !q->next())
+        return std::nullopt;
+    return q->value(0).toInt(); // NULL for an empty table reads as 0
+}

@@ -30,6 +30,10 @@ public:
     bool append(const QList<Entry> &entries);
     // The file of the first language (in table order) with this ID.
     std::optional<QString> fileOf(int id) const;
+    // Every row in table order; empty on an error too (see lastError()).
+    QList<Entry> all() const;
+    // The largest ID, 0 for an empty table; nullopt on an error.
+    std::optional<int> maxId() const;
 
 private:
     TStoreConnection m_connection;

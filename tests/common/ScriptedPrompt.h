@@ -19,6 +19,7 @@ public:
     };
 
     QList<bool> answers; // taken from the front, one per question
+    QList<TPromptAnswer> threeWayAnswers; // the same for Yes/No/Cancel questions
     bool fallbackAnswer = true; // when the script has run out
     QList<Entry> log;
 
@@ -26,6 +27,12 @@ public:
     {
         log.append({ Kind::Question, caption, text });
         return answers.isEmpty() ? fallbackAnswer : answers.takeFirst();
+    }
+    TPromptAnswer questionWithCancel(QWidget *, const QString &caption,
+                                     const QString &text) override
+    {
+        log.append({ Kind::Question, caption, text });
+        return threeWayAnswers.isEmpty() ? TPromptAnswer::Cancel : threeWayAnswers.takeFirst();
     }
     void notice(QWidget *, const QString &caption, const QString &text) override
     {
