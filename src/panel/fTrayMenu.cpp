@@ -202,10 +202,13 @@ void TfrmTrayMenu::createMenu()
     // Queued, so the question is asked after the menu has closed.
     connect(mnuExit, &QAction::triggered, this, &TfrmTrayMenu::confirmExit, Qt::QueuedConnection);
     popMenu->addSeparator();
-    // About and Quick Start Guide join this block once their windows exist.
+    // About joins this block once its window exists.
     mnuHelp = popMenu->addAction(QString());
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     connect(mnuHelp, &QAction::triggered, this, &TfrmTrayMenu::openSupportPage);
+    mnuQuickStart = popMenu->addAction(QString());
+    mnuQuickStart->setObjectName(QStringLiteral("mnuQuickStart"));
+    connect(mnuQuickStart, &QAction::triggered, this, &TfrmTrayMenu::quickStartRequested);
     popMenu->addSeparator();
     mnuProgramSettings = popMenu->addAction(QString());
     mnuProgramSettings->setObjectName(QStringLiteral("mnuProgramSettings"));
@@ -242,6 +245,7 @@ void TfrmTrayMenu::ApplyTexts()
     // Menu captions use "&&" for a single "&", as QAction does too.
     mnuExit->setText(text("menus", "MNU_EXITPROGRAM", "Exit QZ7 Dudodiredur"));
     mnuHelp->setText(text("menus", "MNU_HELP", "Help && Support"));
+    mnuQuickStart->setText(text("menus", "MNU_QUICKSTART", "Quick Start Guide"));
     mnuSearchNotes->setText(text("menus", "MNU_SEARCHNOTES", "Search Notes"));
     mnuRecycleBin->setText(text("menus", "MNU_RECYCLEBIN", "Recycle Bin"));
     mnuProgramSettings->setText(text("menus", "MNU_PROGRAMSETTINGS", "Program Settings"));

@@ -79,6 +79,8 @@ signals:
     void recycleBinRequested();
     // The user chose Program Settings in the Options menu.
     void settingsRequested();
+    // The user chose Quick Start Guide in the Options menu.
+    void quickStartRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -129,6 +131,7 @@ private:
     QMenu *popMenu = nullptr;
     QAction *mnuExit = nullptr;
     QAction *mnuHelp = nullptr;
+    QAction *mnuQuickStart = nullptr;
     QAction *mnuSearchNotes = nullptr;
     QAction *mnuRecycleBin = nullptr;
     QAction *mnuProgramSettings = nullptr;

@@ -1,6 +1,7 @@
 #include "fMain.h"
 
 #include "fProgramSettings.h"
+#include "fQuickStartGuide.h"
 #include "fSearch.h"
 
 #include "fSendEMailDlg.h"
@@ -102,6 +103,8 @@ void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
                 &TDudodiRedurMainForm::RecycleBin);
         connect(m_panel, &TfrmTrayMenu::settingsRequested, this,
                 &TDudodiRedurMainForm::ProgramSettings);
+        connect(m_panel, &TfrmTrayMenu::quickStartRequested, this,
+                &TDudodiRedurMainForm::QuickStartGuide);
     }
     updateTrayIcon();
 }
@@ -110,6 +113,10 @@ void TDudodiRedurMainForm::FinishCreation()
 {
     if (m_data.ui().StartupGroupCount != 0)
         ShowNotes(QStringLiteral("ONSTARTUP"));
+    // After the notes, so the guide opens in front of them.
+    if (QuickStartGuide::opensAtStartup(m_data.GeneralSettings.PopupQuickStart,
+                                        m_data.GeneralSettings.LanguageID))
+        QuickStartGuide();
 
     // Failures are remembered; they are reported only when the user changes
     // the hotkeys in the settings.
@@ -346,6 +353,12 @@ void TDudodiRedurMainForm::ProgramSettings()
     m_windows.bringUp(TWindowKind::Settings, [this] {
         return new TfrmProgramSettings(m_data, m_skins, *m_settingsHost);
     });
+}
+
+void TDudodiRedurMainForm::QuickStartGuide()
+{
+    m_windows.bringUp(TWindowKind::QuickStartGuide,
+                      [this] { return new TfrmQuickStartGuide(m_data.settings()); });
 }
 
 QRect TDudodiRedurMainForm::ControlPanelScreen() const

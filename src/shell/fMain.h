@@ -72,6 +72,8 @@ public:
     void RecycleBin();
     // Brings the Program Settings dialog to the front, or opens it.
     void ProgramSettings();
+    // Brings the quick start guide to the front, or opens it.
+    void QuickStartGuide();
 
     // INoteHost
     void NoteTextChanged() override;
