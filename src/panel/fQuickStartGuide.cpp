@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -156,13 +155,22 @@ void drawWithShadow(QPainter &p, const QPoint &at, const QPixmap &picture)
 {
     if (picture.isNull())
         return;
-    const QRect r(at, picture.deviceIndependentSize().toSize());
-    p.setPen(Qt::NoPen);
-    // A few widening, fading rings read as a soft shadow on white.
-    for (int i = 5; i >= 1; --i) {
-        p.setBrush(QColor(0, 0, 0, 10));
-        p.drawRoundedRect(r.translated(3, 4).adjusted(-i, -i, i, i), i + 1, i + 1);
+    // The shadow follows the picture's own outline (the note menu picture
+    // is not a rectangle): a dark silhouette laid down a few times around
+    // an offset reads as a soft shadow on white.
+    QImage silhouette = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter s(&silhouette);
+        s.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        s.fillRect(silhouette.rect(), Qt::black);
     }
+    p.save();
+    p.setOpacity(0.045);
+    for (int dx = -2; dx <= 2; ++dx) {
+        for (int dy = -2; dy <= 2; ++dy)
+            p.drawImage(at + QPoint(3 + dx * 2, 4 + dy * 2), silhouette);
+    }
+    p.restore();
     p.drawPixmap(at, picture);
 }
 
@@ -324,7 +332,7 @@ void TfrmQuickStartGuide::createPages()
 
     page = addPage(lblStep2, 2);
     addTextBox(page, "mem2", { 20, top, 510, 52 }, Lines { { "LBL_Step2a" } });
-    addTextBox(page, "mem2b", { 20, 116, 320, 130 },
+    addTextBox(page, "mem2b", { 20, 108, 320, 138 },
                Lines { { "LBL_Step2b" }, empty, { "LBL_Step2c" }, empty, { "LBL_Step2d" } });
     addTextBox(page, "mem2c", { 20, 254, 320, 100 },
                Lines { { "LBL_Step2e" }, empty, { "LBL_Step2f" }, { "LBL_Step2g" },
@@ -332,10 +340,10 @@ void TfrmQuickStartGuide::createPages()
     addPicture(page, 2, { 356, 124, 180, 190 });
 
     page = addPage(lblStep3, 3);
-    addTextBox(page, "mem3", { 20, top, 270, 150 },
+    addTextBox(page, "mem3", { 20, top, 270, 132 },
                Lines { { "LBL_Step3a" }, empty, { "LBL_Step3b" } });
-    addTextBox(page, "mem3b", { 20, 212, 270, 68 }, Lines { { "LBL_Step3c" } });
-    addTextBox(page, "mem3c", { 20, 286, 270, 68 }, Lines { { "LBL_Step3d" } });
+    addTextBox(page, "mem3b", { 20, 196, 270, 76 }, Lines { { "LBL_Step3c" } });
+    addTextBox(page, "mem3c", { 20, 278, 270, 76 }, Lines { { "LBL_Step3d" } });
     addPicture(page, 3, { 300, top, 244, 300 });
 
     page = addPage(lblStep4, 4);
