@@ -208,6 +208,9 @@ void TfrmTrayMenu::createMenu()
     mnuHelp = popMenu->addAction(QString());
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     connect(mnuHelp, &QAction::triggered, this, &TfrmTrayMenu::openSupportPage);
+    mnuQuickStart = popMenu->addAction(QString());
+    mnuQuickStart->setObjectName(QStringLiteral("mnuQuickStart"));
+    connect(mnuQuickStart, &QAction::triggered, this, &TfrmTrayMenu::quickStartRequested);
     popMenu->addSeparator();
     mnuProgramSettings = popMenu->addAction(QString());
     mnuProgramSettings->setObjectName(QStringLiteral("mnuProgramSettings"));
@@ -245,6 +248,7 @@ void TfrmTrayMenu::ApplyTexts()
     mnuExit->setText(text("menus", "MNU_EXITPROGRAM", "Exit QZ7 Dudodiredur"));
     mnuAbout->setText(text("menus", "MNU_ABOUT", "About"));
     mnuHelp->setText(text("menus", "MNU_HELP", "Help && Support"));
+    mnuQuickStart->setText(text("menus", "MNU_QUICKSTART", "Quick Start Guide"));
     mnuSearchNotes->setText(text("menus", "MNU_SEARCHNOTES", "Search Notes"));
     mnuRecycleBin->setText(text("menus", "MNU_RECYCLEBIN", "Recycle Bin"));
     mnuProgramSettings->setText(text("menus", "MNU_PROGRAMSETTINGS", "Program Settings"));

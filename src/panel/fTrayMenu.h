@@ -81,6 +81,8 @@ signals:
     void settingsRequested();
     // The user chose About in the Options menu.
     void aboutRequested();
+    // The user chose Quick Start Guide in the Options menu.
+    void quickStartRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -132,6 +134,7 @@ private:
     QAction *mnuExit = nullptr;
     QAction *mnuAbout = nullptr;
     QAction *mnuHelp = nullptr;
+    QAction *mnuQuickStart = nullptr;
     QAction *mnuSearchNotes = nullptr;
     QAction *mnuRecycleBin = nullptr;
     QAction *mnuProgramSettings = nullptr;

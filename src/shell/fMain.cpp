@@ -4,6 +4,7 @@
 #include "fFindOnNoteDialog.h"
 #include "fNote.h" // the find dialog's target() needs the whole note class
 #include "fProgramSettings.h"
+#include "fQuickStartGuide.h"
 #include "fSearch.h"
 
 #include "fSendEMailDlg.h"
@@ -106,6 +107,8 @@ void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
         connect(m_panel, &TfrmTrayMenu::settingsRequested, this,
                 &TDudodiRedurMainForm::ProgramSettings);
         connect(m_panel, &TfrmTrayMenu::aboutRequested, this, &TDudodiRedurMainForm::About);
+        connect(m_panel, &TfrmTrayMenu::quickStartRequested, this,
+                &TDudodiRedurMainForm::QuickStartGuide);
     }
     updateTrayIcon();
 }
@@ -114,6 +117,10 @@ void TDudodiRedurMainForm::FinishCreation()
 {
     if (m_data.ui().StartupGroupCount != 0)
         ShowNotes(QStringLiteral("ONSTARTUP"));
+    // After the notes, so the guide opens in front of them.
+    if (QuickStartGuide::opensAtStartup(m_data.GeneralSettings.PopupQuickStart,
+                                        m_data.GeneralSettings.LanguageID))
+        QuickStartGuide();
 
     // Failures are remembered; they are reported only when the user changes
     // the hotkeys in the settings.
@@ -375,6 +382,12 @@ void TDudodiRedurMainForm::LanguageSwitched()
     if (TfrmFindOnNoteDialog *find = TfrmFindOnNoteDialog::existing())
         find->ApplyTexts();
     updateTrayHint();
+}
+
+void TDudodiRedurMainForm::QuickStartGuide()
+{
+    m_windows.bringUp(TWindowKind::QuickStartGuide,
+                      [this] { return new TfrmQuickStartGuide(m_data.settings()); });
 }
 
 QRect TDudodiRedurMainForm::ControlPanelScreen() const

@@ -77,6 +77,8 @@ public:
     // The program's language was switched: the Control Panel, the search
     // window and the find dialog show its texts.
     void LanguageSwitched();
+    // Brings the quick start guide to the front, or opens it.
+    void QuickStartGuide();
 
     // INoteHost
     void NoteTextChanged() override;

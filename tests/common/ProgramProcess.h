@@ -1,6 +1,10 @@
 #pragma once
 
+#include "uSettings.h"
+
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -14,6 +18,7 @@ class ProgramProcess
 public:
     explicit ProgramProcess(const QString &home,
                             const QString &platform = QStringLiteral("offscreen"))
+        : m_home(home), m_onDesktop(platform.isEmpty())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
@@ -41,8 +46,23 @@ public:
         m_process.setProcessEnvironment(env);
     }
 
+    // On the test desktop a profile's user has already been through the
+    // quick start guide, unless the test wants to see the first start.
+    void showGuideAtFirstStart() { m_guideSeen = false; }
+
     bool start()
     {
+        // The guide takes the focus and covers the middle of the screen; a
+        // new profile gets the settings a first start writes, with the guide
+        // already finished.
+        const QString settingsFile = m_home
+                + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/dudodiredur.ini");
+        if (m_onDesktop && m_guideSeen && !QFileInfo::exists(settingsFile)) {
+            QDir().mkpath(QFileInfo(settingsFile).path());
+            WriteSettingsDefaults(settingsFile);
+            WriteSetting(settingsFile, QLatin1String(Settings::KeyPopupQuickStart),
+                         QStringLiteral("0"));
+        }
         m_process.start();
         return m_process.waitForStarted(5000);
     }
@@ -90,6 +110,9 @@ public:
     bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
 
 private:
+    QString m_home;
+    bool m_onDesktop = false;
+    bool m_guideSeen = true;
     QProcess m_process;
     QByteArray m_stderr;
 };
