@@ -72,7 +72,8 @@ class TestSettingsDesktop : public QObject
         return ini.value("frmSettings/" + key).toString();
     }
 
-    // Options of the Control Panel, then Program Settings (the third item).
+    // Options of the Control Panel, then Program Settings: the fifth item,
+    // after Exit, About, Help and Quick Start Guide.
     QRect openSettings()
     {
         click(Desktop::trayIcon()->center());
@@ -80,7 +81,7 @@ class TestSettingsDesktop : public QObject
             return {};
         click(Desktop::controlPanel()->topLeft() + QPoint(222, 25));
         QTest::qWait(300);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 5; ++i)
             key("Down");
         key("Return");
         const QString id = activated("^Settings$");
