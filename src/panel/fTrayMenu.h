@@ -79,6 +79,8 @@ signals:
     void recycleBinRequested();
     // The user chose Program Settings in the Options menu.
     void settingsRequested();
+    // The user chose Import notes in the Options menu.
+    void importRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -131,5 +133,6 @@ private:
     QAction *mnuHelp = nullptr;
     QAction *mnuSearchNotes = nullptr;
     QAction *mnuRecycleBin = nullptr;
+    QAction *mnuImportNotes = nullptr;
     QAction *mnuProgramSettings = nullptr;
 };
