@@ -222,6 +222,11 @@ void TfrmTrayMenu::createMenu()
     mnuRecycleBin = popMenu->addAction(QString());
     mnuRecycleBin->setObjectName(QStringLiteral("mnuRecycleBin"));
     connect(mnuRecycleBin, &QAction::triggered, this, &TfrmTrayMenu::recycleBinRequested);
+    mnuImportNotes = popMenu->addAction(QString());
+    mnuImportNotes->setObjectName(QStringLiteral("mnuImportNotes"));
+    // Queued: the folder dialog opens after the menu has closed.
+    connect(mnuImportNotes, &QAction::triggered, this, &TfrmTrayMenu::importRequested,
+            Qt::QueuedConnection);
     // There is nothing to search without notes, and no search without its
     // window; checked each time because both come and go while the panel
     // lives.
@@ -252,6 +257,7 @@ void TfrmTrayMenu::ApplyTexts()
     mnuSearchNotes->setText(text("menus", "MNU_SEARCHNOTES", "Search Notes"));
     mnuRecycleBin->setText(text("menus", "MNU_RECYCLEBIN", "Recycle Bin"));
     mnuProgramSettings->setText(text("menus", "MNU_PROGRAMSETTINGS", "Program Settings"));
+    mnuImportNotes->setText(text("menus", "MNU_IMPORTNOTES", "Import notes..."));
 }
 
 void TfrmTrayMenu::RebuildGroupIcons()

@@ -83,6 +83,8 @@ signals:
     void aboutRequested();
     // The user chose Quick Start Guide in the Options menu.
     void quickStartRequested();
+    // The user chose Import notes in the Options menu.
+    void importRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -137,5 +139,6 @@ private:
     QAction *mnuQuickStart = nullptr;
     QAction *mnuSearchNotes = nullptr;
     QAction *mnuRecycleBin = nullptr;
+    QAction *mnuImportNotes = nullptr;
     QAction *mnuProgramSettings = nullptr;
 };

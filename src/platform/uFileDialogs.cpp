@@ -15,3 +15,17 @@ QString TQtFileDialogs::openFileName(QWidget *parent, const QString &caption, co
 {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
+
+QString TQtFileDialogs::existingFolder(QWidget *parent, const QString &caption,
+                                       const QString &folder)
+{
+    // Xpad keeps its pads in a hidden folder (~/.config/xpad): the dialog
+    // must be able to show it.
+    QFileDialog dialog(parent, caption, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFilter(dialog.filter() | QDir::Hidden);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}

@@ -16,6 +16,9 @@ public:
                                  const QString &filter) = 0;
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
                                  const QString &filter) = 0;
+    // An existing folder, starting at folder.
+    virtual QString existingFolder(QWidget *parent, const QString &caption,
+                                   const QString &folder) = 0;
 };
 
 // The dialogs of Qt.
@@ -26,4 +29,6 @@ public:
                          const QString &filter) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
                          const QString &filter) override;
+    QString existingFolder(QWidget *parent, const QString &caption,
+                           const QString &folder) override;
 };

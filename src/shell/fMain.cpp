@@ -17,9 +17,11 @@
 #include "uCommands.h"
 #include "uCompositor.h"
 #include "uData.h"
+#include "uFileDialogs.h"
 #include "uGlobalHotKeys.h"
 #include "uIdleTime.h"
 #include "uLanguage.h"
+#include "uNoteGeometry.h"
 #include "uNoteRecords.h"
 #include "uNoteRegistry.h"
 #include "uNoteWindow.h"
@@ -27,10 +29,13 @@
 #include "uPowerEvents.h"
 #include "uPrompt.h"
 #include "uSkinsAndGroupsData.h"
+#include "uTextImporter.h"
+#include "uXpadImporter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
@@ -109,6 +114,8 @@ void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
         connect(m_panel, &TfrmTrayMenu::aboutRequested, this, &TDudodiRedurMainForm::About);
         connect(m_panel, &TfrmTrayMenu::quickStartRequested, this,
                 &TDudodiRedurMainForm::QuickStartGuide);
+        connect(m_panel, &TfrmTrayMenu::importRequested, this,
+                &TDudodiRedurMainForm::ImportNotesFromDialog);
     }
     updateTrayIcon();
 }
@@ -307,6 +314,88 @@ void TDudodiRedurMainForm::SearchNotes()
         search->move(frame.topLeft());
     }
     m_windows.bringUp(TWindowKind::Search, {});
+}
+
+void TDudodiRedurMainForm::ImportNotesFromDialog()
+{
+    if (!m_fileDialogs)
+        return;
+    const QString xpad = TXpadImporter::defaultFolder();
+    const QString start = QDir(xpad).exists() ? xpad : QDir::homePath();
+    const QString folder = m_fileDialogs->existingFolder(
+            nullptr, LangText(QStringLiteral("captions"), QStringLiteral("CPT_IMPORTNOTES"),
+                              QStringLiteral("Import notes")),
+            start);
+    if (folder.isEmpty())
+        return;
+    ImportNotes(NoteImport::looksLikeXpadFolder(folder) ? QStringLiteral("xpad")
+                                                        : QStringLiteral("text"),
+                folder);
+}
+
+TImportSummary TDudodiRedurMainForm::ImportNotes(const QString &kind, const QString &dir)
+{
+    const QString caption =
+            LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"), QStringLiteral("Information"));
+    const bool xpad = kind.compare(QStringLiteral("xpad"), Qt::CaseInsensitive) == 0;
+    const QString folder = xpad && dir.isEmpty() ? TXpadImporter::defaultFolder() : dir;
+
+    TImportOptions options;
+    options.groupId = currentGroup();
+    options.now = m_clock.now();
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        options.screens << primary->availableGeometry();
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            options.screens << screen->availableGeometry();
+    }
+    const std::optional<TGroupRecord> group = m_skins.groups().groupById(options.groupId);
+    options.defaultSize =
+            QSize(NoteGeometry::GroupWidth(group ? group->Width : NoteGeometry::DefaultSide),
+                  NoteGeometry::GroupHeight(group ? group->Height : NoteGeometry::DefaultSide));
+
+    TImportSummary summary;
+    {
+        // No reminder fires while notes are being added.
+        const TRemindersHold hold = m_data.run().holdReminders();
+        summary = xpad ? TXpadImporter(m_data.connection(), options).importFolder(folder)
+                       : TTextImporter(m_data.connection(), options).importFolder(folder);
+    }
+    if (summary.imported > 0)
+        emit m_records.groupCountsChanged();
+    for (const QString &id : std::as_const(summary.shownIds))
+        NoteWindows::openRestored(m_noteContext, id);
+
+    if (summary.folderMissing) {
+        m_prompt.warning(nullptr,
+                         LangText(QStringLiteral("captions"), QStringLiteral("CPT_WARNING"),
+                                  QStringLiteral("Warning")),
+                         LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTNOFOLDER"),
+                                  QStringLiteral("The folder \"%1\" does not exist."))
+                                 .arg(QDir::toNativeSeparators(folder)));
+        return summary;
+    }
+    QString text = LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTSUMMARY"),
+                            QStringLiteral("%1 notes imported, %2 skipped."))
+                           .arg(summary.imported)
+                           .arg(summary.skipped);
+    if (summary.alreadyImported > 0)
+        text += u' '
+                + LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTALREADY"),
+                           QStringLiteral("%1 had been imported before."))
+                          .arg(summary.alreadyImported);
+    if (summary.error != TStoreError::None) {
+        text = LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTFAILED"),
+                        QStringLiteral("The notes database refused the notes; the import stopped."))
+                + u' ' + text;
+        m_prompt.error(nullptr,
+                       LangText(QStringLiteral("captions"), QStringLiteral("CPT_ERROR"),
+                                QStringLiteral("Error")),
+                       text);
+        return summary;
+    }
+    m_prompt.notice(nullptr, caption, text);
+    return summary;
 }
 
 void TDudodiRedurMainForm::RecycleBin()

@@ -3,6 +3,7 @@
 #include "uNoteContext.h"
 #include "uNoteHost.h"
 #include "uCommands.h"
+#include "uNoteImport.h"
 #include "uNotePasses.h"
 #include "uPanelHost.h"
 #include "uRunState.h"
@@ -31,6 +32,7 @@ class IPrompt;
 class TFileWork;
 class TBackupCommands;
 class ISettingsHost;
+class IFileDialogs;
 
 // The hidden main form: the principal window of the running program. It is
 // never shown; it owns the tray icon and the commands that act on all notes,
@@ -153,6 +155,20 @@ public:
     }
     TFileWork *fileWork() const { return m_fileWork; }
     TBackupCommands *backupCommands() const { return m_backupCommands; }
+    // The folder dialog of Import notes; set by the program object.
+    void setFileDialogs(IFileDialogs *dialogs) { m_fileDialogs = dialogs; }
+
+    // Import notes of the Control Panel: asks for a folder (Xpad's own when
+    // it exists) and imports it, Xpad's pads when it holds them, else its
+    // text files.
+    void ImportNotesFromDialog();
+
+public slots:
+    // Imports a folder into the current group: kind "xpad" (Xpad's pads; an
+    // empty dir is Xpad's folder) or "text" (one note per *.txt and *.md
+    // file). The visible new notes open; the user is told how many notes
+    // came in and how many were skipped.
+    TImportSummary ImportNotes(const QString &kind, const QString &dir);
 
 signals:
     void handOverReceived();
@@ -201,5 +217,6 @@ private:
     TCompositorWatch *m_compositorWatch = nullptr;
     TFileWork *m_fileWork = nullptr;
     TBackupCommands *m_backupCommands = nullptr;
+    IFileDialogs *m_fileDialogs = nullptr;
     std::unique_ptr<ISettingsHost> m_settingsHost;
 };

@@ -254,6 +254,7 @@ void TProgram::createFileWork()
     m_backupCommands =
             std::make_unique<TBackupCommands>(d, *m_fileWork, m_prompt, *m_fileDialogs, m_clock);
     m_mainForm->setFileWork(m_fileWork.get(), m_backupCommands.get());
+    m_mainForm->setFileDialogs(m_fileDialogs.get());
 
     m_autoBackup = std::make_unique<TAutoBackup>(
             d.FilesAndPaths.DatabaseFile, d.FilesAndPaths.DataFolder + QStringLiteral("backups/"),

@@ -44,6 +44,14 @@ public:
         lastFilter = filter;
         return openAnswer;
     }
+    QString folderAnswer;
+    QString lastFolder;
+    QString existingFolder(QWidget *, const QString &caption, const QString &folder) override
+    {
+        captions << caption;
+        lastFolder = folder;
+        return folderAnswer;
+    }
 };
 
 // The windows' part of the file work, as the program does it minus the note
