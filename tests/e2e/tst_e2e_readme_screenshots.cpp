@@ -29,19 +29,25 @@ class TestReadmeScreenshots : public QObject
     static constexpr int ReminderNote = 3;
     static constexpr int MenuNote = 4;
     const QList<Note> m_notes {
-        { Yellow, { 60, 60, 230, 250 },
+        { Yellow,
+          { 60, 60, 230, 250 },
           "<p><b>Shopping</b></p><ul><li>2 litres of milk</li><li>a dozen eggs</li>"
           "<li>sourdough bread</li><li>tomatoes and basil</li><li>coffee beans</li></ul>" },
-        { Blue, { 320, 90, 240, 140 },
+        { Blue,
+          { 320, 90, 240, 140 },
           "<p>Plumber, Mr Novak</p><p><b>0171 555 0199</b></p><p>calls back after 5 pm</p>" },
-        { Green, { 590, 60, 260, 200 },
+        { Green,
+          { 590, 60, 260, 200 },
           "<p><b>Friday</b></p><p>– send the tax return</p><p>– book the car service</p>"
           "<p>– pay the rent</p>" },
-        { Pink, { 180, 340, 250, 150 },
+        { Pink,
+          { 180, 340, 250, 150 },
           "<p>Anna's birthday on Sunday: <span style=\"color:#b0306a;\">flowers</span> "
           "and a card</p>" },
-        { Orange, { 470, 300, 250, 160 },
-          "<p>Guest Wi-Fi</p><p>network: <b>Hillside</b></p><p>password: <b>lemon-tree-42</b></p>" },
+        { Orange,
+          { 470, 300, 250, 160 },
+          "<p>Guest Wi-Fi</p><p>network: <b>Hillside</b></p><p>password: "
+          "<b>lemon-tree-42</b></p>" },
     };
 
     static void click(const QPoint &p, const char *button = "1")
@@ -99,7 +105,10 @@ class TestReadmeScreenshots : public QObject
     }
     static QRect withFrame(const QRect &client) { return client.adjusted(-20, -52, 20, 20); }
 
-    quint64 noteWindow(int i) const { return m_profile->rows().value(NotesProfile::idOf(i)).handle; }
+    quint64 noteWindow(int i) const
+    {
+        return m_profile->rows().value(NotesProfile::idOf(i)).handle;
+    }
 
     bool exec(const QString &sql, const QVariantList &values = {})
     {
