@@ -21,8 +21,16 @@ set(CPACK_PACKAGE_VENDOR "QZ7 Software")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "QZ7 DudodiRedur developers <dudodiredur@qz7software.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sticky notes with reminders for the desktop")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Each note is a small skinned window with rich text that stays on the desktop where it was left. Notes are kept in one SQLite database that is backed up every day, and the program waits in the system tray with a small Control Panel.\n.\nIt offers colour groups shown and hidden together, reminders (also by e-mail), search over all notes, a recycle bin, notes locked with a password, printing and global hotkeys.")
+# CPack indents each line; "." marks the empty line between paragraphs.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Each note is a small skinned window with rich text that stays on the"
+  "desktop where it was left. Notes are kept in one SQLite database that is"
+  "backed up every day, and the program waits in the system tray with a"
+  "small Control Panel."
+  "."
+  "It offers colour groups shown and hidden together, reminders (also by"
+  "e-mail), search over all notes, a recycle bin, notes locked with a"
+  "password, printing and global hotkeys.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
