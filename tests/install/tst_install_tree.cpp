@@ -78,6 +78,20 @@ private slots:
         QVERIFY(!QFileInfo::exists(installed("bin/Languages")));
     }
 
+    void installedProgramTellsItsVersion()
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY")); // --version needs no display
+        program.setProcessEnvironment(env);
+        program.start(installed("bin/dudodiredur"), { QStringLiteral("--version") });
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.readAllStandardOutput().startsWith("QZ7 DudodiRedur " DD_VERSION),
+                 "--version names the program and its version");
+    }
+
     void iconsHaveTheirThemeSizes()
     {
         for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
