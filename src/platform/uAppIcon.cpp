@@ -10,7 +10,8 @@ QString AppIcon::applicationId()
 
 QIcon AppIcon::load(const QString &executableFolder)
 {
-    const QString theme = QDir::cleanPath(executableFolder + QStringLiteral("/../share/icons/hicolor"));
+    const QString theme =
+            QDir::cleanPath(executableFolder + QStringLiteral("/../share/icons/hicolor"));
     const QString fileName = QStringLiteral("/apps/") + applicationId() + QStringLiteral(".png");
     QIcon icon;
     for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {

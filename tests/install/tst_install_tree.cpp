@@ -143,7 +143,8 @@ private slots:
     {
         const QString home = m_env.root() + QStringLiteral("/user");
         QVERIFY(QDir().mkpath(home));
-        const QString dataFolder = home + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/");
+        const QString dataFolder =
+                home + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/");
         ProgramProcess program(home);
         program.process().setProgram(installed("bin/dudodiredur"));
         QVERIFY(program.start());
@@ -164,8 +165,8 @@ private slots:
         QVERIFY2(!program.stderrText().contains(QLatin1String("not installed correctly")),
                  qPrintable(program.stderrText()));
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("check"));
+            QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
             db.setDatabaseName(dataFolder + QStringLiteral("QZ7DudodiRedur.data"));
             QVERIFY(db.open());
             QSqlQuery query(db);

@@ -19,30 +19,34 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("build tree: skins and languages beside")
-                << QStringList{ "build/bin/skins", "build/bin/Languages" } << "build/bin"
+                << QStringList { "build/bin/skins", "build/bin/Languages" } << "build/bin"
                 << "build/bin/";
         QTest::newRow("installed prefix")
-                << QStringList{ "usr/bin", "usr/share/qz7-dudodiredur/skins",
-                                "usr/share/qz7-dudodiredur/Languages" }
-                << "usr/bin" << "usr/share/qz7-dudodiredur/";
+                << QStringList { "usr/bin", "usr/share/qz7-dudodiredur/skins",
+                                 "usr/share/qz7-dudodiredur/Languages" }
+                << "usr/bin"
+                << "usr/share/qz7-dudodiredur/";
         QTest::newRow("installed, executable folder given with slash")
-                << QStringList{ "opt/x/bin", "opt/x/share/qz7-dudodiredur/skins" } << "opt/x/bin/"
+                << QStringList { "opt/x/bin", "opt/x/share/qz7-dudodiredur/skins" } << "opt/x/bin/"
                 << "opt/x/share/qz7-dudodiredur/";
         QTest::newRow("installed, languages only")
-                << QStringList{ "p/bin", "p/share/qz7-dudodiredur/Languages" } << "p/bin"
+                << QStringList { "p/bin", "p/share/qz7-dudodiredur/Languages" } << "p/bin"
                 << "p/share/qz7-dudodiredur/";
         QTest::newRow("beside wins over an installed copy")
-                << QStringList{ "p/bin/skins", "p/share/qz7-dudodiredur/skins" } << "p/bin"
+                << QStringList { "p/bin/skins", "p/share/qz7-dudodiredur/skins" } << "p/bin"
                 << "p/bin/";
         QTest::newRow("only languages beside still counts as beside")
-                << QStringList{ "p/bin/Languages", "p/share/qz7-dudodiredur/skins" } << "p/bin"
+                << QStringList { "p/bin/Languages", "p/share/qz7-dudodiredur/skins" } << "p/bin"
                 << "p/bin/";
         QTest::newRow("nothing anywhere: the executable's folder")
-                << QStringList{ "p/bin" } << "p/bin" << "p/bin/";
+                << QStringList { "p/bin" } << "p/bin"
+                << "p/bin/";
         QTest::newRow("empty share folder does not count")
-                << QStringList{ "p/bin", "p/share/qz7-dudodiredur" } << "p/bin" << "p/bin/";
+                << QStringList { "p/bin", "p/share/qz7-dudodiredur" } << "p/bin"
+                << "p/bin/";
         QTest::newRow("another program's share folder does not count")
-                << QStringList{ "p/bin", "p/share/other/skins" } << "p/bin" << "p/bin/";
+                << QStringList { "p/bin", "p/share/other/skins" } << "p/bin"
+                << "p/bin/";
     }
 
     void decision()

@@ -22,8 +22,7 @@ public:
 
     // Writes <shareFolder>/icons/hicolor/<n>x<n>/apps/<iconName>.png for
     // every size of the theme and scalable/apps/<iconName>.svg.
-    bool writeTheme(const QString &shareFolder, const QString &iconName,
-                    QString *error) const;
+    bool writeTheme(const QString &shareFolder, const QString &iconName, QString *error) const;
 
     static constexpr int DesignSize = 64;
 
