@@ -27,8 +27,8 @@ QString Paths::programFilesFolder(const QString &executableFolder)
     const QString beside = withTrailingSlash(executableFolder);
     if (holdsShippedFiles(beside))
         return beside;
-    const QString installed = withTrailingSlash(
-            QDir::cleanPath(beside + QLatin1String(InstalledDataFolder)));
+    const QString installed =
+            withTrailingSlash(QDir::cleanPath(beside + QLatin1String(InstalledDataFolder)));
     if (holdsShippedFiles(installed))
         return installed;
     return beside;
