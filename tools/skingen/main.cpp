@@ -1,5 +1,6 @@
-// skingen draws every picture of the program's skins folder. It runs at build
-// time; nothing it draws comes from anywhere but the code in this folder.
+// skingen draws every picture of the program's skins folder, and with
+// --app-icons the program's own icon. It runs at build time; nothing it draws
+// comes from anywhere but the code in this folder.
 
 #include "appicon.h"
 #include "preview.h"
