@@ -3,6 +3,7 @@
 #include "fMain.h"
 #include "fSearch.h"
 #include "fTrayMenu.h"
+#include "uAppIcon.h"
 #include "uClock.h"
 #include "uCommands.h"
 #include "uAutoBackup.h"
@@ -295,6 +296,10 @@ TProgram::StartResult TProgram::start()
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
     QApplication::setApplicationDisplayName(QLatin1String(ApplicationTitle));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Ties the windows to the desktop entry (the window list's icon and
+    // name) and gives them the program's icon where the desktop shows one.
+    QGuiApplication::setDesktopFileName(AppIcon::applicationId());
+    QApplication::setWindowIcon(AppIcon::load(QCoreApplication::applicationDirPath()));
 
     m_signals = new TTerminationSignals(this);
     connect(m_signals, &TTerminationSignals::terminationRequested, this, &TProgram::endOnSignal);

@@ -1,6 +1,8 @@
 #include "uFilesAndPaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 QString Paths::withTrailingSlash(const QString &folder)
@@ -10,9 +12,31 @@ QString Paths::withTrailingSlash(const QString &folder)
     return folder + u'/';
 }
 
+namespace {
+
+bool holdsShippedFiles(const QString &folder)
+{
+    return QFileInfo(folder + QStringLiteral("skins")).isDir()
+            || QFileInfo(folder + QStringLiteral("Languages")).isDir();
+}
+
+} // namespace
+
+QString Paths::programFilesFolder(const QString &executableFolder)
+{
+    const QString beside = withTrailingSlash(executableFolder);
+    if (holdsShippedFiles(beside))
+        return beside;
+    const QString installed =
+            withTrailingSlash(QDir::cleanPath(beside + QLatin1String(InstalledDataFolder)));
+    if (holdsShippedFiles(installed))
+        return installed;
+    return beside;
+}
+
 TFilesAndPaths ComputePaths()
 {
-    return ComputePaths(QCoreApplication::applicationDirPath());
+    return ComputePaths(Paths::programFilesFolder(QCoreApplication::applicationDirPath()));
 }
 
 TFilesAndPaths ComputePaths(const QString &programFolder)

@@ -137,12 +137,13 @@ private slots:
                          .toInt(),
                  0);
 
-        // Options, then the last item of the menu: Recycle Bin.
+        // Options, then the item above the last (Import notes...): Recycle Bin.
         QTest::qWait(1200);
         click(trayIcon()->center());
         QTRY_VERIFY(controlPanel().has_value());
         click(controlPanel()->topLeft() + QPoint(222, 25));
         QTest::qWait(500);
+        key("Up");
         key("Up");
         key("Return");
         QString bin;

@@ -1,6 +1,8 @@
-// skingen draws every picture of the program's skins folder. It runs at build
-// time; nothing it draws comes from anywhere but the code in this folder.
+// skingen draws every picture of the program's skins folder, and with
+// --app-icons the program's own icon. It runs at build time; nothing it draws
+// comes from anywhere but the code in this folder.
 
+#include "appicon.h"
 #include "preview.h"
 #include "skinwriter.h"
 
@@ -38,12 +40,31 @@ int main(int argc, char *argv[])
             QStringLiteral("Also compose a contact sheet of all skins into <png>."),
             QStringLiteral("png"));
     parser.addOption(previewOption);
+    const QCommandLineOption appIconsOption(
+            QStringLiteral("app-icons"),
+            QStringLiteral("Instead of the skins, draw the program's icon in the hicolor theme "
+                           "under <share-folder>/icons, named <name>."),
+            QStringLiteral("share-folder:name"));
+    parser.addOption(appIconsOption);
     parser.addPositionalArgument(
             QStringLiteral("skins-folder"),
             QStringLiteral("Folder to write the skins into (optional with --preview)."));
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
+    if (parser.isSet(appIconsOption)) {
+        const QString value = parser.value(appIconsOption);
+        const qsizetype colon = value.lastIndexOf(u':');
+        if (colon <= 0 || colon == value.size() - 1 || !arguments.isEmpty()) {
+            std::fputs(qPrintable(parser.helpText()), stderr);
+            return 2;
+        }
+        QString error;
+        if (!AppIconPainter(noteSkinPalettes().first())
+                     .writeTheme(value.left(colon), value.mid(colon + 1), &error))
+            return report(error);
+        return 0;
+    }
     const bool wantsPreview = parser.isSet(previewOption);
     if (arguments.size() > 1 || (arguments.isEmpty() && !wantsPreview)) {
         std::fputs(qPrintable(parser.helpText()), stderr);
