@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The program's command line, read before any application object exists:
+// the answer says what main() does (show the help or the version, refuse a
+// wrong argument, or start). Nothing here touches a window or the display.
+namespace CommandLine {
+
+enum class TAction {
+    Run, // start the program (or hand over to the running copy)
+    Help, // print helpText() on stdout, exit 0
+    Version, // print versionText() on stdout, exit 0
+    Usage, // print the error and usageText() on stderr, exit 2
+};
+
+struct TCommandLine
+{
+    TAction action = TAction::Run;
+    QString error; // why the arguments were refused (TAction::Usage)
+};
+
+// Exit codes of the program started from a shell.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+// arguments[0] is the program itself, as in QCoreApplication::arguments().
+TCommandLine parse(const QStringList &arguments);
+
+QString helpText(const QString &programName);
+// One line, for the end of an error message.
+QString usageText(const QString &programName);
+
+// "QZ7 DudodiRedur 4.3", then a line "Build mdd.h" when the program file
+// can be read and its last-write time is known.
+QString versionText(const QString &programFile);
+// The last-write time of the program file (UTC, as the file system has it)
+// written "mdd.h": month and hour without a leading zero, day with two digits.
+QString buildStamp(const QDateTime &lastWriteUtc);
+// The running executable (through /proc, since no application object
+// exists yet); empty when it cannot be found.
+QString runningProgramFile();
+
+} // namespace CommandLine
