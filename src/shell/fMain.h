@@ -7,6 +7,7 @@
 #include "uPanelHost.h"
 #include "uRunState.h"
 #include "uSaveFailures.h"
+#include "uSingleInstance.h"
 #include "uWindowManager.h"
 
 #include <QSystemTrayIcon>
@@ -96,6 +97,13 @@ public:
 
     // A second start asked this instance to come forward.
     void OnHandOver();
+    // A command from the command line, handed over by a later start or
+    // given to this one; the answer is the exit code of that start.
+    TInstanceReply RunCommand(const TInstanceCommand &command);
+    // Without a notification area nobody sees the tray icon: the first such
+    // start tells the user, once, how to reach the Control Panel. True when
+    // the notice was shown now.
+    bool TellOnceHowToReachThePanel(bool trayAvailable);
 
     // A reminder fired for the note: beep when set, then its open window is
     // activated with its reminder icon hidden, or its window is opened.
@@ -149,6 +157,9 @@ public:
 
 signals:
     void handOverReceived();
+    // The command line asked to import notes: kind is "xpad" or "text",
+    // folder an absolute path (empty: the importer's own default folder).
+    void importRequested(const QString &kind, const QString &folder);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
