@@ -10,6 +10,7 @@
 #include "uSkinsAndGroupsData.h"
 
 #include <QCursor>
+#include <QMetaMethod>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -31,6 +32,13 @@ TInstanceReply TDudodiRedurMainForm::RunCommand(const TInstanceCommand &command)
     const QString &name = command.name;
     if (m_shuttingDown || m_shutDown || m_data.run().Closing)
         return { 1, QStringLiteral("the program is ending") };
+    // A command that came in while a pass over the notes runs (its event
+    // loop turns) would be dropped by it or cut into it.
+    const bool notesCommand = name == QLatin1String("new-note")
+            || name == QLatin1String("show-all") || name == QLatin1String("hide-all")
+            || name == QLatin1String("show-group");
+    if (notesCommand && (m_data.run().ShowingNotes || m_data.run().HidingNotes))
+        return { 1, QStringLiteral("the notes are being shown or hidden; try again") };
 
     if (name == QLatin1String("new-note")) {
         if (m_panel)
@@ -110,6 +118,9 @@ TInstanceReply TDudodiRedurMainForm::RunCommand(const TInstanceCommand &command)
         return {};
     }
     if (name == QLatin1String("import-xpad") || name == QLatin1String("import-text")) {
+        // Nobody to take it: saying so beats a success that imported nothing.
+        if (!isSignalConnected(QMetaMethod::fromSignal(&TDudodiRedurMainForm::importRequested)))
+            return { 1, QStringLiteral("importing notes is not available") };
         emit importRequested(name.mid(int(qstrlen("import-"))), command.argument);
         return {};
     }

@@ -471,6 +471,8 @@ private slots:
 
     void commandsForOthersAndUnknownOnes()
     {
+        // Nobody imports yet: a failure, not a silent success.
+        QCOMPARE(form->RunCommand({ "import-xpad", "" }).exitCode, 1);
         QSignalSpy imports(form.get(), &TDudodiRedurMainForm::importRequested);
         QCOMPARE(form->RunCommand({ "import-xpad", "" }).exitCode, 0);
         QCOMPARE(form->RunCommand({ "import-text", "/tmp/notes" }).exitCode, 0);
@@ -478,6 +480,12 @@ private slots:
         QCOMPARE(imports.at(0), (QVariantList { "xpad", "" }));
         QCOMPARE(imports.at(1), (QVariantList { "text", "/tmp/notes" }));
         QCOMPARE(form->RunCommand({ "format-disk", "" }).exitCode, 2);
+
+        // While a pass runs, a notes command says so instead of being lost.
+        f->data->run().HidingNotes = true;
+        QCOMPARE(form->RunCommand({ "new-note", "later" }).exitCode, 1);
+        f->data->run().HidingNotes = false;
+        QVERIFY(openNoteWindows().isEmpty());
     }
 
     void noTrayNoticeOnlyOnce()
