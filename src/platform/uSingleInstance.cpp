@@ -94,7 +94,8 @@ QByteArray encodeCommand(const TInstanceCommand &command)
     QByteArray payload;
     QDataStream out(&payload, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << command.name << command.argument;
+    // UTF-8: a long text travels in as few bytes as it has.
+    out << command.name.toUtf8() << command.argument.toUtf8();
     return frame(Command, payload);
 }
 
@@ -111,11 +112,12 @@ TDecode decodeCommand(QByteArray &buffer, TInstanceCommand *command)
         return result;
     QDataStream in(payload);
     in.setVersion(QDataStream::Qt_6_0);
-    TInstanceCommand read;
-    in >> read.name >> read.argument;
+    QByteArray name;
+    QByteArray argument;
+    in >> name >> argument;
     if (in.status() != QDataStream::Ok || !in.atEnd())
         return TDecode::Bad;
-    *command = read;
+    *command = { QString::fromUtf8(name), QString::fromUtf8(argument) };
     return TDecode::Done;
 }
 
@@ -195,6 +197,7 @@ void TSingleInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
         if (!peerIsThisUser(socket)) {
             socket->abort();
             socket->deleteLater();
@@ -207,12 +210,10 @@ void TSingleInstance::onNewConnection()
 void TSingleInstance::onReadyRead(QLocalSocket *socket)
 {
     // What arrived so far stays with the socket until a message is whole.
-    QByteArray buffer = socket->property("ddBuffer").toByteArray() + socket->readAll();
-    socket->setProperty("ddBuffer", QByteArray());
-    if (buffer.size() < qsizetype(sizeof(quint32))) {
-        socket->setProperty("ddBuffer", buffer);
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    if (buffer.size() < qsizetype(sizeof(quint32)))
         return;
-    }
     quint32 kind = 0;
     QDataStream(buffer) >> kind;
 
@@ -229,9 +230,9 @@ void TSingleInstance::onReadyRead(QLocalSocket *socket)
     TInstanceCommand command;
     switch (InstanceMessage::decodeCommand(buffer, &command)) {
     case InstanceMessage::TDecode::NeedMore:
-        socket->setProperty("ddBuffer", buffer);
         return;
     case InstanceMessage::TDecode::Bad:
+        m_buffers.remove(socket);
         // Another program, or a copy speaking another version of the protocol.
         socket->write(InstanceMessage::encodeReply(
                 { 1, QStringLiteral("the running copy does not understand this request") }));
@@ -241,6 +242,7 @@ void TSingleInstance::onReadyRead(QLocalSocket *socket)
     case InstanceMessage::TDecode::Done:
         break;
     }
+    m_buffers.remove(socket);
     const TInstanceReply reply = m_commandHandler
             ? m_commandHandler(command)
             : TInstanceReply { 1, QStringLiteral("the running copy takes no commands") };

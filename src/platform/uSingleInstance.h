@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -38,8 +39,8 @@ namespace InstanceMessage {
 inline constexpr quint32 HandOver = 0x8037;
 inline constexpr quint32 Command = 0x8038;
 inline constexpr quint16 Version = 1;
-// A note text of some megabytes is fine; anything beyond this is refused
-// before it is read.
+// A note text of some megabytes is fine (the command line takes 8 MB);
+// anything beyond this is refused before it is read.
 inline constexpr quint32 MaxPayload = 16 * 1024 * 1024;
 
 enum class TDecode { NeedMore, Done, Bad };
@@ -107,4 +108,5 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     CommandHandler m_commandHandler;
+    QHash<QLocalSocket *, QByteArray> m_buffers;
 };

@@ -54,8 +54,8 @@ private slots:
             return TInstanceReply {};
         });
 
-        // A megabyte of text with characters outside Latin-1 goes whole.
-        const QString big = QString(1024 * 1024, u'\u00e9') + QStringLiteral("\U0001F600 end");
+        // Megabytes of text, with characters outside Latin-1, go whole.
+        const QString big = QString(8 * 1024 * 1024 - 16, u'x') + QStringLiteral("\u00e9\U0001F600 end");
         TSingleInstance second;
         QVERIFY(!second.tryBecomeFirstInstance());
         auto sent = QtConcurrent::run([&second, &big] {
