@@ -86,8 +86,6 @@ int main(int argc, char *argv[])
         if (!reply)
             first = instance.tryBecomeFirstInstance();
         if (!first) {
-            if (!reply)
-                reply = instance.sendCommand(command);
             if (!reply) {
                 std::fprintf(stderr, "%s: the running QZ7 DudodiRedur does not answer\n",
                              qPrintable(programName));

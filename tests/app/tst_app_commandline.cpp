@@ -22,9 +22,12 @@ class TestCommandLine : public QObject
         QString err;
     };
 
-    static Finished runProgram(const QStringList &arguments, const QByteArray &input = {})
+    static Finished runProgram(const QStringList &arguments, const QByteArray &input = {},
+                               const QProcessEnvironment &env =
+                                       QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
+        process.setProcessEnvironment(env);
         process.start(QStringLiteral(DD_BIN_DIR "/dudodiredur"), arguments);
         process.write(input);
         process.closeWriteChannel();
@@ -279,6 +282,16 @@ private slots:
                                             QByteArray(MaxNoteTextBytes + 1, 'x'));
         QCOMPARE(tooLong.exitCode, 2);
         QVERIFY2(tooLong.err.contains(QStringLiteral("standard input")), qPrintable(tooLong.err));
+
+        // A Wayland session without XWayland: said plainly, before any window.
+        QProcessEnvironment wayland = QProcessEnvironment::systemEnvironment();
+        wayland.remove(QStringLiteral("DISPLAY"));
+        wayland.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        wayland.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-77"));
+        wayland.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        const Finished noX = runProgram({}, {}, wayland);
+        QCOMPARE(noX.exitCode, 1);
+        QVERIFY2(noX.err.contains(QStringLiteral("needs an X server")), qPrintable(noX.err));
     }
 };
 
