@@ -218,6 +218,7 @@ void TSingleInstance::onReadyRead(QLocalSocket *socket)
     QDataStream(buffer) >> kind;
 
     if (kind == InstanceMessage::HandOver) {
+        m_buffers.remove(socket);
         // Answer only once the message has been handled, so the sender
         // ends after the Control Panel is up, as with a sent message.
         emit handOverReceived();
