@@ -1,9 +1,12 @@
 #include "uCommandLine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTimeZone>
+
+#include <optional>
 
 namespace CommandLine {
 
@@ -29,16 +32,47 @@ TCommandLine refuse(const QString &why)
 }
 } // namespace
 
-TCommandLine parse(const QStringList &arguments)
+namespace {
+enum class TValue { None, Optional, Required };
+
+struct TOption
+{
+    const char *name;
+    TValue value;
+    bool folder;
+};
+
+// The commands handed to the running copy.
+constexpr TOption Commands[] = {
+    { "new-note", TValue::Optional, false },    { "show-all", TValue::None, false },
+    { "hide-all", TValue::None, false },        { "show-group", TValue::Required, false },
+    { "search", TValue::Optional, false },      { "control-panel", TValue::None, false },
+    { "import-xpad", TValue::Optional, true }, { "import-text", TValue::Required, true },
+};
+
+const TOption *findCommand(const QString &name)
+{
+    for (const TOption &option : Commands) {
+        if (name == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+} // namespace
+
+TCommandLine parse(const QStringList &arguments, const QString &workingFolder)
 {
     TCommandLine result;
+    QString given; // the command as written, for messages
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            result = {};
             result.action = TAction::Help;
             return result;
         }
         if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+            result = {};
             result.action = TAction::Version;
             return result;
         }
@@ -48,21 +82,91 @@ TCommandLine parse(const QStringList &arguments)
             ++i;
             continue;
         }
-        if (argument.startsWith(u'-'))
-            return refuse(QStringLiteral("unknown option '%1'").arg(argument));
-        return refuse(QStringLiteral("unexpected argument '%1'").arg(argument));
+        if (!argument.startsWith(QLatin1String("--"))) {
+            if (argument.startsWith(u'-'))
+                return refuse(QStringLiteral("unknown option '%1'").arg(argument));
+            return refuse(QStringLiteral("unexpected argument '%1'").arg(argument));
+        }
+
+        const qsizetype equals = argument.indexOf(u'=');
+        const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
+        const TOption *option = findCommand(name);
+        const QString written = QStringLiteral("--") + name;
+        if (!option)
+            return refuse(QStringLiteral("unknown option '%1'").arg(written));
+        if (!result.command.isEmpty()) {
+            return refuse(QStringLiteral("one command at a time ('%1' and '%2')")
+                                  .arg(given, written));
+        }
+        given = written;
+        result.command = name;
+
+        std::optional<QString> value;
+        if (equals >= 0) {
+            value = argument.mid(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            const QString &next = arguments.at(i + 1);
+            // An optional value never looks like an option; "-" is the one
+            // exception: standard input.
+            if (option->value == TValue::Required
+                || (option->value == TValue::Optional
+                    && (!next.startsWith(u'-') || next == QLatin1String("-")))) {
+                value = next;
+                ++i;
+            }
+        }
+        if (option->value == TValue::None && value)
+            return refuse(QStringLiteral("option '%1' takes no value").arg(written));
+        if (option->value == TValue::Required && (!value || value->isEmpty()))
+            return refuse(QStringLiteral("option '%1' needs a value").arg(written));
+        if (!value)
+            continue;
+        if (name == QLatin1String("new-note") && *value == QLatin1String("-")) {
+            result.readStdin = true;
+            continue;
+        }
+        if (option->folder) {
+            if (value->isEmpty())
+                return refuse(QStringLiteral("option '%1' needs a folder").arg(written));
+            result.argument = QDir::cleanPath(QDir(workingFolder).absoluteFilePath(*value));
+            continue;
+        }
+        result.argument = *value;
     }
     return result;
 }
 
+QString noteTextFromBytes(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+    return text;
+}
+
 QString helpText(const QString &programName)
 {
-    return QStringLiteral("Usage: %1 [OPTION]\n"
-                          "Sticky notes on the desktop. Without an option the program starts, or\n"
-                          "opens the Control Panel of the copy already running.\n"
-                          "\n"
-                          "  -h, --help     show this help and exit\n"
-                          "  -v, --version  show the version and exit\n")
+    return QStringLiteral(
+                   "Usage: %1 [OPTION]\n"
+                   "Sticky notes on the desktop. Without an option the program starts, or\n"
+                   "opens the Control Panel of the copy already running.\n"
+                   "\n"
+                   "A command goes to the running copy (which is started first when none\n"
+                   "runs), so it can be bound to a keyboard shortcut of the desktop:\n"
+                   "      --new-note [TEXT]     open a new note in the current group, with TEXT;\n"
+                   "                            '-' reads the text from standard input\n"
+                   "      --show-all            show all notes\n"
+                   "      --hide-all            hide all notes\n"
+                   "      --show-group NAME     show the notes of the colour group NAME\n"
+                   "      --search [TEXT]       open the search window, with TEXT to find\n"
+                   "      --control-panel       open the Control Panel at the mouse pointer\n"
+                   "      --import-xpad [DIR]   import the notes of Xpad (from ~/.config/xpad)\n"
+                   "      --import-text DIR     import every .txt and .md file of DIR as a note\n"
+                   "\n"
+                   "  -h, --help                show this help and exit\n"
+                   "  -v, --version             show the version and exit\n"
+                   "\n"
+                   "Exit status: 0 on success, 1 when the command failed, 2 for a wrong\n"
+                   "argument.\n")
             .arg(programName);
 }
 

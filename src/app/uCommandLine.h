@@ -20,7 +20,22 @@ struct TCommandLine
 {
     TAction action = TAction::Run;
     QString error; // why the arguments were refused (TAction::Usage)
+    // A command for the running copy ("new-note", "show-all", ...); empty
+    // for a plain start. Folders are absolute, made so against the working
+    // folder given to parse(), since the running copy has its own.
+    QString command;
+    QString argument;
+    // "--new-note -": the text comes from standard input.
+    bool readStdin = false;
 };
+
+// The largest text taken from standard input, in bytes.
+inline constexpr qsizetype MaxNoteTextBytes = 8 * 1024 * 1024;
+
+// Reads a note text given as bytes (an argument or standard input): invalid
+// UTF-8 becomes the replacement character, a NUL byte too, so the note
+// always opens with the rest of the text.
+QString noteTextFromBytes(const QByteArray &bytes);
 
 // Exit codes of the program started from a shell.
 inline constexpr int ExitOk = 0;
@@ -28,7 +43,7 @@ inline constexpr int ExitFailed = 1;
 inline constexpr int ExitUsage = 2;
 
 // arguments[0] is the program itself, as in QCoreApplication::arguments().
-TCommandLine parse(const QStringList &arguments);
+TCommandLine parse(const QStringList &arguments, const QString &workingFolder);
 
 QString helpText(const QString &programName);
 // One line, for the end of an error message.

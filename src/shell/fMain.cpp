@@ -333,10 +333,8 @@ void TDudodiRedurMainForm::ImportNotesFromDialog()
                 folder);
 }
 
-TImportSummary TDudodiRedurMainForm::ImportNotes(const QString &kind, const QString &dir)
+TImportSummary TDudodiRedurMainForm::ImportFolder(const QString &kind, const QString &dir)
 {
-    const QString caption =
-            LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"), QStringLiteral("Information"));
     const bool xpad = kind.compare(QStringLiteral("xpad"), Qt::CaseInsensitive) == 0;
     const QString folder = xpad && dir.isEmpty() ? TXpadImporter::defaultFolder() : dir;
 
@@ -365,16 +363,11 @@ TImportSummary TDudodiRedurMainForm::ImportNotes(const QString &kind, const QStr
         emit m_records.groupCountsChanged();
     for (const QString &id : std::as_const(summary.shownIds))
         NoteWindows::openRestored(m_noteContext, id);
+    return summary;
+}
 
-    if (summary.folderMissing) {
-        m_prompt.warning(nullptr,
-                         LangText(QStringLiteral("captions"), QStringLiteral("CPT_WARNING"),
-                                  QStringLiteral("Warning")),
-                         LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTNOFOLDER"),
-                                  QStringLiteral("The folder \"%1\" does not exist."))
-                                 .arg(QDir::toNativeSeparators(folder)));
-        return summary;
-    }
+QString TDudodiRedurMainForm::ImportSummaryText(const TImportSummary &summary)
+{
     QString text = LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTSUMMARY"),
                             QStringLiteral("%1 notes imported, %2 skipped."))
                            .arg(summary.imported)
@@ -384,17 +377,41 @@ TImportSummary TDudodiRedurMainForm::ImportNotes(const QString &kind, const QStr
                 + LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTALREADY"),
                            QStringLiteral("%1 had been imported before."))
                           .arg(summary.alreadyImported);
-    if (summary.error != TStoreError::None) {
+    if (summary.error != TStoreError::None)
         text = LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTFAILED"),
                         QStringLiteral("The notes database refused the notes; the import stopped."))
                 + u' ' + text;
+    return text;
+}
+
+QString TDudodiRedurMainForm::MissingImportFolderText(const QString &kind, const QString &dir)
+{
+    const bool xpad = kind.compare(QStringLiteral("xpad"), Qt::CaseInsensitive) == 0;
+    const QString folder = xpad && dir.isEmpty() ? TXpadImporter::defaultFolder() : dir;
+    return LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTNOFOLDER"),
+                    QStringLiteral("The folder \"%1\" does not exist."))
+            .arg(QDir::toNativeSeparators(folder));
+}
+
+TImportSummary TDudodiRedurMainForm::ImportNotes(const QString &kind, const QString &dir)
+{
+    const TImportSummary summary = ImportFolder(kind, dir);
+    if (summary.folderMissing) {
+        m_prompt.warning(nullptr,
+                         LangText(QStringLiteral("captions"), QStringLiteral("CPT_WARNING"),
+                                  QStringLiteral("Warning")),
+                         MissingImportFolderText(kind, dir));
+    } else if (summary.error != TStoreError::None) {
         m_prompt.error(nullptr,
                        LangText(QStringLiteral("captions"), QStringLiteral("CPT_ERROR"),
                                 QStringLiteral("Error")),
-                       text);
-        return summary;
+                       ImportSummaryText(summary));
+    } else {
+        m_prompt.notice(nullptr,
+                        LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"),
+                                 QStringLiteral("Information")),
+                        ImportSummaryText(summary));
     }
-    m_prompt.notice(nullptr, caption, text);
     return summary;
 }
 

@@ -8,6 +8,7 @@
 #include "uPanelHost.h"
 #include "uRunState.h"
 #include "uSaveFailures.h"
+#include "uSingleInstance.h"
 #include "uWindowManager.h"
 
 #include <QSystemTrayIcon>
@@ -105,6 +106,13 @@ public:
 
     // A second start asked this instance to come forward.
     void OnHandOver();
+    // A command from the command line, handed over by a later start or
+    // given to this one; the answer is the exit code of that start.
+    TInstanceReply RunCommand(const TInstanceCommand &command);
+    // Without a notification area nobody sees the tray icon: the first such
+    // start tells the user, once, how to reach the Control Panel. True when
+    // the notice was shown now.
+    bool TellOnceHowToReachThePanel(bool trayAvailable);
 
     // A reminder fired for the note: beep when set, then its open window is
     // activated with its reminder icon hidden, or its window is opened.
@@ -169,6 +177,11 @@ public slots:
     // file). The visible new notes open; the user is told how many notes
     // came in and how many were skipped.
     TImportSummary ImportNotes(const QString &kind, const QString &dir);
+    // The same import without any message box: the command line reports the
+    // summary itself. ImportSummaryText is the sentence both show.
+    TImportSummary ImportFolder(const QString &kind, const QString &dir);
+    static QString ImportSummaryText(const TImportSummary &summary);
+    static QString MissingImportFolderText(const QString &kind, const QString &dir);
 
 signals:
     void handOverReceived();

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -90,6 +91,7 @@ TProgram::TProgram(TSingleInstance &instance, TClock &clock, IPrompt &prompt, QO
 
 TProgram::~TProgram()
 {
+    m_instance.setCommandHandler({});
     StopReminderThread(TTaskManagerThread::StopWaitMs);
 }
 
@@ -241,6 +243,9 @@ bool TProgram::createMainForm()
 
     connect(&m_instance, &TSingleInstance::handOverReceived, m_mainForm.get(),
             &TDudodiRedurMainForm::OnHandOver);
+    m_instance.setCommandHandler([this](const TInstanceCommand &command) {
+        return m_mainForm->RunCommand(command);
+    });
     m_instance.startListening();
     return true;
 }
@@ -313,6 +318,18 @@ TProgram::StartResult TProgram::start()
     if (!createMainForm()) {
         m_exitCode = 1;
         return StartResult::Failed;
+    }
+    m_mainForm->TellOnceHowToReachThePanel(QSystemTrayIcon::isSystemTrayAvailable());
+    if (m_startCommand) {
+        // Once the event loop runs, as a handed-over command would.
+        QTimer::singleShot(0, this, [this, command = *m_startCommand] {
+            if (!m_mainForm || m_exiting)
+                return;
+            const TInstanceReply reply = m_mainForm->RunCommand(command);
+            if (reply.exitCode != 0)
+                std::fprintf(stderr, "QZ7 DudodiRedur: --%s: %s\n", qPrintable(command.name),
+                             qPrintable(reply.message));
+        });
     }
     return StartResult::Running;
 }

@@ -3,15 +3,17 @@
 #include <QObject>
 #include <QString>
 
+#include "uSingleInstance.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TData;
 class TNoteRecords;
 class TSkinsAndGroupsData;
 class TfrmTrayMenu;
 class TDudodiRedurMainForm;
-class TSingleInstance;
 class TTaskManagerThread;
 class TTerminationSignals;
 class TClock;
@@ -38,6 +40,9 @@ public:
     // On failure the user has been told why and exitCode() says how to end.
     StartResult start();
     int exitCode() const { return m_exitCode; }
+    // A command of the command line that started this copy: run once the
+    // program is up, as if a later start had handed it over.
+    void setStartCommand(const TInstanceCommand &command) { m_startCommand = command; }
 
     TData &data() const { return *m_data; }
     TDudodiRedurMainForm &mainForm() const { return *m_mainForm; }
@@ -87,6 +92,7 @@ private:
     std::unique_ptr<TAutoBackup> m_autoBackup;
     std::unique_ptr<TTaskManagerThread> m_reminderThread;
     ReminderMailer m_reminderMailer;
+    std::optional<TInstanceCommand> m_startCommand;
     TTerminationSignals *m_signals = nullptr;
     int m_exitCode = 0;
     bool m_exiting = false;

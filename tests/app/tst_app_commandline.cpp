@@ -1,5 +1,6 @@
 #include "TestMain.h"
 #include "uCommandLine.h"
+#include "uPlatformChoice.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,10 +22,15 @@ class TestCommandLine : public QObject
         QString err;
     };
 
-    static Finished runProgram(const QStringList &arguments)
+    static Finished runProgram(const QStringList &arguments, const QByteArray &input = {},
+                               const QProcessEnvironment &env =
+                                       QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
+        process.setProcessEnvironment(env);
         process.start(QStringLiteral(DD_BIN_DIR "/dudodiredur"), arguments);
+        process.write(input);
+        process.closeWriteChannel();
         Finished finished;
         if (!process.waitForFinished(10000)) {
             process.kill();
@@ -42,37 +48,168 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<TAction>("action");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("readStdin");
+        // For a refusal: the text the message must name.
         QTest::addColumn<QString>("errorNames");
 
-        QTest::newRow("nothing") << QStringList() << TAction::Run << QString();
-        QTest::newRow("--help") << QStringList { "--help" } << TAction::Help << QString();
-        QTest::newRow("-h") << QStringList { "-h" } << TAction::Help << QString();
-        QTest::newRow("--version") << QStringList { "--version" } << TAction::Version << QString();
+        const QString none;
+        QTest::newRow("nothing") << QStringList() << TAction::Run << none << none << false << none;
+        QTest::newRow("--help") << QStringList { "--help" } << TAction::Help << none << none
+                                << false << none;
+        QTest::newRow("-h") << QStringList { "-h" } << TAction::Help << none << none << false
+                            << none;
+        QTest::newRow("--version") << QStringList { "--version" } << TAction::Version << none
+                                   << none << false << none;
         QTest::newRow("help wins over a later wrong argument")
-                << QStringList { "--help", "--bogus" } << TAction::Help << QString();
-        QTest::newRow("unknown long option") << QStringList { "--bogus" } << TAction::Usage
-                                             << "--bogus";
-        QTest::newRow("unknown short option") << QStringList { "-x" } << TAction::Usage << "-x";
-        QTest::newRow("stray word") << QStringList { "hello" } << TAction::Usage << "hello";
-        QTest::newRow("wrong option after a good one")
-                << QStringList { "-platform", "xcb", "--nope" } << TAction::Usage << "--nope";
+                << QStringList { "--help", "--bogus" } << TAction::Help << none << none << false
+                << none;
+
+        QTest::newRow("new note") << QStringList { "--new-note" } << TAction::Run << "new-note"
+                                  << none << false << none;
+        QTest::newRow("new note with text")
+                << QStringList { "--new-note", "hello world" } << TAction::Run << "new-note"
+                << "hello world" << false << none;
+        QTest::newRow("new note, text with =")
+                << QStringList { "--new-note=-5 degrees" } << TAction::Run << "new-note"
+                << "-5 degrees" << false << none;
+        QTest::newRow("new note from stdin") << QStringList { "--new-note", "-" } << TAction::Run
+                                             << "new-note" << none << true << none;
+        QTest::newRow("optional value never takes an option")
+                << QStringList { "--new-note", "--show-all" } << TAction::Usage << none << none
+                << false << "one command at a time";
+        QTest::newRow("show all") << QStringList { "--show-all" } << TAction::Run << "show-all"
+                                  << none << false << none;
+        QTest::newRow("hide all") << QStringList { "--hide-all" } << TAction::Run << "hide-all"
+                                  << none << false << none;
+        QTest::newRow("show group") << QStringList { "--show-group", "Yellow" } << TAction::Run
+                                    << "show-group" << "Yellow" << false << none;
+        QTest::newRow("group named like an option")
+                << QStringList { "--show-group", "-odd-" } << TAction::Run << "show-group"
+                << "-odd-" << false << none;
+        QTest::newRow("search") << QStringList { "--search" } << TAction::Run << "search" << none
+                                << false << none;
+        QTest::newRow("search text") << QStringList { "--search", "milk" } << TAction::Run
+                                     << "search" << "milk" << false << none;
+        QTest::newRow("control panel") << QStringList { "--control-panel" } << TAction::Run
+                                       << "control-panel" << none << false << none;
+        // Folders are made absolute here: the running copy has another working folder.
+        QTest::newRow("xpad, default folder") << QStringList { "--import-xpad" } << TAction::Run
+                                              << "import-xpad" << none << false << none;
+        QTest::newRow("xpad, relative folder")
+                << QStringList { "--import-xpad", "pads/../xpad" } << TAction::Run
+                << "import-xpad" << "/work/xpad" << false << none;
+        QTest::newRow("text folder") << QStringList { "--import-text=/tmp/notes/" }
+                                     << TAction::Run << "import-text" << "/tmp/notes" << false
+                                     << none;
         // Qt's own options pass to QApplication (a restored session uses -session).
         QTest::newRow("Qt option with its value")
-                << QStringList { "-session", "1234abc" } << TAction::Run << QString();
-        QTest::newRow("Qt option without its value") << QStringList { "-display" }
-                                                     << TAction::Usage << "-display";
+                << QStringList { "-session", "1234abc", "--hide-all" } << TAction::Run
+                << "hide-all" << none << false << none;
+
+        QTest::newRow("unknown long option") << QStringList { "--bogus" } << TAction::Usage
+                                             << none << none << false << "--bogus";
+        QTest::newRow("unknown short option") << QStringList { "-x" } << TAction::Usage << none
+                                              << none << false << "-x";
+        QTest::newRow("stray word") << QStringList { "hello" } << TAction::Usage << none << none
+                                    << false << "hello";
+        QTest::newRow("two commands") << QStringList { "--show-all", "--hide-all" }
+                                      << TAction::Usage << none << none << false << "--hide-all";
+        QTest::newRow("value for a flag") << QStringList { "--show-all=yes" } << TAction::Usage
+                                          << none << none << false << "--show-all";
+        QTest::newRow("group without name") << QStringList { "--show-group" } << TAction::Usage
+                                            << none << none << false << "--show-group";
+        QTest::newRow("empty group name") << QStringList { "--show-group=" } << TAction::Usage
+                                          << none << none << false << "--show-group";
+        QTest::newRow("text import without folder")
+                << QStringList { "--import-text" } << TAction::Usage << none << none << false
+                << "--import-text";
+        QTest::newRow("Qt option without its value")
+                << QStringList { "-display" } << TAction::Usage << none << none << false
+                << "-display";
     }
 
     void parseArguments()
     {
         QFETCH(QStringList, arguments);
         QFETCH(TAction, action);
+        QFETCH(QString, command);
+        QFETCH(QString, argument);
+        QFETCH(bool, readStdin);
         QFETCH(QString, errorNames);
         arguments.prepend(QStringLiteral("dudodiredur"));
-        const TCommandLine result = parse(arguments);
+        const TCommandLine result = parse(arguments, QStringLiteral("/work"));
         QCOMPARE(result.action, action);
+        QCOMPARE(result.command, command);
+        QCOMPARE(result.argument, argument);
+        QCOMPARE(result.readStdin, readStdin);
         if (!errorNames.isEmpty())
             QVERIFY2(result.error.contains(errorNames), qPrintable(result.error));
+    }
+
+    void noteTextFromAnyBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                             "e \xe2\x82\xac")
+                               << QStringLiteral("Grüße €");
+        QTest::newRow("invalid bytes") << QByteArray("a\xff\xfe"
+                                                     "b")
+                                       << QStringLiteral("a\ufffd\ufffdb");
+        QTest::newRow("cut sequence at the end") << QByteArray("x\xe2\x82")
+                                                 << QStringLiteral("x\ufffd\ufffd");
+        QTest::newRow("NUL byte") << QByteArray("a\0b", 3) << QStringLiteral("a\ufffdb");
+    }
+
+    void noteTextFromAnyBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(noteTextFromBytes(bytes), text);
+    }
+
+    void platformFromTheSession_data()
+    {
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("sessionType");
+        QTest::addColumn<QString>("qpa");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("fails");
+
+        QTest::newRow("X11 session") << "" << ":0" << "x11" << "" << "" << false;
+        QTest::newRow("X server, no session type") << "" << ":1" << "" << "" << "" << false;
+        QTest::newRow("Wayland with XWayland") << "wayland-0" << ":0" << "wayland" << "" << "xcb"
+                                               << false;
+        QTest::newRow("Wayland socket, no session type")
+                << "wayland-0" << ":0" << "" << "" << "xcb" << false;
+        QTest::newRow("Wayland session type only") << "" << ":0" << "Wayland" << "" << "xcb"
+                                                   << false;
+        QTest::newRow("user chose Wayland") << "wayland-0" << ":0" << "wayland" << "wayland" << ""
+                                            << false;
+        QTest::newRow("user chose offscreen") << "" << "" << "" << "offscreen" << "" << false;
+        QTest::newRow("Wayland without XWayland") << "wayland-0" << "" << "wayland" << "" << ""
+                                                  << true;
+        QTest::newRow("no display at all") << "" << "" << "tty" << "" << "" << true;
+        QTest::newRow("blank DISPLAY") << "" << "  " << "" << "" << "" << true;
+    }
+
+    void platformFromTheSession()
+    {
+        QFETCH(QString, wayland);
+        QFETCH(QString, display);
+        QFETCH(QString, sessionType);
+        QFETCH(QString, qpa);
+        QFETCH(QString, platform);
+        QFETCH(bool, fails);
+        const PlatformChoice::TChoice choice =
+                PlatformChoice::choose({ wayland, display, sessionType, qpa });
+        QCOMPARE(choice.platform, platform);
+        QCOMPARE(!choice.error.isEmpty(), fails);
+        if (fails)
+            QVERIFY(choice.error.contains(QStringLiteral("X server")));
     }
 
     void buildStampFromTheLastWriteTime_data()
@@ -139,6 +276,22 @@ private slots:
         QVERIFY2(wrong.err.contains(QStringLiteral("--no-such-option"))
                          && wrong.err.contains(QStringLiteral("Usage: dudodiredur")),
                  qPrintable(wrong.err));
+
+        // Refused before anything runs or starts: no running copy is needed.
+        const Finished tooLong = runProgram({ QStringLiteral("--new-note"), QStringLiteral("-") },
+                                            QByteArray(MaxNoteTextBytes + 1, 'x'));
+        QCOMPARE(tooLong.exitCode, 2);
+        QVERIFY2(tooLong.err.contains(QStringLiteral("standard input")), qPrintable(tooLong.err));
+
+        // A Wayland session without XWayland: said plainly, before any window.
+        QProcessEnvironment wayland = QProcessEnvironment::systemEnvironment();
+        wayland.remove(QStringLiteral("DISPLAY"));
+        wayland.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        wayland.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-77"));
+        wayland.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        const Finished noX = runProgram({}, {}, wayland);
+        QCOMPARE(noX.exitCode, 1);
+        QVERIFY2(noX.err.contains(QStringLiteral("needs an X server")), qPrintable(noX.err));
     }
 };
 

@@ -78,7 +78,11 @@ private slots:
         QSqlDatabase::removeDatabase("check");
         QFile settings(ini);
         QVERIFY(settings.open(QIODevice::ReadOnly));
-        QCOMPARE(settings.readAll().count('\n'), 26);
+        // The 26 lines of the defaults, and (the offscreen platform has no
+        // tray) the remembered notice of how to reach the Control Panel.
+        const QByteArray settingsText = settings.readAll();
+        QVERIFY(settingsText.endsWith("\n\n[TDudodiRedurMainForm]\nNoTrayNotice_Shown=True\n"));
+        QCOMPARE(settingsText.count('\n'), 26 + 4);
 
         // The lock was released: the next start is a first instance again.
         ProgramProcess third(home);

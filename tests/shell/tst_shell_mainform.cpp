@@ -6,6 +6,9 @@
 #include "uNoteEditor.h"
 #include "uNoteRegistry.h"
 
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
 // Stands in for a note whose write fails: it refuses to close and tells the
 // main form, as a note does when the disk is full.
 class FailingClose : public QObject
@@ -420,6 +423,96 @@ private slots:
                  qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
         search.close();
         QVERIFY(form->SearchAvailable());
+    }
+
+    void commandShowsAGroupByItsName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("name shown to the user") << "Work" << 0;
+        QTest::newRow("other case, blanks around") << "  wORK " << 0;
+        QTest::newRow("group ID") << "5" << 0;
+        QTest::newRow("unknown name") << "Holidays" << 2;
+        QTest::newRow("unknown ID") << "999" << 2;
+    }
+
+    void commandShowsAGroupByItsName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, exitCode);
+        f->exec("UPDATE Groups SET CustomName = 'Work' WHERE ID = 5");
+        f->addRow({ .id = "inWork", .group = 5, .rect = { 10, 10, 200, 200 } });
+        f->addRow({ .id = "inYellow", .group = 1, .rect = { 300, 10, 200, 200 } });
+        const TInstanceReply reply = form->RunCommand({ "show-group", name });
+        QCOMPARE(reply.exitCode, exitCode);
+        QCOMPARE(openNoteWindow("inWork") != nullptr, exitCode == 0);
+        QVERIFY(!openNoteWindow("inYellow"));
+        if (exitCode != 0)
+            QVERIFY(reply.message.contains(name.trimmed()));
+    }
+
+    void commandNewNoteKeepsItsTextAtOnce()
+    {
+        const QString text = QStringLiteral("first line\nsecond <line> & more");
+        QCOMPARE(form->RunCommand({ "new-note", text }), TInstanceReply {});
+        QCOMPARE(openNoteWindows().size(), 1);
+        // Written without waiting for the delayed save.
+        const QString stored = f->storedText();
+        QVERIFY2(stored.contains("first line") && stored.contains("second &lt;line&gt; &amp; more"),
+                 qPrintable(stored));
+        QVERIFY(!openNoteWindows().first()->hasUnsavedChanges());
+
+        // A note that cannot be written: the command fails, the note stays open.
+        f->refuseWrites("Notes", "UPDATE");
+        const TInstanceReply failed = form->RunCommand({ "new-note", "lost?" });
+        f->allowWrites("Notes", "UPDATE");
+        QCOMPARE(failed.exitCode, 1);
+        QCOMPARE(openNoteWindows().size(), 2);
+    }
+
+    void commandsForOthersAndUnknownOnes()
+    {
+        // An import answers with its summary, and the note opens; a folder
+        // that is not there fails with its name.
+        QTemporaryDir texts;
+        QFile file(texts.filePath("milk.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("buy milk\n");
+        file.close();
+        const TInstanceReply imported = form->RunCommand({ "import-text", texts.path() });
+        QCOMPARE(imported.exitCode, 0);
+        QVERIFY2(imported.message.startsWith("1 notes imported, 0 skipped."),
+                 qPrintable(imported.message));
+        QCOMPARE(openNoteWindows().size(), 1);
+        const TInstanceReply again = form->RunCommand({ "import-text", texts.path() });
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.message.contains("0 notes imported"), qPrintable(again.message));
+        const TInstanceReply missing = form->RunCommand({ "import-text", texts.filePath("gone") });
+        QCOMPARE(missing.exitCode, 1);
+        QVERIFY(missing.message.contains("gone"));
+        for (TfrmNote *note : openNoteWindows())
+            delete note;
+        QCOMPARE(form->RunCommand({ "format-disk", "" }).exitCode, 2);
+
+        // While a pass runs, a notes command says so instead of being lost.
+        f->data->run().HidingNotes = true;
+        QCOMPARE(form->RunCommand({ "new-note", "later" }).exitCode, 1);
+        f->data->run().HidingNotes = false;
+        QVERIFY(openNoteWindows().isEmpty());
+    }
+
+    void noTrayNoticeOnlyOnce()
+    {
+        QVERIFY(!form->TellOnceHowToReachThePanel(true));
+        QVERIFY(form->TellOnceHowToReachThePanel(false));
+        QVERIFY(!form->TellOnceHowToReachThePanel(false));
+        // Remembered in the settings file, for the next start.
+        TSettingsService again(f->data->settings().fileName());
+        QCOMPARE(again.text("TDudodiRedurMainForm", "NoTrayNotice_Shown"), QStringLiteral("True"));
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "noTrayNotice")
+                w->close();
+        }
     }
 
     void hotKeysWithoutAnXServerFailCleanly()
