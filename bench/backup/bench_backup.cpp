@@ -57,6 +57,7 @@ public:
     {
         return file;
     }
+    QString existingFolder(QWidget *, const QString &, const QString &) override { return {}; }
 };
 
 class Host : public IFileWorkHost
