@@ -34,6 +34,34 @@ inline void xdotool(const QStringList &args)
     run(QStringLiteral("xdotool"), args);
 }
 
+// Input goes through XTEST to whatever has the focus: events aimed at one
+// window (xdotool's --window) change the X keyboard map for every later test
+// on the same desktop. Both wait for the program to have taken the event.
+inline void click(const QPoint &p, const QString &button = QStringLiteral("1"))
+{
+    xdotool({ QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()) });
+    QTest::qWait(150);
+    xdotool({ QStringLiteral("click"), button });
+    QTest::qWait(300);
+}
+
+inline void key(const QString &combination)
+{
+    xdotool({ QStringLiteral("key"), combination });
+    QTest::qWait(300);
+}
+
+// The first visible window whose title matches the pattern; empty if none.
+inline QString windowNamed(const QString &pattern)
+{
+    return run(QStringLiteral("xdotool"),
+               { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                 pattern })
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .value(0)
+            .trimmed();
+}
+
 // The window's outer rectangle on the root window (frameless windows: the
 // client itself).
 inline QRect geometry(quint64 window)

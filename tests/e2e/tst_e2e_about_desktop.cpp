@@ -8,6 +8,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+using Desktop::key;
+using Desktop::click;
+
 // The About window of the real program on the test desktop: opened from the
 // Options menu, once however often it is asked for, and its update check
 // against a server of the test.
@@ -20,17 +23,6 @@ class TestAboutDesktop : public QObject
     QTcpServer m_server;
     int m_requests = 0;
 
-    void key(const QString &combination)
-    {
-        Desktop::xdotool({ "key", combination });
-        QTest::qWait(300);
-    }
-    void click(const QPoint &p)
-    {
-        Desktop::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
-        QTest::qWait(150);
-        Desktop::xdotool({ "click", "1" });
-    }
     QStringList windowsNamed(const QString &pattern)
     {
         QStringList found =

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtTest>
 
+using Desktop::click;
+
 // The quick start guide as a new user meets it: it opens at the first start,
 // Next walks through its seven pages, Finish closes it for good.
 class TestGuideDesktop : public QObject
@@ -22,14 +24,6 @@ class TestGuideDesktop : public QObject
                 .split(u'\n')
                 .value(0)
                 .toULongLong();
-    }
-
-    static void click(const QPoint &p)
-    {
-        Desktop::xdotool({ QStringLiteral("mousemove"), QString::number(p.x()),
-                           QString::number(p.y()) });
-        QTest::qWait(150);
-        Desktop::xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     }
 
 private slots:

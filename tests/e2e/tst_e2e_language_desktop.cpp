@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QSettings>
 
+using Desktop::click;
+using Desktop::key;
+using Desktop::windowNamed;
+
 // The program's language switched in Program Settings of the real program on
 // the test desktop: the dialogs that open afterwards speak German, and so
 // does the program after a restart.
@@ -19,26 +23,6 @@ class TestLanguageDesktop : public QObject
     static constexpr QPoint AdvancedPageAt { 8 + 4 * 97 + 46, 30 };
     static constexpr QPoint LanguageListAt { 100, 183 };
     static constexpr QPoint CloseAt { 445, 424 };
-
-    static void click(const QPoint &p)
-    {
-        Desktop::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
-        QTest::qWait(150);
-        Desktop::xdotool({ "click", "1" });
-        QTest::qWait(300);
-    }
-    static void key(const QString &combination)
-    {
-        Desktop::xdotool({ "key", combination });
-        QTest::qWait(300);
-    }
-    static QString windowNamed(const QString &pattern)
-    {
-        return Desktop::run("xdotool", { "search", "--onlyvisible", "--name", pattern })
-                .split('\n', Qt::SkipEmptyParts)
-                .value(0)
-                .trimmed();
-    }
 
     // A caption of a shipped language file, as the program reads it.
     static QString caption(const QString &file, const QString &key)

@@ -6,6 +6,10 @@
 #include <QSettings>
 #include <QSqlQuery>
 
+using Desktop::click;
+using Desktop::key;
+using Desktop::windowNamed;
+
 // The pictures of the README, taken from the real program on the test
 // desktop: a few notes of different colours, a note's menu with the
 // formatting toolbar, the Control Panel, Program Settings and the reminder
@@ -50,25 +54,6 @@ class TestReadmeScreenshots : public QObject
           "<b>lemon-tree-42</b></p>" },
     };
 
-    static void click(const QPoint &p, const char *button = "1")
-    {
-        Desktop::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
-        QTest::qWait(150);
-        Desktop::xdotool({ "click", button });
-        QTest::qWait(300);
-    }
-    static void key(const QString &combination)
-    {
-        Desktop::xdotool({ "key", combination });
-        QTest::qWait(300);
-    }
-    static QString windowNamed(const QString &pattern)
-    {
-        return Desktop::run("xdotool", { "search", "--onlyvisible", "--name", pattern })
-                .split('\n', Qt::SkipEmptyParts)
-                .value(0)
-                .trimmed();
-    }
     static QRect waitForWindow(const QString &pattern)
     {
         QString id;

@@ -10,6 +10,10 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+using Desktop::key;
+using Desktop::click;
+using Desktop::windowNamed;
+
 // Finding a hidden note by a word, and getting a deleted note back from the
 // recycle bin, with the real program on the test desktop.
 class TestSearchDesktop : public QObject
@@ -37,25 +41,6 @@ class TestSearchDesktop : public QObject
     {
         const quint64 handle = handleOf(id);
         return handle != 0 && Desktop::isViewable(handle);
-    }
-
-    void key(const QString &combination)
-    {
-        Desktop::xdotool({ "key", combination });
-        QTest::qWait(300);
-    }
-    void click(const QPoint &p)
-    {
-        Desktop::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
-        QTest::qWait(150);
-        Desktop::xdotool({ "click", "1" });
-    }
-    QString windowNamed(const QString &pattern)
-    {
-        return Desktop::run("xdotool", { "search", "--onlyvisible", "--name", pattern })
-                .split('\n')
-                .value(0)
-                .trimmed();
     }
 
     std::optional<QRect> trayIcon() { return Desktop::trayIcon(); }

@@ -8,6 +8,10 @@
 #include <QSettings>
 #include <QTextDocument>
 
+using Desktop::click;
+using Desktop::key;
+using Desktop::windowNamed;
+
 // The Program Settings dialog in the real program on the test desktop: opened
 // from the Control Panel, a hotkey changed, a backup made and restored, and a
 // hotkey another program holds.
@@ -31,25 +35,6 @@ class TestSettingsDesktop : public QObject
     static constexpr QPoint CreateBackupAt { 50, 97 };
     static constexpr QPoint RestoreBackupAt { 125, 97 };
 
-    static void click(const QPoint &p)
-    {
-        Desktop::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
-        QTest::qWait(150);
-        Desktop::xdotool({ "click", "1" });
-        QTest::qWait(300);
-    }
-    static void key(const QString &combination)
-    {
-        Desktop::xdotool({ "key", combination });
-        QTest::qWait(300);
-    }
-    static QString windowNamed(const QString &pattern)
-    {
-        return Desktop::run("xdotool", { "search", "--onlyvisible", "--name", pattern })
-                .split('\n', Qt::SkipEmptyParts)
-                .value(0)
-                .trimmed();
-    }
     static QStringList windowsNamed(const QString &pattern)
     {
         return Desktop::run("xdotool", { "search", "--onlyvisible", "--name", pattern })

@@ -11,6 +11,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+using Desktop::click;
+using Desktop::key;
+
 // The program as a person meets it: tray icon, Control Panel, hotkeys and
 // a second start, on the test desktop with openbox, xcompmgr and trayer.
 class TestTrayDesktop : public QObject
@@ -59,19 +62,6 @@ class TestTrayDesktop : public QObject
     std::optional<QRect> trayIcon() { return Desktop::trayIcon(); }
 
     std::optional<QRect> controlPanel() { return Desktop::controlPanel(); }
-
-    void click(const QPoint &p)
-    {
-        Desktop::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
-        QTest::qWait(150);
-        Desktop::xdotool({ "click", "1" });
-    }
-
-    void key(const QString &combination)
-    {
-        Desktop::xdotool({ "key", combination });
-        QTest::qWait(300);
-    }
 
     void startProgram()
     {
