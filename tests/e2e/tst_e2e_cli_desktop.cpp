@@ -124,7 +124,12 @@ private slots:
     {
         const QString id = newNoteBy({ QStringLiteral("--new-note"), QStringLiteral("hello") });
         QVERIFY(!id.isEmpty());
-        QVERIFY(documentOf(id).contains(QStringLiteral("hello")));
+        // Written before the command answers (the main form's own test checks
+        // that); here the test's reading connection may still look at the
+        // snapshot it took while the row was being added.
+        QTRY_VERIFY2_WITH_TIMEOUT(documentOf(id).contains(QStringLiteral("hello")),
+                                  qPrintable(id + QStringLiteral(": ") + documentOf(id).left(200)),
+                                  5000);
         Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/cli-new-note.png"));
     }
 
