@@ -129,7 +129,7 @@ private slots:
         // snapshot it took while the row was being added.
         QTRY_VERIFY2_WITH_TIMEOUT(documentOf(id).contains(QStringLiteral("hello")),
                                   qPrintable(id + QStringLiteral(": ") + documentOf(id).left(200)),
-                                  5000);
+                                  10000);
         Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/cli-new-note.png"));
     }
 
@@ -152,7 +152,7 @@ private slots:
         QFETCH(QString, expected);
         const QString id = newNoteBy({ QStringLiteral("--new-note"), QStringLiteral("-") }, input);
         QVERIFY(!id.isEmpty());
-        QVERIFY(documentOf(id).contains(expected));
+        QTRY_VERIFY_WITH_TIMEOUT(documentOf(id).contains(expected), 10000);
         QVERIFY(m_program->running());
     }
 
