@@ -86,12 +86,6 @@ private slots:
         QVERIFY(caption("german.ini", "CPT_SETTINGS") != caption("english.ini", "CPT_SETTINGS"));
         m_profile = std::make_unique<NotesProfile>(m_env.root() + "/user", "language");
         QVERIFY(m_profile->create());
-        {
-            // The quick start guide would greet a new profile and take the
-            // keyboard.
-            QSettings ini(m_profile->dataFolder() + "dudodiredur.ini", QSettings::IniFormat);
-            ini.setValue("frmSettings/general_PopupQuickStart", 0);
-        }
         QVERIFY(m_profile->addNote(1, QRect(60, 60, 300, 200), "<p>Sprache</p>"));
         QVERIFY(m_profile->start());
         QVERIFY(m_profile->waitUntilAllShown(15000));

@@ -119,10 +119,6 @@ private slots:
             QSKIP("needs the test desktop (scripts/with-desktop)");
         m_profile = std::make_unique<NotesProfile>(m_env.root() + "/user", "readme");
         QVERIFY(m_profile->create());
-        {
-            QSettings ini(m_profile->dataFolder() + "dudodiredur.ini", QSettings::IniFormat);
-            ini.setValue("frmSettings/general_PopupQuickStart", 0);
-        }
         for (int i = 0; i < m_notes.size(); ++i)
             QVERIFY(m_profile->addNote(i + 1, m_notes[i].rect, m_notes[i].html, m_notes[i].group));
         // The to-do list reminds on Friday morning.

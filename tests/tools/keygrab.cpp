@@ -26,12 +26,12 @@ int main(int argc, char **argv)
     }
     std::uint16_t modifiers = 0;
     xcb_keysym_t keySym = 0;
-    std::string spec = argv[1];
+    std::string combination = argv[1];
     std::size_t start = 0;
-    while (start <= spec.size()) {
-        const std::size_t end = spec.find('+', start);
+    while (start <= combination.size()) {
+        const std::size_t end = combination.find('+', start);
         const std::string part =
-                spec.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                combination.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part == "ctrl")
             modifiers |= XCB_MOD_MASK_CONTROL;
         else if (part == "alt")
