@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QImage>
-#include <QSettings>
 #include <QSqlQuery>
 
 using Desktop::click;
