@@ -1,6 +1,7 @@
 #include "fNote.h"
 
 #include "fFindOnNoteDialog.h"
+#include "uAppIcon.h"
 #include "uClock.h"
 #include "uData.h"
 #include "uNoteEditor.h"
@@ -34,6 +35,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     setObjectName(QStringLiteral("TfrmNote"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("QZ7 DudodiRedur"));
+    setWindowIcon(AppIcon::none());
     m_ctl.state().GroupID = quint16(groupId);
     m_ctx.data.run().beginNoteCreation();
     // The shadow is drawn in the note's own window: one window per note keeps
