@@ -3,6 +3,7 @@
 #include "uNoteLinks.h"
 #include "uShellExecThr.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -79,10 +80,21 @@ void TNoteEditor::mouseMoveEvent(QMouseEvent *event)
 
 void TNoteEditor::updatePointer(const QPoint &position)
 {
-    // The hand only while the note is active; an inactive note shows the
-    // arrow a first click would give it anyway.
-    const bool overLink = isActiveWindow() && !anchorAt(position).isEmpty();
-    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    // Over a link the hand while the note is active; an inactive note shows
+    // the arrow there, as a first click only activates it.
+    Qt::CursorShape shape = Qt::IBeamCursor;
+    if (!anchorAt(position).isEmpty())
+        shape = isActiveWindow() ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    if (viewport()->cursor().shape() != shape)
+        viewport()->setCursor(shape);
+}
+
+void TNoteEditor::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    // The pointer resting on a link follows the note's activation.
+    if (event->type() == QEvent::ActivationChange && viewport()->underMouse())
+        updatePointer(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
 void TNoteEditor::mouseReleaseEvent(QMouseEvent *event)

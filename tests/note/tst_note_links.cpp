@@ -447,6 +447,22 @@ void TestNoteLinks::pointerIsHandOverLinks()
     c.setPosition(1);
     QTest::mouseMove(m_editor->viewport(), m_editor->cursorRect(c).center());
     QTRY_COMPARE(m_editor->viewport()->cursor().shape(), Qt::IBeamCursor);
+
+    // Another window active: over the link the arrow, over text the I-beam.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+    c.setPosition(8);
+    const QPoint overLink = m_editor->cursorRect(c).center() + QPoint(2, 0);
+    QTest::mouseMove(m_editor->viewport(), overLink);
+    QTRY_COMPARE(m_editor->viewport()->cursor().shape(), Qt::ArrowCursor);
+    c.setPosition(1);
+    QTest::mouseMove(m_editor->viewport(), m_editor->cursorRect(c).center());
+    QTRY_COMPARE(m_editor->viewport()->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseMove(m_editor->viewport(), overLink);
+    QTRY_COMPARE(m_editor->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestNoteLinks::linksSurviveSaveAndReopen()
