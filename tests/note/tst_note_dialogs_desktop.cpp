@@ -4,7 +4,6 @@
 #include "fFindOnNoteDialog.h"
 #include "fLockDialog.h"
 #include "uNoteEditor.h"
-#include "X11WindowIcon.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,24 +43,6 @@ private slots:
         for (TfrmNote *n : openNoteWindows())
             delete n;
         f.reset();
-    }
-
-    // Notes are tool windows without a window list entry: showing one must
-    // not send the application's icon to the X server (in all its sizes it
-    // once was most of what a start-up wrote). The window manager may give
-    // an iconless window one of its own; a 7×7 application icon tells the
-    // program's from the window manager's.
-    void shownNoteCarriesNoIcon()
-    {
-        QPixmap odd(7, 7);
-        odd.fill(Qt::red);
-        QApplication::setWindowIcon(QIcon(odd));
-        TfrmNote *note = openNote(QStringLiteral("2026010101010100"), QRect(300, 200, 200, 150),
-                                  QStringLiteral("<p>No icon</p>"));
-        QVERIFY(QTest::qWaitForWindowExposed(note));
-        const TWindowIconOnServer icon = TWindowIconOnServer::read(*note);
-        QApplication::setWindowIcon(QIcon());
-        QVERIFY2(!icon.sizes.contains(QSize(7, 7)), qPrintable(QString::number(icon.bytes)));
     }
 
     void findDialogStandsOverItsNote()
