@@ -1,6 +1,7 @@
 #include "fNote.h"
 
 #include "uData.h"
+#include "uFileDialogs.h"
 #include "uLanguage.h"
 #include "uNoteEditor.h"
 #include "uNoteFrame.h"
@@ -333,15 +334,20 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         PrintNote();
         break;
     case TNoteCommand::InsertLinkToFile: {
-        QFileDialog dialog(this, LangText(QStringLiteral("captions"),
-                                          QStringLiteral("CPT_SELECTFILETOLINK"),
-                                          QStringLiteral("Please select a file to link")));
-        dialog.setObjectName(QStringLiteral("dlgLinkToFile"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        auto *dialog = new QFileDialog(this, LangText(QStringLiteral("captions"),
+                                                      QStringLiteral("CPT_SELECTFILETOLINK"),
+                                                      QStringLiteral("Please select a file to link")));
+        dialog->setObjectName(QStringLiteral("dlgLinkToFile"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        // The dialog goes with the note if the note is closed meanwhile.
+        const QPointer<TfrmNote> self(this);
+        const QString file = FileDialogs::runAndDelete(dialog);
+        if (file.isEmpty())
+            return;
+        if (!self || m_closing)
             return;
         QTextCursor cursor = m_editor->textCursor();
-        NoteLinks::InsertFileLink(cursor, dialog.selectedFiles().constFirst());
+        NoteLinks::InsertFileLink(cursor, file);
         m_editor->setTextCursor(cursor);
         m_editor->setFocus();
         break;
