@@ -281,6 +281,43 @@ private slots:
         }
     }
 
+    // A locked note shows only its title bar: its hidden text stays as it
+    // is whatever keys reach the window, like Find and Print do nothing.
+    void lockedNoteIgnoresFormattingKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // each with Ctrl
+        QTest::newRow("bold after select all") << QList<int> { Qt::Key_A, Qt::Key_B };
+        QTest::newRow("italic after select all") << QList<int> { Qt::Key_A, Qt::Key_I };
+        QTest::newRow("larger after select all") << QList<int> { Qt::Key_A, Qt::Key_Up };
+        QTest::newRow("smaller after select all") << QList<int> { Qt::Key_A, Qt::Key_Down };
+        QTest::newRow("align right") << QList<int> { Qt::Key_R };
+        QTest::newRow("align left after select all") << QList<int> { Qt::Key_A, Qt::Key_L };
+    }
+    void lockedNoteIgnoresFormattingKeys()
+    {
+        QFETCH(QList<int>, keys);
+        const QString html = QStringLiteral("<p>secret words</p>");
+        f->addRow({ .id = "locked",
+                    .rect = { 100, 100, 300, 240 },
+                    .html = html,
+                    .lock = QStringLiteral("0123456789abcdef0123456789abcdef") });
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "locked");
+        QVERIFY(note);
+        QTRY_VERIFY(note->creationFinished());
+        QVERIFY(note->isLocked());
+        note->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note));
+        const QString before = note->editor()->document()->toHtml();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : note;
+        for (int key : keys)
+            QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(note->editor()->document()->toHtml(), before);
+        QVERIFY(!note->editor()->textCursor().hasSelection());
+        QVERIFY(!note->thisNote().Modified);
+        note->close();
+        QCOMPARE(f->storedText(), html);
+    }
+
     void clipboardItemsFollowSelectionAndClipboard()
     {
         TfrmNote *note = newNote();
