@@ -17,11 +17,14 @@
 #include "uQtPrompt.h"
 #include "uSkinsAndGroupsData.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -40,6 +43,26 @@ QList<QRect> screenRects()
     for (QScreen *s : QGuiApplication::screens())
         rects << s->geometry();
     return rects;
+}
+
+// The folder the link-to-file dialog opened its last file from, for the run.
+QString &lastLinkFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where the link-to-file dialog starts: the folder of the last file linked,
+// else the user's documents, else the home folder.
+QString linkFolder()
+{
+    const QString last = lastLinkFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 QRect primaryScreenRect()
@@ -334,9 +357,13 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         PrintNote();
         break;
     case TNoteCommand::InsertLinkToFile: {
-        auto *dialog = new QFileDialog(this, LangText(QStringLiteral("captions"),
-                                                      QStringLiteral("CPT_SELECTFILETOLINK"),
-                                                      QStringLiteral("Please select a file to link")));
+        // The toolbar would stand over the dialog.
+        hideFormatToolbar();
+        auto *dialog = new QFileDialog(this,
+                                       LangText(QStringLiteral("captions"),
+                                                QStringLiteral("CPT_SELECTFILETOLINK"),
+                                                QStringLiteral("Please select a file to link")),
+                                       linkFolder());
         dialog->setObjectName(QStringLiteral("dlgLinkToFile"));
         dialog->setFileMode(QFileDialog::ExistingFile);
         // The dialog goes with the note if the note is closed meanwhile.
@@ -344,6 +371,7 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         const QString file = FileDialogs::runAndDelete(dialog);
         if (file.isEmpty())
             return;
+        lastLinkFolder() = QFileInfo(file).absolutePath();
         if (!self || m_closing)
             return;
         QTextCursor cursor = m_editor->textCursor();
@@ -357,6 +385,8 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
 
 void TfrmNote::SendToEMail()
 {
+    // The toolbar would stand over the dialog.
+    hideFormatToolbar();
     if (!m_ctx.sendEMail)
         return;
     const TEMailSettings &mail = m_ctx.data.EMailSettings;
