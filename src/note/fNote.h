@@ -86,7 +86,7 @@ public:
     // "Send to e-mail": the note's runs go to the send-note dialog.
     void SendToEMail();
 
-    bool isLocked() const;
+    bool isLocked() const override;
     // The lock (fNoteLock.cpp): the dialogs and the row's LockData.
     bool LockNote();
     bool UnlockNote();

@@ -58,9 +58,12 @@ void TNoteMenu::createShortcuts()
     // The formatting keys click the toolbar's buttons. While the toolbar is
     // hidden the user cannot see what its buttons hold, so they are first
     // loaded from the caret: Ctrl+B on plain text makes it bold, whatever
-    // the toolbar showed when it was last open.
+    // the toolbar showed when it was last open. A locked note's text is
+    // hidden and stays as it is: the keys do nothing there.
     const auto click = [this](void (TNoteMenu::*button)()) {
         return [this, button] {
+            if (m_note.isLocked())
+                return;
             if (!toolbarVisible())
                 loadFromCaret();
             (this->*button)();
@@ -73,6 +76,8 @@ void TNoteMenu::createShortcuts()
     key(Qt::CTRL | Qt::Key_Up, click(&TNoteMenu::clickLarger));
     key(Qt::CTRL | Qt::Key_Down, click(&TNoteMenu::clickSmaller));
     key(Qt::CTRL | Qt::Key_A, [this] {
+        if (m_note.isLocked())
+            return;
         m_note.noteEditor()->selectAll();
         m_note.noteEditor()->viewport()->update();
     });
@@ -377,6 +382,8 @@ void TNoteMenu::groupApplied(const QString &fontName, int fontSize, const QColor
 
 void TNoteMenu::applyText(FormatRules::TTextChange change)
 {
+    if (m_note.isLocked())
+        return;
     if (const std::optional<QTextCharFormat> format = FormatRules::textChange(change, m_format))
         m_note.mergeTypingFormat(*format);
 }
@@ -384,6 +391,8 @@ void TNoteMenu::applyText(FormatRules::TTextChange change)
 void TNoteMenu::applyAlignment()
 {
     syncToolbar();
+    if (m_note.isLocked())
+        return;
     if (const std::optional<QTextBlockFormat> format = FormatRules::alignmentChange(m_format)) {
         QTextCursor cursor = m_note.noteSelection();
         cursor.mergeBlockFormat(*format);

@@ -3,6 +3,7 @@
 #include "uClock.h"
 #include "uColourThemes.h"
 #include "uData.h"
+#include "uFileDialogs.h"
 #include "uLanguage.h"
 #include "uQtPrompt.h"
 #include "uSettings.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimeEdit>
@@ -52,7 +54,10 @@ TfrmReminderDialog::TfrmReminderDialog(TData &data, TClock &clock, const QString
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_chooseFile = [](QWidget *parent, const QString &startFolder) {
-        return QFileDialog::getOpenFileName(parent, QString(), startFolder);
+        auto *dialog = new QFileDialog(parent, QString(), startFolder);
+        dialog->setObjectName(QStringLiteral("dlgProgramFile"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        return FileDialogs::runAndDelete(dialog);
     };
 
     // Top part: when, and what happens.
@@ -285,8 +290,13 @@ void TfrmReminderDialog::updateParts(QCheckBox *changed)
 
 void TfrmReminderDialog::btnSelectClick()
 {
-    const QString chosen = m_chooseFile ? m_chooseFile(this, programFolder()) : QString();
-    if (!chosen.isEmpty())
+    // The dialog goes with its note, which may close while the file dialog
+    // is open; nothing of it is used after the file dialog unless it is
+    // still there.
+    const QPointer<TfrmReminderDialog> self(this);
+    const FileChooser choose = m_chooseFile;
+    const QString chosen = choose ? choose(this, programFolder()) : QString();
+    if (self && !chosen.isEmpty())
         m_edtExecProgram->setText(QDir::toNativeSeparators(chosen));
 }
 

@@ -85,10 +85,14 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     // manager while open (the reminders wait, the end of the session closes it).
     m_noteContext.sendEMail = [this](QWidget *owner, const QString &subject,
                                      const QStringList &body) {
-        TfrmSendEMail dialog(m_data, m_prompt, subject, body, owner);
-        m_windows.setWindow(TWindowKind::SendMailDialog, &dialog);
-        dialog.exec();
+        // Made on the heap: the note owns it, and a note closed meanwhile (a
+        // hide pass, the end of the session) takes it along.
+        const QPointer<TfrmSendEMail> dialog =
+                new TfrmSendEMail(m_data, m_prompt, subject, body, owner);
+        m_windows.setWindow(TWindowKind::SendMailDialog, dialog);
+        dialog->exec();
         m_windows.setWindow(TWindowKind::SendMailDialog, nullptr);
+        delete dialog.data();
     };
 
     m_idleTime = new TIdleTime(clock, this);
