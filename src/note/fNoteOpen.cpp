@@ -171,8 +171,7 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
         t.Minimized = true;
         t.FullPlacement = row->Minimized
                 ? QRect(placement.topLeft(),
-                        QSize(row->WPM_W > 0 ? row->WPM_W : placement.width(),
-                              row->WPM_H > 0 ? row->WPM_H : NoteGeometry::DefaultSide))
+                        NoteGeometry::ExpandedSize(row->WPM_W, row->WPM_H, placement.width()))
                 : placement;
         placement.setHeight(NoteGeometry::CollapsedHeight);
         m_frame->setCollapsed(true, isLocked());
