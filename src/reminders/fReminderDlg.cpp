@@ -316,6 +316,13 @@ void TfrmReminderDialog::btnOKClick()
                 this, text("captions", "CPT_ERROR", "Error"),
                 text("messages", "MSG_REMINDERNOTSAVED", "The reminder could not be saved."));
         return;
+    case TReminderRecords::SaveResult::FiredMeanwhile:
+        // The user keeps the form; OK now sets it as a new reminder.
+        m_prompt->notice(this, text("captions", "CPT_INFO", "Information"),
+                         text("messages", "MSG_REMINDERFIREDMEANWHILE",
+                              "This reminder went off while this window was open. Click OK to "
+                              "set it again, or Cancel to leave it."));
+        return;
     case TReminderRecords::SaveResult::Saved:
         break;
     }

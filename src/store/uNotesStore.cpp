@@ -151,8 +151,17 @@ std::optional<TNoteRow> TNotesStore::readRow(const QString &uniqueId) const
                            "Minimized, DontHide, StayOnTop,"
                            " WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W FROM Notes WHERE UniqueID = ?"),
             { uniqueId }, status);
-    if (!q || !q->next())
+    m_lastError = status.kind;
+    if (!q)
         return std::nullopt;
+    if (!q->next()) {
+        // No row, or the read broke off: lastError() tells them apart.
+        if (q->lastError().isValid()) {
+            status.set(q->lastError());
+            m_lastError = status.kind;
+        }
+        return std::nullopt;
+    }
     TNoteRow r;
     r.UniqueID = q->value(0).toString().left(16);
     r.RVFData = q->value(1).toByteArray();

@@ -87,6 +87,8 @@ public:
     // All notes, newest first (UniqueID descending), with the ShowOnStartup
     // of their group; a note whose group is gone counts as shown on start-up.
     QList<TNotePassRow> passRows() const;
+    // Nothing when there is no such note or the read failed; lastError()
+    // is None only in the first case.
     std::optional<TNoteRow> readRow(const QString &uniqueId) const;
 
     // HasTask and SkinID of a note, for the counters its deletion lowers.
