@@ -72,6 +72,20 @@ QPoint toolbarPosition(const QRect &menu, const QSize &toolbar, int screenWidth)
     return { left, top };
 }
 
+QPoint toolbarPosition(const QRect &menu, const QSize &toolbar, int screenWidth,
+                       const QRect &keepClear)
+{
+    QPoint at = toolbarPosition(menu, toolbar, screenWidth);
+    if (keepClear.isEmpty() || !QRect(at, toolbar).intersects(keepClear))
+        return at;
+    const int above = keepClear.top() - 2 - toolbar.height();
+    if (above > 0)
+        at.setY(above);
+    else
+        at.setY(menu.top() + menu.height() + 5);
+    return at;
+}
+
 int screenWidthFor(const QList<QRect> &screens, const QRect &primary, const QRect &virtualDesktop)
 {
     return screens.size() >= 2 ? virtualDesktop.width() : primary.width();

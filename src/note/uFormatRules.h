@@ -30,6 +30,11 @@ int smallerFontSize(int size);
 // Above the menu when there is room, else 5 pixels below it; never past the
 // right edge of the screen.
 QPoint toolbarPosition(const QRect &menu, const QSize &toolbar, int screenWidth);
+// The same, kept clear of the note's title buttons (pin, close and the
+// icons beside them): where it would cover them it goes above them, or
+// below the menu when there is no room above.
+QPoint toolbarPosition(const QRect &menu, const QSize &toolbar, int screenWidth,
+                       const QRect &keepClear);
 // The width the toolbar is kept within: the whole desktop with two or more
 // monitors, the primary screen with one.
 int screenWidthFor(const QList<QRect> &screens, const QRect &primary, const QRect &virtualDesktop);

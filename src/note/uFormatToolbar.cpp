@@ -1,5 +1,6 @@
 #include "uFormatToolbar.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -161,6 +162,9 @@ TFormatToolbar::TFormatToolbar(QWidget *owner)
     auto plain = [this](const char *name, const QIcon &icon, auto signal) {
         QToolButton *b = addButton(name, QString(), icon, false);
         connect(b, &QToolButton::clicked, this, [this, signal] {
+            // A size typed without Enter is what A+ and A- step from; the
+            // note gets the keyboard back.
+            endSizeTyping();
             emit used();
             emit(this->*signal)();
         });
@@ -169,6 +173,7 @@ TFormatToolbar::TFormatToolbar(QWidget *owner)
     auto toggle = [this](const char *name, const QIcon &icon, auto signal) {
         QToolButton *b = addButton(name, QString(), icon, true);
         connect(b, &QToolButton::clicked, this, [this, signal](bool pressed) {
+            endSizeTyping();
             emit used();
             emit(this->*signal)(pressed);
         });
@@ -245,16 +250,7 @@ bool TFormatToolbar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_size->lineEdit()) {
         if (event->type() == QEvent::MouseButtonPress && !m_typingSize) {
-            // The toolbar takes the keyboard only while a size is typed: it
-            // accepts activation until Enter, Escape or a click elsewhere,
-            // and Enter and Escape give the note its keyboard back.
-            emit used();
-            m_typingSize = true;
-            if (QWindow *w = windowHandle())
-                w->setFlags(w->flags() & ~Qt::WindowDoesNotAcceptFocus);
-            activateWindow();
-            m_size->lineEdit()->setFocus(Qt::MouseFocusReason);
-            m_size->lineEdit()->selectAll();
+            startSizeTyping();
             return true;
         }
         if (event->type() == QEvent::KeyPress
@@ -264,6 +260,45 @@ bool TFormatToolbar::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFormatToolbar::startSizeTyping()
+{
+    // The toolbar takes the keyboard only while a size is typed: it accepts
+    // activation until Enter, Escape or a click elsewhere, and Enter and
+    // Escape give the note its keyboard back.
+    emit used();
+    m_typingSize = true;
+    if (QWindow *w = windowHandle())
+        w->setFlags(w->flags() & ~Qt::WindowDoesNotAcceptFocus);
+    activateWindow();
+    m_size->lineEdit()->setFocus(Qt::MouseFocusReason);
+    m_size->lineEdit()->selectAll();
+}
+
+bool TFormatToolbar::pressAt(const QPoint &global)
+{
+    if (!isVisible() || !frameGeometry().contains(global))
+        return false;
+    for (QWidget *w = childAt(mapFromGlobal(global)); w && w != this; w = w->parentWidget()) {
+        if (!w->isEnabled())
+            return true;
+        if (w == m_size->lineEdit()) {
+            startSizeTyping();
+            return true;
+        }
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            // The arrow part of the size box, or the font box.
+            emit used();
+            combo->showPopup();
+            return true;
+        }
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            b->click();
+            return true;
+        }
+    }
+    return true; // the toolbar's border: nothing to do, the press is taken
 }
 
 void TFormatToolbar::changeEvent(QEvent *event)

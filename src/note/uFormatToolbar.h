@@ -28,6 +28,11 @@ public:
     QComboBox *sizeCombo() const { return m_size; }
     QToolButton *button(const char *name) const;
 
+    // A press at a point of the screen while the note's menu holds the
+    // pointer: the control under it acts at once, so the click that closes
+    // the menu is not lost. False when the point is not on the toolbar.
+    bool pressAt(const QPoint &global);
+
     // The installed font families, read once per run; warm() reads them
     // while the program is idle so the first menu does not wait for them.
     static QStringListModel *fontModel();
@@ -56,6 +61,8 @@ protected:
 private:
     QToolButton *addButton(const char *name, const QString &tip, const QIcon &icon,
                            bool checkable);
+    // A click into the size box: the toolbar takes the keyboard.
+    void startSizeTyping();
     // Enter or Escape: the note gets the keyboard back.
     void endSizeTyping();
     void stopTypingSize();

@@ -9,6 +9,7 @@
 #include "uNoteEditor.h"
 #include "uSkinsAndGroupsData.h"
 
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -189,8 +190,12 @@ void TNoteMenu::buildMenu()
     connect(m_menu, &QMenu::triggered, this, [this] { hideToolbar(); });
     connect(m_menu, &QMenu::aboutToShow, this, &TNoteMenu::menuShown);
     // The window system may still move the menu after it is shown (away
-    // from a screen edge); the toolbar follows it.
+    // from a screen edge); the toolbar follows it. The menus also hold the
+    // pointer and the keyboard while open: a press on the toolbar and
+    // Escape reach them first.
     m_menu->installEventFilter(this);
+    for (QMenu *submenu : m_menu->findChildren<QMenu *>())
+        submenu->installEventFilter(this);
 }
 
 QAction *TNoteMenu::action(const char *name) const
@@ -356,7 +361,15 @@ void TNoteMenu::placeToolbar()
     const QRect primaryRect = primary ? primary->geometry() : QRect(0, 0, 1024, 768);
     const QRect desktop = primary ? primary->virtualGeometry() : primaryRect;
     const int width = FormatRules::screenWidthFor(screens, primaryRect, desktop);
-    m_toolbar->move(FormatRules::toolbarPosition(m_menu->geometry(), m_toolbar->size(), width));
+    QRect titleButtons;
+    QWidget *window = m_note.noteWindow();
+    for (const char *name : { "imgClose", "imgPin", "imgPinDown", "imgLock", "imgReminder" }) {
+        const QWidget *icon = window->findChild<QWidget *>(QLatin1String(name));
+        if (icon && icon->isVisible())
+            titleButtons |= QRect(icon->mapToGlobal(QPoint(0, 0)), icon->size());
+    }
+    m_toolbar->move(FormatRules::toolbarPosition(m_menu->geometry(), m_toolbar->size(), width,
+                                                 titleButtons));
 }
 
 void TNoteMenu::hideToolbar()
@@ -439,6 +452,13 @@ void TNoteMenu::stepSize(int (*step)(int))
 {
     if (m_palette)
         m_palette->hide();
+    // The size box's value is what steps, also a size typed into it without
+    // Enter: typed 13, A+ applies 13 (a size off the list does not step).
+    if (toolbarVisible()) {
+        const QString typed = m_toolbar->sizeCombo()->currentText().trimmed();
+        if (!typed.isEmpty())
+            m_format.fontSize = typed;
+    }
     bool ok = false;
     const int size = m_format.fontSize.trimmed().toInt(&ok);
     if (ok)
@@ -509,13 +529,52 @@ void TNoteMenu::applyColour(const QColor &colour)
 
 // --- What the note's text and title tell ---------------------------------------
 
+bool TNoteMenu::menuEvent(QMenu *popup, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+        if (popup == m_menu && m_menu->isVisible() && toolbarVisible())
+            placeToolbar();
+        break;
+    case QEvent::MouseButtonPress: {
+        // An open menu takes every press, and on X11 a press outside it only
+        // closes it: Bold would need two clicks. A press on the toolbar
+        // closes the menus and works the control under it.
+        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        if (!toolbarVisible() || popup->rect().contains(popup->mapFromGlobal(global))
+            || !m_toolbar->frameGeometry().contains(global))
+            break;
+        closeMenus();
+        m_toolbar->pressAt(global);
+        return true;
+    }
+    case QEvent::KeyPress:
+        // Escape in the menu itself (not in one of its submenus) ends the
+        // formatting: menu and toolbar close together.
+        if (popup == m_menu && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            hideToolbar();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TNoteMenu::closeMenus()
+{
+    for (QMenu *submenu : m_menu->findChildren<QMenu *>()) {
+        if (submenu->isVisible())
+            submenu->hide();
+    }
+    m_menu->hide();
+}
+
 bool TNoteMenu::eventFilter(QObject *watched, QEvent *event)
 {
     TNoteEditor *editor = m_note.noteEditor();
-    if (watched == m_menu) {
-        if (event->type() == QEvent::Move && m_menu->isVisible() && toolbarVisible())
-            placeToolbar();
-        return QObject::eventFilter(watched, event);
+    if (auto *popup = qobject_cast<QMenu *>(watched);
+        popup && m_menu && (popup == m_menu || m_menu->isAncestorOf(popup))) {
+        return menuEvent(popup, event);
     }
     switch (event->type()) {
     case QEvent::ContextMenu:
@@ -537,9 +596,15 @@ bool TNoteMenu::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::KeyPress:
-        if (watched == editor
-            && FormatRules::isWordDelimiterKey(static_cast<QKeyEvent *>(event)->key()))
-            hideToolbar();
+        if (watched == editor) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Escape && toolbarVisible()) {
+                hideToolbar();
+                return true;
+            }
+            if (FormatRules::isWordDelimiterKey(key))
+                hideToolbar();
+        }
         break;
     default:
         break;

@@ -70,6 +70,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool menuEvent(QMenu *popup, QEvent *event);
+    void closeMenus();
     void createShortcuts();
     void buildMenu();
     void UpdateNoteGroupsButtons();

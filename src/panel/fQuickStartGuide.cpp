@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -395,7 +396,21 @@ void TfrmQuickStartGuide::showNavigation()
 {
     btnLeft->setText(text(m_navigation.leftKey()));
     btnRight->setText(text(m_navigation.rightKey()));
+    placeButtons();
     m_pages->setCurrentIndex(m_navigation.page());
+}
+
+void TfrmQuickStartGuide::placeButtons()
+{
+    // A caption longer than the button ("Tour überspringen") widens it to
+    // the left instead of being clipped: the right button keeps its right
+    // edge, the left one keeps its gap of 6 pixels.
+    const int top = PageHeight + 2 + 6;
+    const int rightWidth = std::max(ButtonSize.width(), btnRight->sizeHint().width());
+    btnRight->setGeometry(451 + ButtonSize.width() - rightWidth, top, rightWidth,
+                          ButtonSize.height());
+    const int leftWidth = std::max(ButtonSize.width(), btnLeft->sizeHint().width());
+    btnLeft->setGeometry(btnRight->x() - 6 - leftWidth, top, leftWidth, ButtonSize.height());
 }
 
 void TfrmQuickStartGuide::btnLeftClick()

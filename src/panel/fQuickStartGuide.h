@@ -52,6 +52,7 @@ private:
     void btnLeftClick();
     void btnRightClick();
     void showNavigation();
+    void placeButtons();
     void Finish();
 
     TSettingsService &m_settings;

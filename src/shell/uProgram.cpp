@@ -22,6 +22,7 @@
 #include "uSkinsAndGroupsData.h"
 #include "uTaskMgrThr.h"
 #include "uTerminationSignals.h"
+#include "uWindowStacking.h"
 
 #include <QApplication>
 #include <QDir>
@@ -299,13 +300,17 @@ void TProgram::stopAutomaticBackup()
 TProgram::StartResult TProgram::start()
 {
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
-    QApplication::setApplicationDisplayName(QLatin1String(ApplicationTitle));
+    // No display name: Qt would append it to every window title, and a
+    // message box's title would be cut to "Informatio…odiRedur". The
+    // desktop entry names the program in the window list.
     QApplication::setQuitOnLastWindowClosed(false);
     // Ties the windows to the desktop entry (the window list's icon and
     // name) and gives them the program's icon where the desktop shows one.
     QGuiApplication::setDesktopFileName(AppIcon::applicationId());
     QApplication::setWindowIcon(AppIcon::load(QCoreApplication::applicationDirPath()));
 
+    m_stacking = new TWindowStacking(this);
+    m_stacking->watchApplication();
     m_signals = new TTerminationSignals(this);
     connect(m_signals, &TTerminationSignals::terminationRequested, this, &TProgram::endOnSignal);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TProgram::OnApplicationQuit);

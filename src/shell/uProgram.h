@@ -28,6 +28,8 @@ enum class TShutdownReason;
 // The running program: creates the long-lived objects in their fixed order
 // (data module, skins, Control Panel, main form) and tears them down in
 // order at the end.
+class TWindowStacking;
+
 class TProgram : public QObject
 {
     Q_OBJECT
@@ -94,6 +96,7 @@ private:
     ReminderMailer m_reminderMailer;
     std::optional<TInstanceCommand> m_startCommand;
     TTerminationSignals *m_signals = nullptr;
+    TWindowStacking *m_stacking = nullptr;
     int m_exitCode = 0;
     bool m_exiting = false;
     int m_mailWaitMs = 0;

@@ -98,6 +98,8 @@ private slots:
         QCOMPARE(toolbar.left(), menu.left());
         QVERIFY(toolbar.bottom() < menu.top());
         QVERIFY(toolbar.width() > 250);
+        // The note's pin and close buttons stay uncovered.
+        QVERIFY(!toolbar.intersects(QRect(rect.right() + 1 - 41, rect.top() + 3, 36, 16)));
         Desktop::screenshot(Desktop::artifactsFolder() + "/note-menu-toolbar.png");
         // Select all, Group, Settings, Advanced: its submenu with the shortcuts.
         for (int i = 0; i < 4; ++i)
@@ -105,29 +107,48 @@ private slots:
         Desktop::xdotool({ "key", "Right" });
         QTest::qWait(400);
         Desktop::screenshot(Desktop::artifactsFolder() + "/note-menu-advanced.png");
+        // Escape in the submenu closes only the submenu; in the menu it
+        // closes the menu and the toolbar.
         Desktop::xdotool({ "key", "Escape" });
         QTest::qWait(200);
-
-        // Escape closes the menu; the toolbar stays for the text.
+        QCOMPARE(newWindows(before).size(), 2);
         Desktop::xdotool({ "key", "Escape" });
-        QTest::qWait(400);
-        QVERIFY(newWindows(before).size() == 1);
-
-        // A click on the toolbar (its Bold button) leaves the note active.
+        QTRY_COMPARE(newWindows(before).size(), 0);
         QCOMPARE(NotesProfile::activeWindow(), note);
+
+        // One click on the toolbar's Bold while the menu is open: the menu
+        // closes, the toolbar stays and the selection is bold.
+        Desktop::xdotool({ "key", "ctrl+a" });
+        Desktop::xdotool({ "click", "3" });
+        QTRY_VERIFY_WITH_TIMEOUT(newWindows(before).size() >= 2, 5000);
+        QTest::qWait(300);
         mouse(QPoint(toolbar.left() + 209, toolbar.center().y()));
         Desktop::xdotool({ "click", "1" });
         QTest::qWait(400);
-        QCOMPARE(NotesProfile::activeWindow(), note);
         QCOMPARE(newWindows(before).size(), 1);
+        QCOMPARE(NotesProfile::activeWindow(), note);
+        Desktop::xdotool({ "key", "ctrl+s" });
+        QTRY_VERIFY(savedHtml().contains("font-weight:700"));
+        // A second click releases Bold again.
+        Desktop::xdotool({ "click", "1" });
+        QTest::qWait(300);
+        Desktop::xdotool({ "key", "ctrl+s" });
+        QTRY_VERIFY(!savedHtml().contains("font-weight:700"));
+        Desktop::xdotool({ "key", "Escape" });
+        QTRY_COMPARE(newWindows(before).size(), 0);
 
-        // The colour button's arrow opens the palette.
+        // The colour button's arrow opens the palette, on the first click
+        // too.
+        mouse(text);
+        Desktop::xdotool({ "click", "3" });
+        QTRY_VERIFY_WITH_TIMEOUT(newWindows(before).size() >= 2, 5000);
+        QTest::qWait(300);
         mouse(QPoint(toolbar.right() - 56, toolbar.center().y()));
-        const auto withToolbar = Desktop::topLevels();
         Desktop::xdotool({ "click", "1" });
         QList<QRect> palette;
-        QTRY_VERIFY_WITH_TIMEOUT(!(palette = newWindows(withToolbar)).isEmpty(), 5000);
-        QVERIFY(palette.first().height() > 100);
+        QTRY_VERIFY_WITH_TIMEOUT((palette = newWindows(before)).size() == 2, 5000);
+        QVERIFY(std::any_of(palette.cbegin(), palette.cend(),
+                            [](const QRect &r) { return r.height() > 100; }));
         Desktop::screenshot(Desktop::artifactsFolder() + "/note-colour-palette.png");
         Desktop::xdotool({ "key", "Escape" });
         QTest::qWait(400);
@@ -182,12 +203,12 @@ private slots:
         Desktop::xdotool({ "click", "3" });
         QList<QRect> shown;
         QTRY_VERIFY_WITH_TIMEOUT((shown = newWindows(before)).size() >= 2, 5000);
-        Desktop::xdotool({ "key", "Escape" });
-        QTest::qWait(300);
-        QCOMPARE((shown = newWindows(before)).size(), 1);
+        std::sort(shown.begin(), shown.end(),
+                  [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
         const QRect toolbar = shown.first();
 
-        // Into the size box, 13 (not in the list), Enter.
+        // Into the size box while the menu is open, 13 (not in the list),
+        // Enter.
         mouse(QPoint(toolbar.left() + 3 + 100 + 1 + 14, toolbar.center().y()));
         Desktop::xdotool({ "click", "1" });
         QTest::qWait(300);

@@ -70,6 +70,30 @@ private slots:
         QCOMPARE(toolbarPosition(menu, toolbar, screenWidth), expected);
     }
 
+    // The note's title buttons are kept clear: above them, or else below
+    // the menu.
+    void toolbarKeepsClear_data()
+    {
+        QTest::addColumn<QRect>("menu");
+        QTest::addColumn<QRect>("buttons");
+        QTest::addColumn<QPoint>("expected");
+        const QRect menu(100, 300, 150, 200);
+        QTest::newRow("buttons elsewhere") << menu << QRect(600, 250, 36, 16) << QPoint(100, 243);
+        QTest::newRow("no buttons") << menu << QRect() << QPoint(100, 243);
+        QTest::newRow("covered: above them") << menu << QRect(350, 260, 36, 16)
+                                             << QPoint(100, 260 - 2 - 30);
+        QTest::newRow("covered, no room above: below the menu")
+                << QRect(100, 60, 150, 200) << QRect(350, 20, 36, 16) << QPoint(100, 265);
+    }
+    void toolbarKeepsClear()
+    {
+        QFETCH(QRect, menu);
+        QFETCH(QRect, buttons);
+        const QPoint at = toolbarPosition(menu, QSize(300, 30), 1024, buttons);
+        QTEST(at, "expected");
+        QVERIFY(!QRect(at, QSize(300, 30)).intersects(buttons));
+    }
+
     void screenWidthFollowsTheMonitors()
     {
         const QRect left(0, 0, 1280, 1024);

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
@@ -520,6 +521,120 @@ private slots:
             QCOMPARE(bar.top(), menu.top() - bar.height() - 27);
         else
             QCOMPARE(bar.top(), menu.bottom() + 1 + 5);
+    }
+
+    // While the menu is open it holds the pointer: the first click on the
+    // toolbar closes the menu and works the control under it.
+    void toolbarActsOnTheFirstClickWhileTheMenuIsOpen_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Bold") << "btnBold";
+        QTest::newRow("A+") << "btnFontSizeUp";
+        QTest::newRow("colour arrow") << "btnFontColorArrow";
+    }
+    void toolbarActsOnTheFirstClickWhileTheMenuIsOpen()
+    {
+        QFETCH(QString, control);
+        TfrmNote *note = newNote();
+        select(note, 0, 5);
+        openMenu(note);
+        QMenu *menu = note->noteMenu()->menu();
+        QVERIFY(menu->isVisible());
+        TFormatToolbar *bar = note->noteMenu()->toolbar();
+        const int loadedSize = bar->sizeCombo()->currentText().toInt();
+        auto *button = bar->findChild<QToolButton *>(control);
+        QVERIFY(button);
+        // Through the toolbar's window, as the window system delivers it, so
+        // the open menu sees the press first.
+        QTest::mouseClick(bar->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(bar, button->rect().center()));
+        QTRY_VERIFY(!menu->isVisible());
+        if (control == "btnBold") {
+            QCOMPARE(formatAt(note, 0).fontWeight(), int(QFont::Bold));
+            QVERIFY(bar->isVisible());
+        } else if (control == "btnFontSizeUp") {
+            QCOMPARE(formatAt(note, 0).fontPointSize(),
+                     double(FormatRules::largerFontSize(loadedSize)));
+            QVERIFY(bar->isVisible());
+        } else {
+            QTRY_VERIFY(note->noteMenu()->palette()->isVisible());
+        }
+    }
+
+    void escapeClosesMenuAndToolbar_data()
+    {
+        QTest::addColumn<bool>("menuOpen");
+        QTest::newRow("in the menu") << true;
+        QTest::newRow("in the text, the menu closed") << false;
+    }
+    void escapeClosesMenuAndToolbar()
+    {
+        QFETCH(bool, menuOpen);
+        TfrmNote *note = newNote();
+        openMenu(note);
+        QMenu *menu = note->noteMenu()->menu();
+        if (menuOpen) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        } else {
+            closeMenu(note);
+            QVERIFY(note->noteMenu()->toolbarVisible());
+            QTest::keyClick(note->editor(), Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(!note->noteMenu()->toolbarVisible());
+    }
+
+    // A menu opened just below the title bar would put the toolbar over the
+    // pin and close buttons.
+    void toolbarKeepsClearOfTheTitleButtons()
+    {
+        TfrmNote *note = newNote();
+        note->setNoteRect(QRect(300, 300, 320, 240));
+        QTest::qWait(50);
+        QRect buttons;
+        for (const char *name : { "imgClose", "imgPin", "imgPinDown" }) {
+            auto *icon = note->findChild<QWidget *>(name);
+            QVERIFY(icon);
+            if (icon->isVisible())
+                buttons |= QRect(icon->mapToGlobal(QPoint(0, 0)), icon->size());
+        }
+        QVERIFY(!buttons.isEmpty());
+        openMenu(note, QPoint(note->noteRect().left() + 20, buttons.bottom() + 25));
+        QTest::qWait(50);
+        const QRect bar = note->noteMenu()->toolbar()->geometry();
+        QVERIFY2(!bar.intersects(buttons),
+                 qPrintable(QStringLiteral("toolbar %1,%2 %3x%4")
+                                    .arg(bar.x()).arg(bar.y()).arg(bar.width()).arg(bar.height())));
+        QVERIFY(bar.bottom() < note->noteMenu()->menu()->geometry().top());
+    }
+
+    // A size typed into the box without Enter is the one A+ and A- step.
+    void sizeTypedWithoutEnterSteps_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<double>("applied");
+        QTest::newRow("13, A+: off the list, applied as it is") << "13" << "btnFontSizeUp" << 13.0;
+        QTest::newRow("16, A+") << "16" << "btnFontSizeUp" << 18.0;
+        QTest::newRow("16, A-") << "16" << "btnFontSizeDown" << 14.0;
+    }
+    void sizeTypedWithoutEnterSteps()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(double, applied);
+        TfrmNote *note = newNote();
+        select(note, 0, 5);
+        openMenu(note);
+        closeMenu(note);
+        TFormatToolbar *bar = note->noteMenu()->toolbar();
+        QLineEdit *box = bar->sizeCombo()->lineEdit();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(box, typed);
+        QCOMPARE(bar->sizeCombo()->currentText(), typed);
+        bar->button(button.toLatin1().constData())->click();
+        QCOMPARE(formatAt(note, 0).fontPointSize(), applied);
+        QCOMPARE(bar->sizeCombo()->currentText(), QString::number(applied));
     }
 
     void toolbarHides_data()

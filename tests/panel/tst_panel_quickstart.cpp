@@ -95,6 +95,33 @@ private slots:
         QVERIFY(!guide.isVisible());
     }
 
+    // In every shipped language the buttons on every page are wide enough
+    // for their captions, and stay inside the window side by side.
+    void buttonsFitTheirCaptions_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *name : { "english", "german", "french", "spanish" })
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void buttonsFitTheirCaptions()
+    {
+        QFETCH(QString, language);
+        QVERIFY(ActiveLanguage().load(QStringLiteral(DD_SOURCE_DIR "/data/Languages/")
+                                      + language + QStringLiteral(".ini")));
+        TfrmQuickStartGuide guide(*m_settings);
+        guide.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&guide));
+        for (int page = 0; page < 7; ++page) {
+            for (QPushButton *b : { guide.leftButton(), guide.rightButton() }) {
+                QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+                QVERIFY(guide.rect().contains(b->geometry()));
+            }
+            QVERIFY(guide.leftButton()->geometry().right() < guide.rightButton()->x());
+            if (page < 6)
+                QTest::mouseClick(guide.rightButton(), Qt::LeftButton);
+        }
+    }
+
     void linesOfTheTextBoxes()
     {
         // Translated texts flow into their lines; the three parts of the
