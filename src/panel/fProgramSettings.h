@@ -184,6 +184,8 @@ private:
 
     // Groups page.
     void fillGroupList();
+    // Another database is in use: the list and the selected group read again.
+    void groupsReplaced();
     void groupSelected();
     void moveGroup(int step);
     void saveGroup();
