@@ -157,6 +157,10 @@ TfrmProgramSettings::TfrmProgramSettings(TData &data, TSkinsAndGroupsData &skins
     general_chkAutoRun->setEnabled(AutoRun::CanWriteAutoRun());
     showPage(General);
     fillGroupList();
+    // A restore from the Advanced page puts other groups in place: the page
+    // shows them, and its edits and Close write into them, never the old
+    // records over them.
+    connect(&m_data, &TData::databaseReplaced, this, &TfrmProgramSettings::groupsReplaced);
     fillLanguageList();
     m_developer = QFileInfo::exists(m_data.FilesAndPaths.ProgramFolder
                                     + QStringLiteral("development.txt"));
@@ -911,6 +915,23 @@ void TfrmProgramSettings::fillGroupList()
         if (!icon.isNull())
             item->setIcon(QIcon(QPixmap::fromImage(icon)));
     }
+}
+
+void TfrmProgramSettings::groupsReplaced()
+{
+    const QListWidgetItem *item = NoteGroupsListView->currentItem();
+    const int selected = item ? item->data(Qt::UserRole).toInt() : -1;
+    fillGroupList();
+    int row = NoteGroupsListView->count() > 0 ? 0 : -1;
+    for (int i = 0; i < NoteGroupsListView->count(); ++i) {
+        if (NoteGroupsListView->item(i)->data(Qt::UserRole).toInt() == selected)
+            row = i;
+    }
+    NoteGroupsListView->setCurrentRow(row);
+    groupSelected();
+    // The list is in the restored order; an order the user set before the
+    // restore belonged to the groups that were replaced.
+    m_groupsPageEntered = currentPage() == Groups;
 }
 
 TGroupRecord *TfrmProgramSettings::selectedGroup()

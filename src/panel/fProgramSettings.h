@@ -185,6 +185,8 @@ private:
 
     // Groups page.
     void fillGroupList();
+    // Another database is in use: the list and the selected group read again.
+    void groupsReplaced();
     void groupSelected();
     void moveGroup(int step);
     void saveGroup();

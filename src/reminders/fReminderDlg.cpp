@@ -150,6 +150,9 @@ TfrmReminderDialog::TfrmReminderDialog(TData &data, TClock &clock, const QString
     connect(m_btnSelect, &QPushButton::clicked, this, &TfrmReminderDialog::btnSelectClick);
     connect(m_chkExecProgram, &QCheckBox::toggled, this, [this] { updateParts(m_chkExecProgram); });
     connect(m_chkSendEmail, &QCheckBox::toggled, this, [this] { updateParts(m_chkSendEmail); });
+    // The reminder shown is a row of the database that a restore replaced:
+    // OK must not write it into the restored one.
+    connect(&m_data, &TData::databaseReplaced, this, &QDialog::reject);
 
     // Opening: the address book, the stored reminder, the note's subject.
     m_lastAddress = m_data.settings().text(TSetting::ReminderLastAddress);

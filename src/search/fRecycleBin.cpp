@@ -156,6 +156,16 @@ TfrmRecycleBin::TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGrou
             [this](int value) { m_data.GeneralSettings.NotesToKeepInRecycleBin = quint16(value); });
     connect(Grid, &QTreeWidget::currentItemChanged, this, [this] { showPreview(); });
 
+    // A restore put another database in place: a row ID of the old list may
+    // name another note now, so the list and the preview are read again
+    // before Restore or Delete can act on them.
+    connect(&m_data, &TData::databaseReplaced, this, [this] {
+        Grid->clear();
+        m_previewGroup = -1;
+        reloadList();
+        showPreview();
+    });
+
     Timer1.setSingleShot(true);
     Timer1.setInterval(PreviewDelayMs);
     connect(&Timer1, &QTimer::timeout, this, &TfrmRecycleBin::bindPreview);

@@ -66,6 +66,17 @@ TfrmSearch::TfrmSearch(TNoteContext &context, IPrompt &prompt, std::function<int
     // Counts and groups follow the notes: a member count that changed
     // (a note made, moved, deleted or restored) makes the list stale.
     connect(&m_ctx.records, &TNoteRecords::groupCountsChanged, this, &TfrmSearch::markScopesStale);
+    // After a restore the groups and counts are those of another database:
+    // a window on screen shows them at once.
+    connect(&m_ctx.data, &TData::databaseReplaced, this, [this] {
+        markScopesStale();
+        if (!isVisible())
+            return;
+        const int selected = selectedScope().value;
+        RebuildScopeList();
+        if (!selectScope(selected))
+            cbFilter->setCurrentIndex(cbFilter->count() > 0 ? 0 : -1);
+    });
     ApplyTexts();
     // Its size is known before it is first placed in the middle of a screen.
     adjustSize();
