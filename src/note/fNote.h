@@ -144,7 +144,8 @@ private:
     bool initNewNote();
     bool initRestoredNote(const QString &uniqueId);
     // Closing and deleting; false when the store refused and the note stays.
-    bool deleteRow();
+    // stayOnTop: whether the note was pinned before the delete began.
+    bool deleteRow(bool stayOnTop);
     void reportSaveFailure();
 
     void connectFrame();

@@ -134,7 +134,7 @@ void TfrmNote::closeEvent(QCloseEvent *event)
         break;
     case TNoteController::TCloseStep::DeleteNote:
         // A row that is gone already leaves nothing to delete or write.
-        if (LocateNoteRow() && !deleteRow()) {
+        if (LocateNoteRow() && !deleteRow(wasOnTop)) {
             m_closing = false;
             event->ignore();
             return;
@@ -190,7 +190,7 @@ void TfrmNote::DeleteNote()
             return;
         }
     }
-    if (!deleteRow()) {
+    if (!deleteRow(wasPinned)) {
         if (wasPinned)
             Pin();
         return;
@@ -201,12 +201,12 @@ void TfrmNote::DeleteNote()
 
 // The row goes, and a note that holds something goes to the recycle bin in
 // the same step: either both happen or neither. False when the note stays.
-bool TfrmNote::deleteRow()
+bool TfrmNote::deleteRow(bool stayOnTop)
 {
     if (!LocateNoteRow())
         return false;
     const bool empty = IsNoteEmpty();
-    const auto copy = m_ctl.recycleCopy(empty, empty ? QByteArray() : documentData());
+    const auto copy = m_ctl.recycleCopy(empty, empty ? QByteArray() : documentData(), stayOnTop);
     const bool ok = m_ctx.records.DeleteNote(m_ctl.state().NoteID, copy);
     m_ctl.deleteFinished(ok);
     if (!ok)

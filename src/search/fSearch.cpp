@@ -164,6 +164,13 @@ void TfrmSearch::btnShowClick()
         hide();
         return;
     }
+    // A read that failed found nothing, but the notes may well hold the text.
+    if (!found) {
+        m_prompt.warning(this, text("captions", "CPT_SEARCHRESULTS", "Search results"),
+                         text("messages", "MSG_SEARCHFAILED",
+                              "The search failed: the notes could not be read."));
+        return;
+    }
     m_prompt.notice(this, text("captions", "CPT_SEARCHRESULTS", "Search results"),
                     text("labels", "LBL_NOMATCHESFOUND", "No notes found"));
 }

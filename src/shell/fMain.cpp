@@ -221,12 +221,18 @@ void TDudodiRedurMainForm::updateTrayHint()
 
 // --- Control Panel ----------------------------------------------------------
 
-void TDudodiRedurMainForm::PopUpControlPanel(const QPoint &at)
+void TDudodiRedurMainForm::PopUpControlPanel(const QPoint &at, const QRect &icon)
 {
     if (!m_panel)
         return;
     m_menuMayPop = false;
-    m_panel->popUpAt(PositionPopup(at, m_panel->width(), m_panel->height()));
+    const QRect anchor = icon.isEmpty() ? QRect(at, QSize(0, 0)) : icon;
+    QScreen *screen = QGuiApplication::screenAt(icon.isEmpty() ? at : icon.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect whole = screen ? screen->geometry() : QRect();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    m_panel->popUpAt(PositionPopup(anchor, m_panel->size(), whole, available));
 }
 
 void TDudodiRedurMainForm::TrayIconClicked(const QPoint &at)
@@ -237,8 +243,10 @@ void TDudodiRedurMainForm::TrayIconClicked(const QPoint &at)
         m_panel->close();
         return;
     }
+    // The icon's own rectangle, where the tray tells it, keeps the panel
+    // off the icon and off the tray bar.
     if (m_menuMayPop)
-        PopUpControlPanel(at);
+        PopUpControlPanel(at, m_tray ? m_tray->geometry() : QRect());
 }
 
 void TDudodiRedurMainForm::TrayIconRightPressed(const QPoint &at)

@@ -102,7 +102,9 @@ public:
     void TrayIconClicked(const QPoint &at);
     void TrayIconRightPressed(const QPoint &at);
     void TrayIconDoubleClicked();
-    void PopUpControlPanel(const QPoint &at);
+    // Beside the tray icon when its rectangle is known (icon), else at the
+    // pointer; within the free area of the screen either way.
+    void PopUpControlPanel(const QPoint &at, const QRect &icon = QRect());
 
     // A second start asked this instance to come forward.
     void OnHandOver();

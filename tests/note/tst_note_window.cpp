@@ -588,6 +588,47 @@ private slots:
         }
     }
 
+    // The delete question lowers the pin while it asks; the bin keeps the
+    // state the user left the note in, and a restore brings it back.
+    void restoredNoteKeepsItsPin_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("byCloseIcon");
+        QTest::newRow("pinned, delete confirmed") << true << false;
+        QTest::newRow("pinned, close icon") << true << true;
+        QTest::newRow("not pinned, delete confirmed") << false << false;
+    }
+
+    void restoredNoteKeepsItsPin()
+    {
+        QFETCH(bool, pinned);
+        QFETCH(bool, byCloseIcon);
+        f->data->GeneralSettings.ConfirmDelete = true;
+        f->data->GeneralSettings.DeleteOnClose = byCloseIcon;
+        f->addRow({ .id = "p", .rect = { 10, 10, 250, 250 }, .html = "<p>pinned one</p>" });
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "p");
+        QPointer<TfrmNote> guard(note);
+        if (pinned)
+            note->Pin();
+        f->prompt.answers = { true };
+        if (byCloseIcon)
+            QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
+        else
+            note->DeleteNote();
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(f->scalar("SELECT Logical1 FROM Recycled"), int(pinned));
+
+        QString restored;
+        QVERIFY(f->records->RestoreRecycledNote(f->scalar("SELECT ID FROM Recycled"), &restored));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT StayOnTop FROM Notes WHERE UniqueID = '%1'")
+                                   .arg(restored)),
+                 int(pinned));
+        TfrmNote *back = TfrmNote::CreateRestoredNote(*f->context, restored);
+        QVERIFY(back);
+        QCOMPARE(back->thisNote().OnTop, pinned);
+        QCOMPARE(back->windowFlags().testFlag(Qt::WindowStaysOnTopHint), pinned);
+    }
+
     // Typed text reaches the row without any idle time, hide or exit, once
     // the delay after the first unsaved change has passed.
     void typingIsSavedAfterTheDelay()
