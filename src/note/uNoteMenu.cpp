@@ -255,6 +255,9 @@ void TNoteMenu::UpdateNoteGroupsButtons()
                                                group.CustomName);
         item->setObjectName(QStringLiteral("dxBarNoteGroupMenuButton%1").arg(i));
         item->setData(group.ID);
+        // The note's own group carries the check mark.
+        item->setCheckable(true);
+        item->setChecked(group.ID == m_note.noteGroupId());
         connect(item, &QAction::triggered, this, [this, id = group.ID] {
             hideToolbar();
             m_note.moveToGroup(id);

@@ -108,6 +108,18 @@ void TfrmSearch::RebuildScopeList()
     m_scopesStale = false;
 }
 
+void TfrmSearch::refreshScopeCounts()
+{
+    if (!isVisible()) {
+        markScopesStale();
+        return;
+    }
+    const int picked = cbFilter->currentData().isValid() ? cbFilter->currentData().toInt() : -1;
+    RebuildScopeList();
+    if (picked < 0 || !selectScope(picked))
+        cbFilter->setCurrentIndex(cbFilter->count() > 0 ? 0 : -1);
+}
+
 bool TfrmSearch::selectScope(int value)
 {
     const int index = cbFilter->findData(value);

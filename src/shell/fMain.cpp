@@ -634,13 +634,26 @@ void TDudodiRedurMainForm::PopupRemindedNote(const QString &uniqueId)
     NoteWindows::openRestored(m_noteContext, uniqueId);
 }
 
+void TDudodiRedurMainForm::ReminderFired(const QString &uniqueId)
+{
+    if (INoteWindow *note = NoteRegistry::findNote(uniqueId))
+        note->NoteNotify(TNoteNotify::HideReminderIcon);
+    if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
+        search->refreshScopeCounts();
+}
+
 void TDudodiRedurMainForm::OpenReminderDialog(QWidget *note, const QString &uniqueId,
                                               const QString &subject)
 {
     const QPointer<TfrmReminderDialog> dialog =
             new TfrmReminderDialog(m_data, m_clock, uniqueId, subject, note, &m_prompt);
     m_windows.setWindow(TWindowKind::ReminderDialog, dialog);
-    dialog->exec();
+    const int result = dialog->exec();
+    // "With reminder (n)" of the search window counts the saved reminder.
+    if (result == QDialog::Accepted) {
+        if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
+            search->refreshScopeCounts();
+    }
     // Gone already when its note was closed meanwhile.
     delete dialog.data();
 }

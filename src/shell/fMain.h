@@ -119,6 +119,9 @@ public:
     // A reminder fired for the note: beep when set, then its open window is
     // activated with its reminder icon hidden, or its window is opened.
     void PopupRemindedNote(const QString &uniqueId);
+    // A reminder fired (with or without a popup): an open note drops its
+    // reminder icon and the search window's counts are out of date.
+    void ReminderFired(const QString &uniqueId);
     // The note's "Reminder" command: the dialog, modal, owned by the note.
     void OpenReminderDialog(QWidget *note, const QString &uniqueId, const QString &subject);
     // What the beep step does; the reminder sound unless a test records it.

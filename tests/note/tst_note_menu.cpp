@@ -470,6 +470,16 @@ private slots:
         }
         QVERIFY(item);
         QVERIFY(item->objectName().startsWith("dxBarNoteGroupMenuButton"));
+        // The note's own group carries the check mark, no other.
+        const auto checkedGroups = [&] {
+            QList<int> checked;
+            for (QAction *a : note->noteMenu()->menu()->findChild<QMenu *>("mnuGroup")->actions()) {
+                if (a->isCheckable() && a->isChecked())
+                    checked << a->data().toInt();
+            }
+            return checked;
+        };
+        QCOMPARE(checkedGroups(), QList<int> { 1 });
         item->trigger();
         QVERIFY(!note->noteMenu()->toolbarVisible());
         QCOMPARE(int(note->thisNote().GroupID), target);
@@ -482,6 +492,9 @@ private slots:
         QCOMPARE(note->noteMenu()->formatState().fontSize,
                  QString::number(f->scalar(
                          QStringLiteral("SELECT FontSize FROM Groups WHERE ID = %1").arg(target))));
+        closeMenu(note);
+        openMenu(note);
+        QCOMPARE(checkedGroups(), QList<int> { target });
     }
 
     void groupMoveTheDatabaseRefusesChangesNothing()

@@ -4,9 +4,12 @@
 #include "uNoteGeometry.h"
 #include "uNoteRegistry.h"
 
+#include <QHelpEvent>
+#include <QLocale>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTextCursor>
+#include <QToolTip>
 
 class TestNote : public QObject
 {
@@ -674,6 +677,41 @@ private slots:
         QCOMPARE(QRect(QPoint(q.value(0).toInt(), q.value(1).toInt()),
                        QPoint(q.value(2).toInt() - 1, q.value(3).toInt() - 1)),
                  QRect(620, 410, 140, 80));
+    }
+
+    // The title bar's icons say what they do; the reminder's says when.
+    void titleIconsExplainThemselves_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("close") << "imgClose" << false << "Close (the note is kept)";
+        QTest::newRow("pin") << "imgPin" << false << "Keep on top of other windows";
+        QTest::newRow("pinned") << "imgPinDown" << true << "Stop keeping on top";
+        QTest::newRow("reminder") << "imgReminder" << false
+                                  << "Reminder: "
+                        + QLocale().toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)),
+                                             QLocale::ShortFormat);
+    }
+    void titleIconsExplainThemselves()
+    {
+        QFETCH(QString, icon);
+        QFETCH(bool, pinned);
+        QFETCH(QString, tip);
+        f->addRow({ .id = "t", .rect = { 40, 40, 250, 200 }, .hasTask = true });
+        f->exec("INSERT INTO Tasks (UniqueID, TaskDateTime, DoRemind, DoSendEMail, DoExecProgram, "
+                "Executed) VALUES ('t', '202612312359', 1, 0, 0, 0)");
+        QVERIFY(TfrmNote::CreateRestoredNote(*f->context, "t"));
+        TfrmNote *note = openNoteWindow("t");
+        QVERIFY(note);
+        if (pinned)
+            note->Pin();
+        auto *widget = note->findChild<QWidget *>(icon);
+        QVERIFY(widget && widget->isVisible());
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(widget, &help);
+        QTRY_COMPARE(QToolTip::text(), tip);
+        QToolTip::hideText();
     }
 
     void unknownRowOpensNothing()
