@@ -376,8 +376,7 @@ void TBackupCommands::reviewDueActions(QWidget *owner)
     const bool run = m_prompt.question(
             owner, captions("CPT_CONFIRM", "Confirm"),
             messages("MSG_RESTOREDDUEACTIONS",
-                     "Reminders of the restored notes are due already. As they fire now, they "
-                     "will:")
+                     "Some reminders of the restored notes are already due and would now:")
                     + QStringLiteral("\n\n") + lines.join(u'\n') + QStringLiteral("\n\n")
                     + messages("MSG_RUNRESTOREDACTIONS",
                                "Run these programs and send these e-mails? With No, these "

@@ -1,11 +1,14 @@
 #include "NotesProfile.h"
 #include "TestMain.h"
+#include "uBackupArchive.h"
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTextDocument>
 
 using Desktop::click;
@@ -97,6 +100,16 @@ class TestSettingsDesktop : public QObject
         return all;
     }
 
+    QStringList recycledIds() const
+    {
+        QStringList ids;
+        QSqlQuery q(m_profile->db());
+        q.exec("SELECT UniqueID FROM Recycled ORDER BY ID");
+        while (q.next())
+            ids << q.value(0).toString();
+        return ids;
+    }
+
     // The program replaces the database file on a restore: the test's own
     // connection must not hold the old one.
     void reopenDatabase()
@@ -159,11 +172,20 @@ private slots:
     }
 
     // A backup through the dialogs, notes changed and added, the backup
-    // restored: the notes are those of the backup again.
+    // restored: the notes are those of the backup again. Neither closes the
+    // notes for good: they stay open through the backup and are open again
+    // after the restore.
     void backupRestoredThroughTheDialogs()
     {
         const QString target = m_env.root() + "/my backups";
         QVERIFY(QDir().mkpath(target));
+        // The empty note of the test before goes as it closes; the others
+        // come back.
+        key("ctrl+alt+h");
+        QVERIFY(m_profile->waitUntilAllHidden(10000));
+        key("ctrl+alt+s");
+        QVERIFY(m_profile->waitUntilAllShown(10000));
+        const QSet<quint64> shownBefore = NotesProfile::visibleNoteWindows();
 
         const QRect dialog = openSettings();
         QVERIFY(dialog.isValid());
@@ -179,16 +201,13 @@ private slots:
         key("Return");
         QTRY_VERIFY(windowNamed("^Information$").isEmpty());
         QVERIFY(QFile::exists(target + "/notes.zip"));
-        // What the backup holds: the notes as saved when the file work closed
-        // them (an empty note is dropped then).
         const QStringList backedUp = texts();
         QVERIFY(backedUp.contains("Before the backup"));
-        // The file work closed the notes; the hotkeys are the dialog's until
-        // it closes.
+        // The same windows are on the screen as before the backup.
+        QVERIFY(m_profile->waitUntilAllShown(1000));
+        QCOMPARE(NotesProfile::visibleNoteWindows(), shownBefore);
         click(dialog.topLeft() + CloseAt);
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed("^Settings$").isEmpty(), 5000);
-        key("ctrl+alt+s");
-        QVERIFY(m_profile->waitUntilAllShown(10000));
 
         // Changed after the backup: a note's text, and one note more.
         const quint64 first = m_profile->rows().value(NotesProfile::idOf(1)).handle;
@@ -227,10 +246,80 @@ private slots:
         QCOMPARE(texts(), backedUp);
         QCOMPARE(m_profile->integrityCheck(), QStringLiteral("ok"));
         QVERIFY(QFile::exists(m_profile->dataFolder() + "Backup_before_restore.data"));
+        // Hidden before the restore, open in the backup: open again.
+        QVERIFY(m_profile->waitUntilAllShown(10000));
 
         activated("^Settings$");
         click(dialog.topLeft() + CloseAt);
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed("^Settings$").isEmpty(), 5000);
+    }
+
+    // The recycle bin open while a backup is restored: it shows the restored
+    // bin, and its Delete takes the note it shows, not the restored note that
+    // has the row ID of the one it showed before.
+    void recycleBinFollowsARestore()
+    {
+        const QString archive = m_env.root() + "/bin backup.zip";
+        const auto recycle = [this](const QString &id, const QString &text) {
+            QSqlQuery q(m_profile->db());
+            q.prepare("INSERT INTO Recycled (UniqueID, RVFData, Deleted, SkinID, WP_T, WP_B, "
+                      "WP_R, WP_L) VALUES (?, ?, ?, 1, 100, 300, 400, 100)");
+            q.addBindValue(id);
+            q.addBindValue(QStringLiteral("<p>%1</p>").arg(text).toUtf8());
+            q.addBindValue(QDateTime::currentDateTime());
+            return q.exec();
+        };
+        const auto exec = [this](const QString &sql) {
+            return QSqlQuery(m_profile->db()).exec(sql);
+        };
+        QVERIFY(exec("DELETE FROM Recycled"));
+        QVERIFY(exec("DELETE FROM sqlite_sequence WHERE name = 'Recycled'"));
+        QVERIFY(recycle("2025010100000001", "first in the backup"));
+        QVERIFY(recycle("2025010100000002", "second in the backup"));
+        QVERIFY(TBackupWriter::CreateBackup(m_profile->databasePath(), archive));
+        // Afterwards the bin holds another note, under the first one's row ID.
+        QVERIFY(exec("DELETE FROM Recycled"));
+        QVERIFY(exec("DELETE FROM sqlite_sequence WHERE name = 'Recycled'"));
+        QVERIFY(recycle("2025020200000001", "after the backup"));
+
+        // Options, then the item above the last (Import notes...): Recycle Bin.
+        click(Desktop::trayIcon()->center());
+        QVERIFY(NotesProfile::waitFor(5000, [] { return Desktop::controlPanel().has_value(); }));
+        click(Desktop::controlPanel()->topLeft() + QPoint(222, 25));
+        QTest::qWait(500);
+        key("Up");
+        key("Up");
+        key("Return");
+        QVERIFY(!activated("^Recycle Bin$").isEmpty());
+
+        const QRect dialog = openSettings();
+        QVERIFY(dialog.isValid());
+        click(dialog.topLeft() + pageButtonAt(4));
+        click(dialog.topLeft() + RestoreBackupAt);
+        QVERIFY(!activated("^Restore from backup$").isEmpty());
+        key("ctrl+a");
+        Desktop::xdotool({ "type", "--delay", "10", archive });
+        key("Return");
+        QVERIFY(!activated("^Confirm$").isEmpty());
+        key("alt+y");
+        QVERIFY(!activated("^Information$", 20000).isEmpty());
+        key("Return");
+        QTRY_VERIFY(windowNamed("^Information$").isEmpty());
+        activated("^Settings$");
+        click(dialog.topLeft() + CloseAt);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed("^Settings$").isEmpty(), 5000);
+        reopenDatabase();
+
+        // The list has the focus; Restore, then Delete, follow it.
+        QVERIFY(!activated("^Recycle Bin$").isEmpty());
+        QTest::qWait(800); // the preview fills half a second after the window shows
+        Desktop::screenshot(Desktop::artifactsFolder() + "/recycle-bin-after-restore.png");
+        key("Tab");
+        key("Tab");
+        key("space");
+        QTRY_COMPARE(recycledIds(), QStringList { "2025010100000001" });
+        key("Escape");
+        QTRY_VERIFY(windowNamed("^Recycle Bin$").isEmpty());
     }
 
     // Another program holds Ctrl+Alt+N: Close says so once, and the other
@@ -269,7 +358,6 @@ private slots:
         QVERIFY(windowNamed("^QZ7 DudodiRedur Information$").isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed("^Settings$").isEmpty(), 5000);
 
-        // The restore closed every note.
         key("ctrl+alt+s");
         QVERIFY(m_profile->waitUntilAllShown(10000));
         key("ctrl+alt+h");
