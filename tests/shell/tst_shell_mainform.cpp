@@ -13,7 +13,9 @@
 #include "uNoteRegistry.h"
 
 #include <QAbstractItemView>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -306,7 +308,8 @@ private slots:
                             reminder, [reminder] { reminder->btnSelectClick(); },
                             Qt::QueuedConnection);
                 }
-                return modal("dlgProgramFile");
+                auto *file = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                return file && qobject_cast<TfrmReminderDialog *>(file->parentWidget());
             }
             if (dialog == "find")
                 return TfrmFindOnNoteDialog::existing()
@@ -329,7 +332,7 @@ private slots:
             if (dialog == "link to file")
                 return modal("dlgLinkToFile");
             if (dialog == "more colours")
-                return modal("dlgMoreColours");
+                return qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
             if (dialog == "font list")
                 return note->noteMenu()->toolbar()->fontCombo()->view()->isVisible();
             if (dialog == "delete question")
