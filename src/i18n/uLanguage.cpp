@@ -3,6 +3,7 @@
 #include "uCopyDataFile.h"
 #include "uFilesAndPaths.h"
 #include "uLanguagesStore.h"
+#include "uRegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -158,6 +159,8 @@ void CopyShippedLanguageFiles(const TFilesAndPaths &paths)
         return;
     const QFileInfoList shipped = shippedFolder.entryInfoList(IniFilter, AnyFile, ListingOrder);
     for (const QFileInfo &file : shipped) {
+        if (!RegularFile::isRegular(file.absoluteFilePath()))
+            continue;
         if (!CopyDataFile(file.absoluteFilePath(), userFolder.filePath(file.fileName())))
             return;
     }

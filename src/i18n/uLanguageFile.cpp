@@ -1,5 +1,7 @@
 #include "uLanguageFile.h"
 
+#include "uRegularFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -24,13 +26,12 @@ QString singleLine(const QString &text)
 bool TLanguageFile::load(const QString &fileName)
 {
     *this = TLanguageFile();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Language folders are the user's: a FIFO or a link to a device among
+    // them must neither hang nor fill the program.
+    const std::optional<QByteArray> data = RegularFile::read(fileName, MaxFileBytes);
+    if (!data)
         return false;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    *this = fromText(data);
+    *this = fromText(*data);
     return true;
 }
 

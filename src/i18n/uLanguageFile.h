@@ -20,8 +20,12 @@
 class TLanguageFile
 {
 public:
+    // A language file is some 16 kB of text: anything past this is not one.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
+
     // Replaces the content with the file's; false (and an empty document)
-    // when the file cannot be read.
+    // when the file cannot be read, is not a regular file or is larger than
+    // MaxFileBytes.
     bool load(const QString &fileName);
     // Writes the whole document; false on any error. The file is replaced
     // only once the new content is complete, so a failed write never leaves

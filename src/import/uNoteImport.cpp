@@ -1,6 +1,7 @@
 #include "uNoteImport.h"
 
 #include "uImportStore.h"
+#include "uRegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,13 +10,12 @@
 
 std::optional<QString> NoteImport::readTextFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only regular files: the folder is the user's choice, and a FIFO in it
+    // would freeze the program, a link to a device read from it for ever.
+    const std::optional<QByteArray> read = RegularFile::read(path, MaxTextBytes);
+    if (!read)
         return std::nullopt;
-    // A device or a pipe has no size: read no more than the limit allows.
-    const QByteArray data = file.read(MaxTextBytes + 1);
-    if (data.size() > MaxTextBytes || file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    const QByteArray &data = *read;
     if (data.contains('\0'))
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);

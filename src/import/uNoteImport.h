@@ -65,7 +65,8 @@ inline constexpr int VisibleWidth = 40;
 inline constexpr int VisibleHeight = 20;
 
 // The text of a file when it is UTF-8 text: nothing when it cannot be read,
-// is larger than MaxTextBytes, holds NUL bytes (binary) or is not valid
+// is not a regular file (a FIFO, a device, a folder), is larger than
+// MaxTextBytes, holds NUL bytes (binary) or is not valid
 // UTF-8. Line ends become "\n"; a byte-order mark and the final line ends go.
 std::optional<QString> readTextFile(const QString &path);
 

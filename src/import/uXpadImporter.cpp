@@ -1,6 +1,8 @@
 #include "uXpadImporter.h"
 
 #include <QDir>
+#include "uRegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -91,13 +93,14 @@ TImportSummary TXpadImporter::importFolder(const QString &folder)
     };
     QList<Pad> found;
     for (const QString &infoName : infos) {
-        QFile infoFile(dir.filePath(infoName));
-        if (!infoFile.open(QIODevice::ReadOnly) || infoFile.size() > MaxInfoBytes) {
+        const std::optional<QByteArray> infoText =
+                RegularFile::read(dir.filePath(infoName), MaxInfoBytes);
+        if (!infoText) {
             writer.skip();
             continue;
         }
         Pad pad;
-        pad.info = parseInfo(infoFile.read(MaxInfoBytes));
+        pad.info = parseInfo(*infoText);
         // The content is a file beside the info file: a name with a folder
         // in it does not belong to this pad.
         if (pad.info.content.isEmpty() || pad.info.content.contains(u'/')

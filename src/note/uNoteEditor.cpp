@@ -1,6 +1,7 @@
 #include "uNoteEditor.h"
 
 #include "uNoteLinks.h"
+#include "uSafeTextDocument.h"
 #include "uShellExecThr.h"
 
 #include <QCursor>
@@ -14,6 +15,8 @@
 TNoteEditor::TNoteEditor(QWidget *parent) : QTextEdit(parent)
 {
     setObjectName(QStringLiteral("RichViewEdit"));
+    // Pictures named by the text are never read from disk or the network.
+    setDocument(new TSafeTextDocument(this));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

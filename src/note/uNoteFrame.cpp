@@ -39,6 +39,8 @@ TNoteFrame::TNoteFrame(QWidget *window, QWidget *body, QWidget *text)
 
     m_header = new QLabel(m_body);
     m_header->setObjectName(QStringLiteral("lblHeader"));
+    // The note's first line, shown as the characters it holds.
+    m_header->setTextFormat(Qt::PlainText);
     QFont headerFont(QStringLiteral("Segoe UI"));
     headerFont.setPointSize(8);
     headerFont.setStyleHint(QFont::SansSerif);

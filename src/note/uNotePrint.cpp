@@ -1,5 +1,7 @@
 #include "uNotePrint.h"
 
+#include "uSafeTextDocument.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
 #include <QPointer>
@@ -40,7 +42,7 @@ bool printDocument(const QTextDocument &document, QPrinter &printer)
     // printable area inside the margins; laid out for the screen instead,
     // the text would be scaled and QTextDocument would add margins and page
     // numbers of its own.
-    std::unique_ptr<QTextDocument> copy(document.clone());
+    std::unique_ptr<QTextDocument> copy = TSafeTextDocument::copyOf(document);
     copy->documentLayout()->setPaintDevice(&printer);
     copy->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
     QTextFrameFormat root = copy->rootFrame()->frameFormat();

@@ -1,10 +1,12 @@
 #include "uNoteText.h"
 
+#include "uSafeTextDocument.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 
-void NoteText::load(QTextDocument &document, const QByteArray &data)
+void NoteText::load(TSafeTextDocument &document, const QByteArray &data)
 {
     if (data.isEmpty()) {
         document.clear();
@@ -56,7 +58,7 @@ TNoteRunTexts NoteText::runTexts(const QTextDocument &document)
 
 TNoteRunTexts NoteText::runTextsOf(const QByteArray &storedText)
 {
-    QTextDocument document;
+    TSafeTextDocument document;
     load(document, storedText);
     return runTexts(document);
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QTextDocument;
+class TSafeTextDocument;
 
 // A note's text as it is stored (RVFData) and the search form derived from
 // it. No widgets: the search rebuilds the form of notes that are not open.
@@ -16,8 +17,9 @@ namespace NoteText {
 inline constexpr int RunTextsFormat = 1;
 
 // Fills the document from stored text the way a note window loads it: rich
-// text as such, anything else as plain text.
-void load(QTextDocument &document, const QByteArray &data);
+// text as such, anything else as plain text. Only a TSafeTextDocument is
+// taken: the text may name files that must not be read.
+void load(TSafeTextDocument &document, const QByteArray &data);
 
 // The text of each run of the document in order: a run is a stretch of text
 // of one format inside one paragraph. Pictures and other objects are not

@@ -119,6 +119,8 @@ void TfrmTrayMenu::createControls()
 
     lblGroupInfo = new QLabel(BackPanel);
     lblGroupInfo->setObjectName(QStringLiteral("lblGroupInfo"));
+    // Group names are the user's (or a restored backup's): never rich text.
+    lblGroupInfo->setTextFormat(Qt::PlainText);
     lblGroupInfo->setGeometry(GroupInfoRect);
     QFont infoFont(InstalledFontFamily(
             { QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), ThemeFontFamily() }));

@@ -5,6 +5,7 @@
 TPanelLabel::TPanelLabel(QWidget *parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    setTextFormat(Qt::PlainText);
 }
 
 void TPanelLabel::enterEvent(QEnterEvent *event)

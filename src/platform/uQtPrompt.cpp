@@ -13,6 +13,10 @@ QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const Q
                                 QMessageBox::StandardButton defaultButton)
 {
     const QPointer<QMessageBox> box = new QMessageBox(icon, caption, text, buttons, parent);
+    // A message can carry a note's first line, a group's name or a file
+    // name: it is shown as the characters it holds, never as rich text
+    // (which would also load the pictures it names).
+    box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(defaultButton);
     box->exec();
     if (!box)
@@ -22,6 +26,7 @@ QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const Q
     return answer;
 }
 } // namespace
+
 
 bool TQtPrompt::question(QWidget *parent, const QString &caption, const QString &text,
                          bool defaultYes)

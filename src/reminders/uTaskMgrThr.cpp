@@ -2,6 +2,7 @@
 
 #include "uNoteText.h"
 #include "uNoteTextRuns.h"
+#include "uSafeTextDocument.h"
 
 #include "uClock.h"
 #include "uNotesStore.h"
@@ -22,7 +23,7 @@
 QStringList NoteBodyLines(const QByteArray &noteData)
 {
     // The same lines the send-note dialog mails for an open note.
-    QTextDocument document;
+    TSafeTextDocument document;
     NoteText::load(document, noteData);
     return NoteTextRuns(document);
 }

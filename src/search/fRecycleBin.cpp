@@ -6,6 +6,7 @@
 #include "uNoteRecords.h"
 #include "uNoteText.h"
 #include "uPrompt.h"
+#include "uSafeTextDocument.h"
 #include "uSkinsAndGroupsData.h"
 
 #include <QGridLayout>
@@ -104,6 +105,8 @@ TfrmRecycleBin::TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGrou
     lblPreview = new QLabel(this);
     DBRichViewEdit = new QTextEdit(this);
     DBRichViewEdit->setObjectName(QStringLiteral("DBRichViewEdit"));
+    m_previewDocument = new TSafeTextDocument(DBRichViewEdit);
+    DBRichViewEdit->setDocument(m_previewDocument);
     DBRichViewEdit->setReadOnly(true);
     DBRichViewEdit->setTextInteractionFlags(Qt::NoTextInteraction);
     DBRichViewEdit->setFocusPolicy(Qt::NoFocus);
@@ -284,7 +287,7 @@ void TfrmRecycleBin::showPreview()
     if (group != m_previewGroup)
         setPreviewBackground(group);
     const std::optional<TRecycledRow> row = m_records.ReadRecycledRow(focusedId());
-    NoteText::load(*DBRichViewEdit->document(), row ? row->RVFData : QByteArray());
+    NoteText::load(*m_previewDocument, row ? row->RVFData : QByteArray());
 }
 
 void TfrmRecycleBin::setPreviewBackground(int groupId)

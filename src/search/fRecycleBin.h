@@ -10,6 +10,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTextEdit;
+class TSafeTextDocument;
 class QTreeWidget;
 class TData;
 class TNoteRecords;
@@ -76,6 +77,7 @@ private:
     QTreeWidget *Grid = nullptr;
     QLabel *lblPreview = nullptr;
     QTextEdit *DBRichViewEdit = nullptr;
+    TSafeTextDocument *m_previewDocument = nullptr;
     QPushButton *btnRestore = nullptr;
     QPushButton *btnDelete = nullptr;
     QPushButton *btnEmpty = nullptr;

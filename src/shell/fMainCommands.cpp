@@ -148,6 +148,7 @@ bool TDudodiRedurMainForm::TellOnceHowToReachThePanel(bool trayAvailable)
                                     "DudodiRedur again from the application menu.")),
             QMessageBox::Ok);
     box->setObjectName(QStringLiteral("noTrayNotice"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

@@ -208,6 +208,7 @@ void TProgram::createSkinsModule()
     std::fprintf(stderr, "%s\n", qPrintable(text));
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("QZ7 DudodiRedur"), text,
                                 QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -13,6 +14,8 @@
 #include <QThread>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -75,6 +78,8 @@ private slots:
 
     void scan_data();
     void scan();
+    void scanTakesOnlyRegularFiles_data();
+    void scanTakesOnlyRegularFiles();
     void firstLoadCopiesShippedFiles_data();
     void firstLoadCopiesShippedFiles();
     void loadBuildsTableAndActivatesFirstMatch();
@@ -362,6 +367,52 @@ void TestLanguage::scan()
         QCOMPARE(found.first().name, name);
         QCOMPARE(found.first().fileName, userFolder() + u"lang.ini"_s);
     }
+}
+
+void TestLanguage::scanTakesOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << u"fifo"_s;
+    QTest::newRow("link to /dev/zero") << u"zero"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("link to a FIFO") << u"fifolink"_s;
+    QTest::newRow("file over 1 MB") << u"large"_s;
+}
+
+// Whatever lies in the language folder, the scan (and with it start-up)
+// neither hangs on a FIFO nor reads a device without end; the real file
+// beside it is still found.
+void TestLanguage::scanTakesOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QVERIFY(writeFile(userFolder() + u"good.ini"_s, languageFile(7, u"Deutsch"_s)));
+    const QString odd = userFolder() + u"x.ini"_s;
+    const QString fifo = m_env->root() + u"/pipe"_s;
+    if (kind == u"fifo"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+    } else if (kind == u"fifolink"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, odd));
+    } else if (kind == u"zero"_s) {
+        QVERIFY(QFile::link(u"/dev/zero"_s, odd));
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkpath(odd));
+    } else {
+        QByteArray large = languageFile(8, u"Large"_s);
+        large += "[labels]\n";
+        while (large.size() <= TLanguageFile::MaxFileBytes)
+            large += "LBL_FILLER=" + QByteArray(100, 'x') + "\n";
+        QVERIFY(writeFile(odd, large));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const QList<TLanguageInfo> found = ScanLanguageFiles(userFolder());
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().name, u"Deutsch"_s);
+    // Loading it directly is refused the same way.
+    TLanguageFile file;
+    QVERIFY(!file.load(odd));
 }
 
 void TestLanguage::firstLoadCopiesShippedFiles_data()

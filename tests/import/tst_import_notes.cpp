@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 const QRect Primary(0, 0, 1600, 1000);
@@ -352,6 +353,61 @@ private slots:
         QCOMPARE(again.imported, 0);
         QCOMPARE(again.alreadyImported, 3);
         QCOMPARE(scalar("SELECT count(*) FROM Notes"), 3);
+    }
+
+    // A folder the user picks may hold anything: a FIFO (which would block
+    // the import, and the program with it, for ever), a link to a device, a
+    // folder named like a note. Each is skipped; the real note comes in.
+    void filesThatAreNotRegular_data()
+    {
+        QTest::addColumn<bool>("xpad");
+        QTest::addColumn<QString>("name"); // the entry made into something else
+        QTest::addColumn<QString>("kind"); // fifo, zero (link to /dev/zero), folder
+        QTest::newRow("text: FIFO") << false << "bad.txt" << "fifo";
+        QTest::newRow("text: link to /dev/zero") << false << "bad.txt" << "zero";
+        QTest::newRow("text: folder") << false << "bad.txt" << "folder";
+        QTest::newRow("xpad: content a FIFO") << true << "content-bad" << "fifo";
+        QTest::newRow("xpad: content a link to /dev/zero") << true << "content-bad" << "zero";
+        QTest::newRow("xpad: content a folder") << true << "content-bad" << "folder";
+        QTest::newRow("xpad: info a FIFO") << true << "info-bad" << "fifo";
+        QTest::newRow("xpad: info a link to /dev/zero") << true << "info-bad" << "zero";
+    }
+
+    void filesThatAreNotRegular()
+    {
+        QFETCH(bool, xpad);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QString folder = m_folder + QStringLiteral("/odd");
+        QDir().mkpath(folder);
+        if (xpad) {
+            writePad(folder, QStringLiteral("good"), "real note", info(300, 200, 10, 10));
+            writePad(folder, QStringLiteral("bad"), "replaced", info(300, 200, 40, 40));
+        } else {
+            QFile good(folder + QStringLiteral("/good.txt"));
+            QVERIFY(good.open(QIODevice::WriteOnly));
+            good.write("real note");
+        }
+        const QString path = folder + u'/' + name;
+        QFile::remove(path);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            QVERIFY(QDir().mkpath(path));
+
+        QElapsedTimer timer;
+        timer.start();
+        const TImportSummary summary = xpad
+                ? importXpad(folder)
+                : TTextImporter(m_data->connection(), options()).importFolder(folder);
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(summary.imported, 1);
+        QCOMPARE(scalar("SELECT count(*) FROM Notes"), 1);
+        QSqlQuery q(m_data->database());
+        QVERIFY(q.exec(QStringLiteral("SELECT RVFData FROM Notes")) && q.next());
+        QCOMPARE(plainTextOf(q.value(0).toByteArray()), QStringLiteral("real note"));
     }
 
     void missingFolder()

@@ -1,3 +1,4 @@
+#include "HostileImages.h"
 #include "NoteFixture.h"
 #include "TestMain.h"
 #include "fFindOnNoteDialog.h"
@@ -231,6 +232,32 @@ private slots:
         QVERIFY(inked);
         // The note on the screen keeps its own layout.
         QVERIFY(note->editor()->document()->pageSize().width() < 2000);
+    }
+
+    // Printing lays the text out again on its own copy: that copy reads no
+    // file or URL either, and embedded pictures print.
+    void printingReadsNoReferencedFile_data() { HostileImages::addRows(); }
+    void printingReadsNoReferencedFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, kind);
+        QFETCH(bool, shown);
+        HostileImages images(f->m_env.root() + QStringLiteral("/refs"));
+        TfrmNote *note = openNote(QStringLiteral("<p>placeholder</p>"));
+        note->loadDocumentData(images.html(how, kind).toUtf8());
+        const QString pdf = f->m_env.root() + QStringLiteral("/refs.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(NotePrint::printDocument(*note->editor()->document(), printer));
+        const QImage page = firstPage(pdf, 60);
+        QVERIFY(!page.isNull());
+        const int red = HostileImages::redPixels(page);
+        if (shown)
+            QVERIFY2(red >= 50, qPrintable(QString::number(red)));
+        else
+            QVERIFY2(red < 10, qPrintable(QString::number(red)));
+        QVERIFY(!images.httpAsked());
     }
 
     void printsLongNotesAndTables_data()

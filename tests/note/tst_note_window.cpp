@@ -1,12 +1,18 @@
+#include "HostileImages.h"
 #include "NoteFixture.h"
 #include "TestMain.h"
 #include "uNoteEditor.h"
 #include "uNoteGeometry.h"
 #include "uNoteRegistry.h"
+#include "uQtPrompt.h"
 
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QToolTip>
@@ -712,6 +718,90 @@ private slots:
         QApplication::sendEvent(widget, &help);
         QTRY_COMPARE(QToolTip::text(), tip);
         QToolTip::hideText();
+    }
+
+    // A picture or style sheet the text names is never read from a file,
+    // a device, a FIFO or the network; embedded pictures up to the cap show.
+    // The reference stays in the text as it was.
+    void pictureReferencesAreNotRead_data() { HostileImages::addRows(true); }
+    void pictureReferencesAreNotRead()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, kind);
+        QFETCH(bool, shown);
+        HostileImages images(f->m_env.root() + QStringLiteral("/refs"));
+        const QString html = images.html(how, kind);
+        f->addRow({ .id = "p", .rect = { 10, 10, 300, 200 }, .html = html });
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "p");
+        QVERIFY(note);
+        const QImage shot = note->editor()->viewport()->grab().toImage();
+        const int red = HostileImages::redPixels(shot);
+        if (shown)
+            QVERIFY2(red >= 600, qPrintable(QString::number(red)));
+        else
+            QVERIFY2(red < 100, qPrintable(QString::number(red)));
+        const QString words = how == QLatin1String("img")
+                ? QStringLiteral("picture")
+                : how == QLatin1String("background") ? QStringLiteral("cell")
+                                                     : QStringLiteral("styled text");
+        QVERIFY(note->editor()->toPlainText().contains(words));
+        if (how != QLatin1String("stylesheet")) {
+            const QString kept = QString::fromUtf8(note->documentData());
+            QVERIFY(kept.contains(images.source(kind).toHtmlEscaped()));
+        }
+        QTest::qWait(50);
+        QVERIFY(!images.httpAsked());
+    }
+
+    // Markup in a note's first line or in a message is shown as the
+    // characters it is; the picture it names (a FIFO nobody writes to) is
+    // never opened. Labels are measured: as rich text the markup would take
+    // the room of one small picture.
+    static void verifyShownAsCharacters(QLabel *label, const QString &text)
+    {
+        QCOMPARE(label->text(), text);
+        QVERIFY(!label->grab().toImage().isNull());
+        // Laid out as characters, the markup is wider than all of its words
+        // but the longest; a wrapping label (a message box's) can break even
+        // inside words, so only its format tells.
+        if (label->wordWrap()) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            return;
+        }
+        const int needed = QFontMetrics(label->font()).horizontalAdvance(text);
+        QVERIFY2(label->sizeHint().width() >= needed - 2,
+                 qPrintable(QStringLiteral("%1 < %2").arg(label->sizeHint().width()).arg(needed)));
+    }
+
+    void markupInTheTitleAndMessagesIsText()
+    {
+        HostileImages images(f->m_env.root() + QStringLiteral("/refs"));
+        const QString markup = QStringLiteral("<img src=\"%1\">").arg(images.source("fifo"));
+        f->addRow({ .id = "m",
+                    .rect = { 50, 60, 300, 20 },
+                    .html = QStringLiteral("<p>%1</p><p>more</p>").arg(markup.toHtmlEscaped()),
+                    .minimized = true,
+                    .fullHeight = 180,
+                    .fullWidth = 300 });
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "m");
+        QVERIFY(note);
+        auto *header = note->findChild<QLabel *>(QStringLiteral("lblHeader"));
+        QVERIFY(header);
+        verifyShownAsCharacters(header, markup);
+
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            // The box closes even when a check fails, or the test would hang.
+            const auto close = qScopeGuard([box] { box->accept(); });
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            verifyShownAsCharacters(label, markup);
+            seen = true;
+        });
+        TQtPrompt::instance().notice(nullptr, QStringLiteral("caption"), markup);
+        QVERIFY(seen);
     }
 
     void unknownRowOpensNothing()

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -86,6 +88,7 @@ private slots:
     void helpAndSupport_data();
     void helpAndSupport();
     void groupInfoFollowsMemberCounts();
+    void groupNameIsShownAsCharacters();
     void themeAppliedOnlyWhenChanged();
     void textsFromLanguage();
     void rendersThemes();
@@ -443,6 +446,29 @@ void TestTrayMenu::groupInfoFollowsMemberCounts()
     QCOMPARE(info->text(), name + QStringLiteral(" (2)"));
     QCOMPARE(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
              panel.groups()[3].NormalPicture.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestTrayMenu::groupNameIsShownAsCharacters()
+{
+    // A group's name is the user's or a restored backup's: markup in it is
+    // text, and the picture it names (a FIFO nobody writes to) is not read.
+    PanelFixture f;
+    // A short path: a group name holds at most 64 characters.
+    QTemporaryDir folder(QStringLiteral("/tmp/ddXXXXXX"));
+    QVERIFY(folder.isValid());
+    const QString fifo = folder.path() + QStringLiteral("/p.png");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString name = QStringLiteral("<img src=\"%1\">").arg(fifo);
+    QVERIFY(f.skins->groups().setCustomName(f.skins->groups().activeGroupsInOrder().first().ID,
+                                            name));
+    TfrmTrayMenu &panel = f.panel();
+    auto *info = panel.findChild<QLabel *>(QStringLiteral("lblGroupInfo"));
+    panel.popUpAt(QPoint(100, 100));
+    QVERIFY(info->text().startsWith(QStringLiteral("<img")));
+    const QImage shot = info->grab().toImage();
+    QVERIFY(!shot.isNull());
+    QVERIFY(info->sizeHint().width()
+            >= QFontMetrics(info->font()).horizontalAdvance(info->text()) - 2);
 }
 
 void TestTrayMenu::themeAppliedOnlyWhenChanged()

@@ -1,3 +1,4 @@
+#include "HostileImages.h"
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
@@ -314,6 +315,30 @@ private slots:
         bin.btnDeleteClick(); // the newest is focused first
         QCOMPARE(f.binTexts(), QStringList { "one" });
         QCOMPARE(bin.rowCount(), 1);
+    }
+
+    // The preview shows a deleted note's text without reading any file or
+    // URL its pictures or style sheets name; embedded pictures show.
+    void previewReadsNoReferencedFile_data() { HostileImages::addRows(); }
+    void previewReadsNoReferencedFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, kind);
+        QFETCH(bool, shown);
+        BinFixture f;
+        HostileImages images(f.m_env.root() + QStringLiteral("/refs"));
+        f.recycle(images.html(how, kind));
+        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        bin.show();
+        QTRY_VERIFY(!bin.preview()->toPlainText().isEmpty());
+        const int red = HostileImages::redPixels(bin.preview()->viewport()->grab().toImage());
+        if (shown)
+            QVERIFY2(red >= 600, qPrintable(QString::number(red)));
+        else
+            QVERIFY2(red < 100, qPrintable(QString::number(red)));
+        QVERIFY(!images.httpAsked());
+        // The bin keeps the text as it was.
+        QVERIFY(f.binTexts().value(0).contains(images.source(kind).toHtmlEscaped()));
     }
 
     void restoreBringsTheNoteBack_data()
