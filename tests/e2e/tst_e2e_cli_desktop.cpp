@@ -5,6 +5,7 @@
 #include "uDatabase.h"
 
 #include <QDir>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -14,6 +15,10 @@
 class TestCliDesktop : public QObject
 {
     Q_OBJECT
+
+    // Every wait is for a condition and ends as soon as it holds; the bound
+    // is generous because a loaded machine may take long to get there.
+    static constexpr int Wait = 60000;
 
     const TestEnvironment &m_env = TestMain::environment();
     QString m_home;
@@ -36,11 +41,31 @@ class TestCliDesktop : public QObject
         return q.exec(sql) && q.next() ? q.value(0) : QVariant();
     }
     int noteCount() { return value(QStringLiteral("SELECT count(*) FROM Notes")).toInt(); }
-    // The newest note: identities grow with the time of creation.
-    QString newestNote()
+    // A note is told by the row that was not there before, never by the
+    // order of identities: they come from the wall clock, which someone may
+    // set back at any time, and two made in one second need not sort by age.
+    QSet<QString> noteIds()
     {
-        return value(QStringLiteral("SELECT UniqueID FROM Notes ORDER BY UniqueID DESC LIMIT 1"))
-                .toString();
+        QSqlQuery q(db());
+        QSet<QString> ids;
+        if (q.exec(QStringLiteral("SELECT UniqueID FROM Notes"))) {
+            while (q.next())
+                ids.insert(q.value(0).toString());
+        }
+        return ids;
+    }
+    // Waits for exactly one note to be added to those of before.
+    QString addedNote(const QSet<QString> &before)
+    {
+        QString id;
+        (void)QTest::qWaitFor(
+                [&] {
+                    const QSet<QString> added = noteIds() - before;
+                    id = added.size() == 1 ? *added.cbegin() : QString();
+                    return !id.isEmpty();
+                },
+                Wait);
+        return id;
     }
     QString documentOf(const QString &id)
     {
@@ -71,16 +96,14 @@ class TestCliDesktop : public QObject
     // the text, on screen.
     QString newNoteBy(const QStringList &arguments, const QByteArray &input = {})
     {
-        const int before = noteCount();
-        const Cli::Finished done = Cli::run(m_home, arguments, input);
+        const QSet<QString> before = noteIds();
+        const Cli::Finished done = Cli::run(m_home, arguments, input, Wait);
         if (done.exitCode != 0) {
             qWarning("exit %d: %s", done.exitCode, qPrintable(done.err));
             return {};
         }
-        if (!QTest::qWaitFor([&] { return noteCount() == before + 1; }, 10000))
-            return {};
-        const QString id = newestNote();
-        if (!QTest::qWaitFor([&] { return onScreen(id); }, 10000))
+        const QString id = addedNote(before);
+        if (id.isEmpty() || !QTest::qWaitFor([&] { return onScreen(id); }, Wait))
             return {};
         return id;
     }
@@ -111,12 +134,13 @@ private slots:
         m_program->process().setArguments({ QStringLiteral("--new-note"),
                                             QStringLiteral("started with a note") });
         QVERIFY(m_program->start());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder + QStringLiteral("QZ7DudodiRedur.data"))
-                                         && noteCount() == 1,
-                                 20000);
-        const QString id = newestNote();
-        QTRY_VERIFY_WITH_TIMEOUT(onScreen(id), 10000);
-        QTRY_VERIFY(documentOf(id).contains(QStringLiteral("started with a note")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder + QStringLiteral("QZ7DudodiRedur.data")),
+                                 Wait);
+        const QString id = addedNote({});
+        QVERIFY(!id.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(id), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(documentOf(id).contains(QStringLiteral("started with a note")),
+                                 Wait);
         QVERIFY(m_program->running());
     }
 
@@ -129,7 +153,7 @@ private slots:
         // snapshot it took while the row was being added.
         QTRY_VERIFY2_WITH_TIMEOUT(documentOf(id).contains(QStringLiteral("hello")),
                                   qPrintable(id + QStringLiteral(": ") + documentOf(id).left(200)),
-                                  10000);
+                                  Wait);
         Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/cli-new-note.png"));
     }
 
@@ -152,19 +176,19 @@ private slots:
         QFETCH(QString, expected);
         const QString id = newNoteBy({ QStringLiteral("--new-note"), QStringLiteral("-") }, input);
         QVERIFY(!id.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(documentOf(id).contains(expected), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(documentOf(id).contains(expected), Wait);
         QVERIFY(m_program->running());
     }
 
     void hideAllAndShowAll()
     {
         const int shown = noteCount();
-        QTRY_COMPARE_WITH_TIMEOUT(notesOnScreen(), shown, 10000);
-        QCOMPARE(Cli::run(m_home, { QStringLiteral("--hide-all") }).exitCode, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(notesOnScreen(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(notesOnScreen(), shown, Wait);
+        QCOMPARE(Cli::run(m_home, { QStringLiteral("--hide-all") }, {}, Wait).exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(notesOnScreen(), 0, Wait);
         QCOMPARE(noteCount(), shown);
-        QCOMPARE(Cli::run(m_home, { QStringLiteral("--show-all") }).exitCode, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(notesOnScreen(), shown, 10000);
+        QCOMPARE(Cli::run(m_home, { QStringLiteral("--show-all") }, {}, Wait).exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(notesOnScreen(), shown, Wait);
     }
 
     void wrongArgumentsExitWithUsage_data()
@@ -182,7 +206,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, named);
         const int notes = noteCount();
-        const Cli::Finished done = Cli::run(m_home, arguments);
+        const Cli::Finished done = Cli::run(m_home, arguments, {}, Wait);
         QCOMPARE(done.exitCode, 2);
         QVERIFY2(done.err.contains(named) && done.err.contains(QStringLiteral("Usage: dudodiredur")),
                  qPrintable(done.err));
@@ -193,9 +217,9 @@ private slots:
     void controlPanelAtThePointer()
     {
         Desktop::xdotool({ "mousemove", "700", "500" });
-        QCOMPARE(Cli::run(m_home, { QStringLiteral("--control-panel") }).exitCode, 0);
+        QCOMPARE(Cli::run(m_home, { QStringLiteral("--control-panel") }, {}, Wait).exitCode, 0);
         std::optional<QRect> panel;
-        QTRY_VERIFY_WITH_TIMEOUT((panel = Desktop::controlPanel()).has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((panel = Desktop::controlPanel()).has_value(), Wait);
         QVERIFY2(panel->adjusted(-5, -5, 5, 5).contains(QPoint(700, 500)),
                  qPrintable(QStringLiteral("%1,%2 %3x%4")
                                     .arg(panel->x())
