@@ -25,6 +25,15 @@ TEdge trayEdge(const QRect &anchor, const QRect &screen, const QRect &available)
     return TEdge(std::min_element(std::begin(distances), std::end(distances)) - distances);
 }
 
+// How far a bar that keeps no area free is taken to reach past the icon:
+// as far as from the screen's edge to the icon, as bars centre their icons.
+// Nothing when the icon is further from the edge than its own size (not in
+// a bar along that edge) or when only the pointer is known.
+int innerMargin(int gap, int iconSide)
+{
+    return gap > 0 && gap <= iconSide ? gap : 0;
+}
+
 // Keeps [start, start + length) within [low, high]; starts at low when it
 // is longer than the room.
 int clampInto(int start, int length, int low, int high)
@@ -39,22 +48,48 @@ QPoint PositionPopup(const QRect &anchor, const QSize &size, const QRect &screen
     const QRect area = available.isValid() ? available : screen;
     const int w = size.width();
     const int h = size.height();
+    // The inner edge of the bar around the icon (the side facing the free
+    // part of the screen), and the popup lined up against it.
     const TEdge edge = trayEdge(anchor, screen, area);
     int x = 0;
     int y = 0;
     switch (edge) {
+    case TEdge::Bottom: {
+        const int barTop =
+                anchor.top() - innerMargin(screen.bottom() - anchor.bottom(), anchor.height());
+        y = std::min(barTop, area.bottom() + 1) - h;
+        break;
+    }
+    case TEdge::Top: {
+        const int barBottom =
+                anchor.bottom() + 1 + innerMargin(anchor.top() - screen.top(), anchor.height());
+        y = std::max(barBottom, area.top());
+        break;
+    }
+    case TEdge::Right: {
+        const int barLeft =
+                anchor.left() - innerMargin(screen.right() - anchor.right(), anchor.width());
+        x = std::min(barLeft, area.right() + 1) - w;
+        break;
+    }
+    case TEdge::Left: {
+        const int barRight =
+                anchor.right() + 1 + innerMargin(anchor.left() - screen.left(), anchor.width());
+        x = std::max(barRight, area.left());
+        break;
+    }
+    }
+    // Along the bar: lined up with the icon's far edge where that fits,
+    // else from its near edge.
+    switch (edge) {
     case TEdge::Bottom:
     case TEdge::Top:
-        y = edge == TEdge::Bottom ? std::min(anchor.top(), area.bottom() + 1) - h
-                                  : std::max(anchor.bottom() + 1, area.top());
         x = anchor.right() + 1 - w;
         if (x < area.left())
             x = anchor.left();
         break;
     case TEdge::Right:
     case TEdge::Left:
-        x = edge == TEdge::Right ? std::min(anchor.left(), area.right() + 1) - w
-                                 : std::max(anchor.right() + 1, area.left());
         y = anchor.bottom() + 1 - h;
         if (y < area.top())
             y = anchor.top();

@@ -46,6 +46,25 @@ class TestSearchDesktop : public QObject
     std::optional<QRect> trayIcon() { return Desktop::trayIcon(); }
     std::optional<QRect> controlPanel() { return Desktop::controlPanel(); }
 
+    // Opens the recycle bin from the Control Panel's Options menu; its
+    // window id, empty when it did not come.
+    QString openRecycleBin()
+    {
+        // Options, then the item above the last (Import notes...): Recycle Bin.
+        QTest::qWait(1200);
+        click(trayIcon()->center());
+        if (!QTest::qWaitFor([&] { return controlPanel().has_value(); }, 5000))
+            return {};
+        click(controlPanel()->topLeft() + QPoint(222, 25));
+        QTest::qWait(500);
+        key("Up");
+        key("Up");
+        key("Return");
+        QString bin;
+        (void)QTest::qWaitFor([&] { return !(bin = windowNamed("^Recycle Bin$")).isEmpty(); }, 10000);
+        return bin;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -122,17 +141,8 @@ private slots:
                          .toInt(),
                  0);
 
-        // Options, then the item above the last (Import notes...): Recycle Bin.
-        QTest::qWait(1200);
-        click(trayIcon()->center());
-        QTRY_VERIFY(controlPanel().has_value());
-        click(controlPanel()->topLeft() + QPoint(222, 25));
-        QTest::qWait(500);
-        key("Up");
-        key("Up");
-        key("Return");
-        QString bin;
-        QTRY_VERIFY_WITH_TIMEOUT(!(bin = windowNamed("^Recycle Bin$")).isEmpty(), 10000);
+        const QString bin = openRecycleBin();
+        QVERIFY(!bin.isEmpty());
         QTest::qWait(1200); // the preview fills half a second after the window shows
         Desktop::screenshot(Desktop::artifactsFolder() + "/recycle-bin.png");
 
@@ -158,6 +168,33 @@ private slots:
                                                 .arg(restored))
                                           .toByteArray())
                         .contains("quarterly"));
+    }
+
+    void noteDeletedWhileTheBinIsOpenShowsInIt()
+    {
+        QCOMPARE(value("SELECT count(*) FROM Recycled").toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(Milk), 10000);
+        const QString bin = openRecycleBin();
+        QVERIFY(!bin.isEmpty());
+        // Out of the way of the note's close box.
+        Desktop::xdotool({ "windowmove", "--sync", bin, "900", "520" });
+        QTest::qWait(700);
+
+        const QRect note = Desktop::noteRect(handleOf(Milk));
+        click(QPoint(note.right() + 1 - 21 + 8, note.top() + 3 + 8));
+        QTRY_COMPARE(value("SELECT count(*) FROM Recycled").toInt(), 1);
+        QTest::qWait(1000);
+        Desktop::screenshot(Desktop::artifactsFolder() + "/recycle-bin-live.png");
+
+        // The bin lists the note it was opened without: Enter restores it.
+        Desktop::xdotool({ "windowactivate", "--sync", bin });
+        key("Return");
+        QTRY_COMPARE(value("SELECT count(*) FROM Recycled").toInt(), 0);
+        QCOMPARE(value("SELECT count(*) FROM Notes WHERE CAST(RVFData AS TEXT) LIKE '%Buy milk%'")
+                         .toInt(),
+                 1);
+        key("Escape");
+        QTRY_VERIFY(windowNamed("^Recycle Bin$").isEmpty());
     }
 };
 

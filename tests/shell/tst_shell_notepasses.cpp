@@ -89,6 +89,12 @@ private slots:
                                             << QRect(0, 0, 1600, 970) << QPoint(1297, 796);
         QTest::newRow("bottom bar keeping no area free")
                 << QRect(1480, 976, 24, 24) << panel << screen << screen << QPoint(1237, 802);
+        QTest::newRow("bottom bar keeping no area free, icon smaller than the bar")
+                << QRect(1577, 977, 22, 22) << panel << screen << screen << QPoint(1332, 802);
+        QTest::newRow("top bar keeping no area free, icon smaller than the bar")
+                << QRect(1500, 3, 22, 22) << panel << screen << screen << QPoint(1255, 28);
+        QTest::newRow("left bar keeping no area free, icon smaller than the bar")
+                << QRect(2, 500, 20, 20) << panel << screen << screen << QPoint(24, 346);
         QTest::newRow("top bar 28 high, icon at the right")
                 << QRect(1500, 2, 24, 24) << panel << screen << QRect(0, 28, 1600, 972)
                 << QPoint(1257, 28);
