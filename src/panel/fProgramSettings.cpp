@@ -4,6 +4,7 @@
 #include "uBackupCommands.h"
 #include "uColourThemes.h"
 #include "uData.h"
+#include "uHotKeyEdit.h"
 #include "fNewLangDlg.h"
 #include "fTranslate.h"
 #include "uLanguage.h"
@@ -23,6 +24,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QPointer>
@@ -31,7 +33,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
-#include <QKeySequenceEdit>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,6 +102,7 @@ TfrmProgramSettings::TfrmProgramSettings(TData &data, TSkinsAndGroupsData &skins
     , m_host(host)
     , m_keyring(keyring)
     , m_hold(data.run().holdReminders())
+    , m_themeAtOpen(data.GeneralSettings.ProgramColorTheme)
 {
     setObjectName(QLatin1String(WindowName));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -284,6 +287,8 @@ QWidget *TfrmProgramSettings::createGroupsPage()
     auto *boxForm = new QFormLayout(box);
     cbFontName = new QFontComboBox(box);
     cbFontName->setObjectName(QStringLiteral("cbFontName"));
+    // A typed name that is no font here is not added to the list.
+    cbFontName->setInsertPolicy(QComboBox::NoInsert);
     boxForm->addRow(label(QStringLiteral("lblFontName"), box), cbFontName);
     cbFontSize = new QComboBox(box);
     cbFontSize->setObjectName(QStringLiteral("cbFontSize"));
@@ -322,7 +327,10 @@ QWidget *TfrmProgramSettings::createGroupsPage()
     connect(chkShowOnStartup, &QCheckBox::toggled, this, &TfrmProgramSettings::saveGroup);
     connect(chkStayOnTop, &QCheckBox::toggled, this, &TfrmProgramSettings::saveGroup);
     connect(edtTransparency, &QSpinBox::valueChanged, this, &TfrmProgramSettings::saveGroup);
-    connect(cbFontName, &QFontComboBox::currentFontChanged, this, &TfrmProgramSettings::saveGroup);
+    // Only a font the user picks changes the stored name: the list shows a
+    // font that is not installed as its substitute, which must not be
+    // written over the group's own name when another field is saved.
+    connect(cbFontName, &QComboBox::activated, this, &TfrmProgramSettings::fontPicked);
     connect(cbFontSize, &QComboBox::currentTextChanged, this, &TfrmProgramSettings::saveGroup);
     connect(edtHeight, &QLineEdit::editingFinished, this, &TfrmProgramSettings::saveGroup);
     connect(edtWidth, &QLineEdit::editingFinished, this, &TfrmProgramSettings::saveGroup);
@@ -335,13 +343,27 @@ QWidget *TfrmProgramSettings::createHotKeysPage()
     page->setObjectName(QStringLiteral("tabHotkeys"));
     auto *l = new QVBoxLayout(page);
     auto *form = new QFormLayout;
+    lblHotKeyHint = label(QStringLiteral("lblHotKeyHint"), page);
+    lblHotKeyHint->setWordWrap(true);
     auto edit = [this, page, form](const char *name, const char *labelName) {
-        auto *e = new QKeySequenceEdit(page);
+        auto *e = new THotKeyEdit(page);
         e->setObjectName(QLatin1String(name));
-        // One combination per hotkey: what follows the first is dropped.
-        connect(e, &QKeySequenceEdit::keySequenceChanged, this, [e](const QKeySequence &s) {
-            if (s.count() > 1)
-                e->setKeySequence(QKeySequence(s[0]));
+        connect(e, &THotKeyEdit::shortCutEdited, lblHotKeyHint, &QLabel::clear);
+        connect(e, &THotKeyEdit::refused, this, [this](THotKeyEdit::Refusal why) {
+            switch (why) {
+            case THotKeyEdit::Refusal::NeedsCtrlOrAlt:
+                lblHotKeyHint->setText(text("messages", "MSG_HOTKEYNEEDSCTRLALT",
+                                            "A hotkey needs Ctrl or Alt. Backspace empties the box."));
+                break;
+            case THotKeyEdit::Refusal::SuperKey:
+                lblHotKeyHint->setText(text("messages", "MSG_HOTKEYNOSUPER",
+                                            "The Super key cannot be part of a hotkey."));
+                break;
+            case THotKeyEdit::Refusal::UnknownKey:
+                lblHotKeyHint->setText(text("messages", "MSG_HOTKEYUNKNOWNKEY",
+                                            "This key cannot be part of a hotkey."));
+                break;
+            }
         });
         form->addRow(label(QLatin1String(labelName), page), e);
         return e;
@@ -357,12 +379,14 @@ QWidget *TfrmProgramSettings::createHotKeysPage()
     row->addStretch(1);
     row->addWidget(btnSetDefaults);
     l->addLayout(row);
+    l->addWidget(lblHotKeyHint);
     l->addStretch(1);
     connect(btnSetDefaults, &QPushButton::clicked, this, [this] {
-        hotkeys_hkNewNote->setKeySequence(SequenceOfShortCut(DefaultNewNote));
-        hotkeys_hkSearch->setKeySequence(SequenceOfShortCut(DefaultSearch));
-        hotkeys_hkShowNotes->setKeySequence(SequenceOfShortCut(DefaultShowNotes));
-        hotkeys_hkHideNotes->setKeySequence(SequenceOfShortCut(DefaultHideNotes));
+        hotkeys_hkNewNote->setShortCut(DefaultNewNote);
+        hotkeys_hkSearch->setShortCut(DefaultSearch);
+        hotkeys_hkShowNotes->setShortCut(DefaultShowNotes);
+        hotkeys_hkHideNotes->setShortCut(DefaultHideNotes);
+        lblHotKeyHint->clear();
     });
     return page;
 }
@@ -507,7 +531,8 @@ void TfrmProgramSettings::applyTexts()
     m_pageButtons[Advanced]->setText(text("captions", "CPT_ADVANCED", "Advanced"));
     btnClose->setText(text("buttons", "BTN_CLOSE", "Close"));
 
-    general_chkAutoRun->setText(text("labels", "LBL_AUTORUN", "Run QZ7 DudodiRedur on Windows startup"));
+    general_chkAutoRun->setText(
+            text("labels", "LBL_AUTORUN", "Run QZ7 DudodiRedur when you log in"));
     general_chkDeleteOnClose->setText(text("labels", "LBL_DELETENOTEONCLOSE",
                                            "When closing the note, delete it (do not save)"));
     general_chkConfirmDelete->setText(
@@ -604,10 +629,12 @@ void TfrmProgramSettings::restoreStoredProperties()
         const int i = s.text(section, QLatin1String(Settings::key(id).key)).toInt(&ok);
         combo->setCurrentIndex(ok && i >= 0 && i < combo->count() ? i : 0);
     };
-    auto hotKey = [&](QKeySequenceEdit *edit, TSetting id) {
+    // The stored value goes into the box as it is: opening and closing the
+    // dialog must not change a hotkey.
+    auto hotKey = [&](THotKeyEdit *edit, TSetting id) {
         bool ok = false;
         const uint v = s.text(section, QLatin1String(Settings::key(id).key)).toUInt(&ok);
-        edit->setKeySequence(ok && v <= 0xFFFF ? SequenceOfShortCut(quint16(v)) : QKeySequence());
+        edit->setShortCut(ok && v <= 0xFFFF ? quint16(v) : 0);
     };
     auto line = [&](QLineEdit *edit, TSetting id, const QString &initial) {
         const QString v = s.text(section, QLatin1String(Settings::key(id).key), initial);
@@ -662,6 +689,10 @@ void TfrmProgramSettings::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     restoreStoredProperties();
+    // The box says what the desktop will do: the entry may have been removed
+    // (or made) by the desktop's own settings since the box was last saved.
+    if (general_chkAutoRun->isEnabled())
+        general_chkAutoRun->setChecked(AutoRun::IsAutoRunEntryPresent());
     applyTexts();
     // Port rules on show.
     if (!validPort(email_edtSMTPPort->text()))
@@ -757,11 +788,10 @@ void TfrmProgramSettings::CloseClick()
             .setFlag(TSetting::MatchColor, appearance_chkMatchColor->isChecked())
             .setNumber(TSetting::ProgramColorTheme,
                        std::max(0, appearance_ProgramColorTheme->currentIndex()))
-            .setNumber(TSetting::HotKeyHideNotes, ShortCutOfSequence(hotkeys_hkHideNotes->keySequence()))
-            .setNumber(TSetting::HotKeyNewNote, ShortCutOfSequence(hotkeys_hkNewNote->keySequence()))
-            .setNumber(TSetting::HotKeySearch, ShortCutOfSequence(hotkeys_hkSearch->keySequence()))
-            .setNumber(TSetting::HotKeyShowNotes,
-                       ShortCutOfSequence(hotkeys_hkShowNotes->keySequence()))
+            .setNumber(TSetting::HotKeyHideNotes, hotkeys_hkHideNotes->shortCut())
+            .setNumber(TSetting::HotKeyNewNote, hotkeys_hkNewNote->shortCut())
+            .setNumber(TSetting::HotKeySearch, hotkeys_hkSearch->shortCut())
+            .setNumber(TSetting::HotKeyShowNotes, hotkeys_hkShowNotes->shortCut())
             .setFlag(TSetting::SMTPAuth, email_chkSMTPAuth->isChecked())
             .setFlag(TSetting::SMTPDefaultPort, email_chkSMTPdefaultPort->isChecked())
             .setText(TSetting::FromAddress, email_edtFromAddress->text())
@@ -775,7 +805,23 @@ void TfrmProgramSettings::CloseClick()
     if (m_passwordRead || email_edtSMTPPassword->isModified())
         c.setText(TSetting::Password, password.store(email_edtSMTPPassword->text()));
     // The running program follows the new values through the service.
-    m_data.settings().write(c);
+    if (!m_data.settings().write(c)) {
+        // Nothing is read back (that would undo what the user set) and
+        // nothing goes on as if saved: the dialog stays with the values.
+        m_writeFailed = true;
+        m_closing = false;
+        attachLanguageHandler();
+        QApplication::restoreOverrideCursor();
+        m_host.prompt().error(
+                this, text("captions", "CPT_ERROR", "Error"),
+                text("messages", "MSG_SETTINGSNOTSAVED",
+                     "The settings could not be saved to \"%1\". Check that the disk is not "
+                     "full and that the file and its folder may be written, then press Close "
+                     "again.")
+                        .arg(QDir::toNativeSeparators(m_data.settings().fileName())));
+        return;
+    }
+    m_writeFailed = false;
 
     if (m_groupsPageEntered) {
         QList<int> ids;
@@ -801,19 +847,27 @@ void TfrmProgramSettings::CloseClick()
     m_host.RegisterGlobalHotKeys();
     QApplication::restoreOverrideCursor();
     m_host.ShowRegisterGlobalHotKeysResults(this);
-    close();
+    accept();
 }
 
-void TfrmProgramSettings::closeEvent(QCloseEvent *event)
+void TfrmProgramSettings::done(int result)
 {
-    // Closed another way than by Close: nothing is saved, but the hotkeys
-    // work again.
-    if (!m_closing) {
-        m_closing = true;
-        m_host.RegisterGlobalHotKeys();
+    if (!m_finished) {
+        m_finished = true;
+        if (!m_closing) {
+            // Left without Close: the theme tried in the list goes, and values a
+            // failed Close left in the running program give way to the file's.
+            if (m_writeFailed) {
+                m_data.ReadEMailSettings();
+                m_data.ReadGeneralSettings();
+                m_data.ReadHotKeys();
+            }
+            m_data.GeneralSettings.ProgramColorTheme = m_themeAtOpen;
+            m_host.RegisterGlobalHotKeys();
+        }
+        m_hold.release();
     }
-    m_hold.release();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 // --- Note positions ---------------------------------------------------------
@@ -870,18 +924,7 @@ quint16 TfrmProgramSettings::ShortCutOfSequence(const QKeySequence &sequence)
     if (sequence.isEmpty())
         return 0;
     const QKeyCombination combination = sequence[0];
-    const quint16 key = QtKeyToVirtualKey(int(combination.key()));
-    if (key == 0)
-        return 0;
-    TShiftState shift;
-    const Qt::KeyboardModifiers m = combination.keyboardModifiers();
-    if (m & Qt::ShiftModifier)
-        shift |= TShiftFlag::Shift;
-    if (m & Qt::ControlModifier)
-        shift |= TShiftFlag::Ctrl;
-    if (m & Qt::AltModifier)
-        shift |= TShiftFlag::Alt;
-    return EncodeShortCut(key, shift);
+    return THotKeyEdit::shortCutOfKey(int(combination.key()), combination.keyboardModifiers());
 }
 
 QKeySequence TfrmProgramSettings::SequenceOfShortCut(quint16 shortCut)
@@ -889,7 +932,8 @@ QKeySequence TfrmProgramSettings::SequenceOfShortCut(quint16 shortCut)
     if (shortCut == 0)
         return {};
     const TDecodedShortCut decoded = DecodeShortCut(shortCut);
-    const int key = VirtualKeyToQtKey(decoded.key);
+    bool keypad = false;
+    const int key = VirtualKeyToQtKey(decoded.key, &keypad);
     if (key == Qt::Key_unknown)
         return {};
     Qt::KeyboardModifiers m;
@@ -899,6 +943,8 @@ QKeySequence TfrmProgramSettings::SequenceOfShortCut(quint16 shortCut)
         m |= Qt::ControlModifier;
     if (decoded.shift & TShiftFlag::Alt)
         m |= Qt::AltModifier;
+    if (keypad)
+        m |= Qt::KeypadModifier;
     return QKeySequence(QKeyCombination(m, Qt::Key(key)));
 }
 
@@ -955,6 +1001,9 @@ void TfrmProgramSettings::groupSelected()
     chkShowOnStartup->setChecked(g && g->ShowOnStartup);
     edtTransparency->setValue(g ? std::clamp(g->Transparency, 0, MaxTransparency) : 0);
     cbFontName->setCurrentFont(QFont(g ? g->FontName : QString()));
+    // A font missing here is shown by its own name, not by its substitute's.
+    if (g && cbFontName->currentText() != g->FontName)
+        cbFontName->setEditText(g->FontName);
     cbFontSize->setCurrentText(g ? QString::number(g->FontSize) : QString());
     edtHeight->setText(g ? QString::number(g->Height) : QString());
     edtWidth->setText(g ? QString::number(g->Width) : QString());
@@ -974,7 +1023,6 @@ void TfrmProgramSettings::saveGroup()
     g->ShowOnStartup = chkShowOnStartup->isChecked();
     g->StayOnTop = chkStayOnTop->isChecked();
     g->Transparency = std::clamp(edtTransparency->value(), 0, MaxTransparency);
-    g->FontName = cbFontName->currentFont().family();
     bool ok = false;
     const int size = cbFontSize->currentText().toInt(&ok);
     if (ok && size > 0)
@@ -985,6 +1033,18 @@ void TfrmProgramSettings::saveGroup()
     const int width = edtWidth->text().toInt(&ok);
     if (ok && width > 0)
         g->Width = width;
+    m_skins.groups().updateGroupDefaults(*g);
+}
+
+void TfrmProgramSettings::fontPicked()
+{
+    TGroupRecord *g = selectedGroup();
+    if (!g || m_loadingGroup)
+        return;
+    const QString family = cbFontName->currentFont().family();
+    if (family.isEmpty() || family == g->FontName)
+        return;
+    g->FontName = family;
     m_skins.groups().updateGroupDefaults(*g);
 }
 

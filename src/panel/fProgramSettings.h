@@ -13,7 +13,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QKeySequenceEdit;
+class QKeySequence;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -28,6 +28,7 @@ class IPrompt;
 class TData;
 class TSkinsAndGroupsData;
 class TBackupCommands;
+class THotKeyEdit;
 
 // What the settings dialog asks of the running program.
 class ISettingsHost
@@ -84,7 +85,9 @@ public:
     static quint16 ShortCutOfSequence(const QKeySequence &sequence);
     static QKeySequence SequenceOfShortCut(quint16 shortCut);
 
-    // The Close button: writes everything and closes.
+    // The Close button: writes everything and closes. When the settings file
+    // cannot be written the user is told and the dialog stays open with the
+    // values as they are.
     void CloseClick();
     // Puts every note back on the screen after asking.
     void ResetPositionsClick();
@@ -113,11 +116,13 @@ public:
     QLineEdit *edtWidth = nullptr;
     QCheckBox *chkStayOnTop = nullptr;
 
-    QKeySequenceEdit *hotkeys_hkNewNote = nullptr;
-    QKeySequenceEdit *hotkeys_hkShowNotes = nullptr;
-    QKeySequenceEdit *hotkeys_hkHideNotes = nullptr;
-    QKeySequenceEdit *hotkeys_hkSearch = nullptr;
+    THotKeyEdit *hotkeys_hkNewNote = nullptr;
+    THotKeyEdit *hotkeys_hkShowNotes = nullptr;
+    THotKeyEdit *hotkeys_hkHideNotes = nullptr;
+    THotKeyEdit *hotkeys_hkSearch = nullptr;
     QPushButton *btnSetDefaults = nullptr;
+    // Says why a key pressed in a hotkey box was not taken.
+    QLabel *lblHotKeyHint = nullptr;
 
     QLineEdit *email_edtFromName = nullptr;
     QLineEdit *email_edtFromAddress = nullptr;
@@ -157,9 +162,13 @@ public:
     // The theme the open dialog shows.
     int appliedTheme() const { return m_appliedTheme; }
 
+    // Every way out (Close, Esc, the window's close button, the program's
+    // end) passes here: what Close did not save is put back, the hotkeys are
+    // registered again and the reminders released.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *createGeneralPage();
@@ -192,6 +201,7 @@ private:
     void saveGroup();
     void groupNameValidated();
     void chooseFontColour();
+    void fontPicked();
     TGroupRecord *selectedGroup();
 
     TData &m_data;
@@ -209,6 +219,13 @@ private:
     bool m_passwordRead = true;
     bool m_loadingGroup = false;
     bool m_closing = false;
+    bool m_finished = false;
+    // The settings write of a Close failed: the settings service holds values
+    // the file does not.
+    bool m_writeFailed = false;
+    // The program's colour theme when the dialog opened; the theme list
+    // changes the running program's at once.
+    int m_themeAtOpen = 0;
     QString m_lastPortTyped;
     int m_appliedTheme = -1;
     bool m_languageChanged = false;

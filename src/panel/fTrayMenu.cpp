@@ -215,9 +215,6 @@ void TfrmTrayMenu::createMenu()
     mnuQuickStart->setObjectName(QStringLiteral("mnuQuickStart"));
     connect(mnuQuickStart, &QAction::triggered, this, &TfrmTrayMenu::quickStartRequested);
     popMenu->addSeparator();
-    mnuProgramSettings = popMenu->addAction(QString());
-    mnuProgramSettings->setObjectName(QStringLiteral("mnuProgramSettings"));
-    connect(mnuProgramSettings, &QAction::triggered, this, &TfrmTrayMenu::settingsRequested);
     mnuSearchNotes = popMenu->addAction(QString());
     mnuSearchNotes->setObjectName(QStringLiteral("mnuSearchNotes"));
     mnuSearchNotes->setEnabled(false);
@@ -225,6 +222,11 @@ void TfrmTrayMenu::createMenu()
     mnuRecycleBin = popMenu->addAction(QString());
     mnuRecycleBin->setObjectName(QStringLiteral("mnuRecycleBin"));
     connect(mnuRecycleBin, &QAction::triggered, this, &TfrmTrayMenu::recycleBinRequested);
+    mnuProgramSettings = popMenu->addAction(QString());
+    mnuProgramSettings->setObjectName(QStringLiteral("mnuProgramSettings"));
+    connect(mnuProgramSettings, &QAction::triggered, this, &TfrmTrayMenu::settingsRequested);
+    // Commands of this program beyond the standard ones come last, so the
+    // standard items keep their places.
     mnuImportNotes = popMenu->addAction(QString());
     mnuImportNotes->setObjectName(QStringLiteral("mnuImportNotes"));
     // Queued: the folder dialog opens after the menu has closed.
@@ -253,7 +255,7 @@ void TfrmTrayMenu::ApplyTexts()
     btnHideAll->setToolTip(text("menus", "MNU_HIDEALLNOTES", "Hide All Notes"));
 
     // Menu captions use "&&" for a single "&", as QAction does too.
-    mnuExit->setText(text("menus", "MNU_EXITPROGRAM", "Exit QZ7 Dudodiredur"));
+    mnuExit->setText(text("menus", "MNU_EXITPROGRAM", "Exit QZ7 DudodiRedur"));
     mnuAbout->setText(text("menus", "MNU_ABOUT", "About"));
     mnuHelp->setText(text("menus", "MNU_HELP", "Help && Support"));
     mnuQuickStart->setText(text("menus", "MNU_QUICKSTART", "Quick Start Guide"));

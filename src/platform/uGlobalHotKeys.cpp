@@ -1,5 +1,6 @@
 #include "uGlobalHotKeys.h"
 
+#include "uVirtualKeys.h"
 #include "uX11Connection.h"
 
 #include <QCoreApplication>
@@ -12,32 +13,6 @@
 #include <memory>
 
 namespace {
-struct NamedKey
-{
-    quint16 virtualKey;
-    quint32 keySym;
-};
-
-// Virtual keys other than letters, digits and function keys.
-constexpr std::array<NamedKey, 46> NamedKeys { {
-        { 0x08, XK_BackSpace },   { 0x09, XK_Tab },          { 0x0D, XK_Return },
-        { 0x13, XK_Pause },       { 0x1B, XK_Escape },       { 0x20, XK_space },
-        { 0x21, XK_Prior },       { 0x22, XK_Next },         { 0x23, XK_End },
-        { 0x24, XK_Home },        { 0x25, XK_Left },         { 0x26, XK_Up },
-        { 0x27, XK_Right },       { 0x28, XK_Down },         { 0x2C, XK_Print },
-        { 0x2D, XK_Insert },      { 0x2E, XK_Delete },       { 0x60, XK_KP_0 },
-        { 0x61, XK_KP_1 },        { 0x62, XK_KP_2 },         { 0x63, XK_KP_3 },
-        { 0x64, XK_KP_4 },        { 0x65, XK_KP_5 },         { 0x66, XK_KP_6 },
-        { 0x67, XK_KP_7 },        { 0x68, XK_KP_8 },         { 0x69, XK_KP_9 },
-        { 0x6A, XK_KP_Multiply }, { 0x6B, XK_KP_Add },       { 0x6D, XK_KP_Subtract },
-        { 0x6E, XK_KP_Decimal },  { 0x6F, XK_KP_Divide },    { 0x90, XK_Num_Lock },
-        { 0x91, XK_Scroll_Lock }, { 0xBA, XK_semicolon },    { 0xBB, XK_equal },
-        { 0xBC, XK_comma },       { 0xBD, XK_minus },        { 0xBE, XK_period },
-        { 0xBF, XK_slash },       { 0xC0, XK_grave },        { 0xDB, XK_bracketleft },
-        { 0xDC, XK_backslash },   { 0xDD, XK_bracketright }, { 0xDE, XK_apostrophe },
-        { 0x5D, XK_Menu },
-} };
-
 constexpr std::uint16_t ModifierKeysMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL
         | XCB_MOD_MASK_1 | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
 
@@ -107,16 +82,27 @@ TGlobalHotKeys::~TGlobalHotKeys()
 
 quint32 TGlobalHotKeys::virtualKeyToKeySym(quint16 virtualKey)
 {
-    if (virtualKey >= 'A' && virtualKey <= 'Z')
-        return XK_a + (virtualKey - 'A');
-    if (virtualKey >= '0' && virtualKey <= '9')
-        return XK_0 + (virtualKey - '0');
-    if (virtualKey >= 0x70 && virtualKey <= 0x87)
-        return XK_F1 + (virtualKey - 0x70);
-    for (const NamedKey &key : NamedKeys) {
-        if (key.virtualKey == virtualKey)
-            return key.keySym;
-    }
+    return VirtualKeys::toKeySym(virtualKey);
+}
+
+quint16 TGlobalHotKeys::virtualKeyOfKeyCode(quint32 keyCode)
+{
+    const TX11Connection x11 = TX11Connection::application();
+    if (!x11 || keyCode == 0 || keyCode > 255)
+        return 0;
+    KeySymbols symbols(xcb_key_symbols_alloc(x11.connection));
+    if (!symbols)
+        return 0;
+    // The key's own symbol, without Shift: Shift+1 is the key 1 whatever
+    // character the layout puts above it.
+    const auto code = xcb_keycode_t(keyCode);
+    if (const quint16 vk = VirtualKeys::fromKeySym(xcb_key_symbols_get_keysym(symbols.get(), code, 0)))
+        return vk;
+    // A keypad key lists its navigation symbol first (KP_End) and its digit
+    // second (KP_1).
+    const xcb_keysym_t second = xcb_key_symbols_get_keysym(symbols.get(), code, 1);
+    if (second >= XK_KP_Space && second <= XK_KP_9)
+        return VirtualKeys::fromKeySym(second);
     return 0;
 }
 

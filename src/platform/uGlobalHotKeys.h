@@ -35,6 +35,10 @@ public:
 
     // The X key symbol for a virtual-key code, 0 when there is none.
     static quint32 virtualKeyToKeySym(quint16 virtualKey);
+    // The virtual-key code of a key of the keyboard (an X key code, what Qt
+    // gives as a key event's native scan code), read from its unshifted
+    // symbol; 0 without an X11 connection or for a key outside the table.
+    static quint16 virtualKeyOfKeyCode(quint32 keyCode);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

@@ -4,6 +4,7 @@
 #include "fSearch.h"
 #include "fTrayMenu.h"
 #include "uAppIcon.h"
+#include "uAutoRun.h"
 #include "uClock.h"
 #include "uCommands.h"
 #include "uAutoBackup.h"
@@ -156,7 +157,12 @@ bool TProgram::createDataModule()
     m_data = std::make_unique<TData>(ComputePaths());
     TData &d = *m_data;
     d.CreateDataFolder();
-    d.WriteSettingsDefaults();
+    if (d.WriteSettingsDefaults() && d.settings().general().AutoRun) {
+        // A new profile's settings say "start at log-in": the desktop is told
+        // now, so that the box and the session agree from the first start.
+        // Only now: an entry the user removed later is not put back.
+        AutoRun::WriteAutoRun(true, QCoreApplication::applicationFilePath());
+    }
     d.MoveLegacyDatabase();
 
     const TFilesAndPaths paths = d.FilesAndPaths;

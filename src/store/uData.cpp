@@ -35,9 +35,9 @@ void TData::CreateDataFolder()
     Database::MakePrivateFolder(FilesAndPaths.DataFolder);
 }
 
-void TData::WriteSettingsDefaults()
+bool TData::WriteSettingsDefaults()
 {
-    m_settings.writeDefaults();
+    return m_settings.writeDefaults();
 }
 
 void TData::MoveLegacyDatabase()

@@ -25,7 +25,8 @@ public:
     // Steps of the module's creation, in the order start-up runs them.
     // Creates the data folder, private to the user (0700).
     void CreateDataFolder();
-    void WriteSettingsDefaults();
+    // True when the settings file was created now: a first start.
+    bool WriteSettingsDefaults();
     void MoveLegacyDatabase();
     Database::OpenResult OpenDatabase(const Database::AfterStep400 &afterStep400 = {});
     void ReadEMailSettings();

@@ -199,23 +199,24 @@ TSettingsService::TSettingsService(const QString &fileName, QObject *parent)
 
 TSettingsService::~TSettingsService() = default;
 
-void TSettingsService::writeDefaults()
+bool TSettingsService::writeDefaults()
 {
     const bool exists = QFileInfo::exists(m_fileName);
     reload();
     if (exists)
-        return;
+        return false;
     for (const TSettingKey &k : Settings::Keys) {
         const QString section = QLatin1String(k.section);
         const QString key = QLatin1String(k.key);
         if (k.writtenAtCreation && !m_ini->keyExists(section, key))
             m_ini->writeString(section, key, QLatin1String(k.writtenAtCreation));
     }
-    m_ini->save();
+    return m_ini->save();
 }
 
 void TSettingsService::reload()
 {
+    m_unsaved = false;
     m_ini->load();
     m_loaded = true;
 }
@@ -270,9 +271,12 @@ bool TSettingsService::write(const TSettingsChanges &changes)
         m_ini->writeString(section, entry.Key, entry.Value);
         differs = true;
     }
-    if (!differs)
+    // Values of an earlier failed write are in memory only: they go to the
+    // file with this one, even when it changes nothing more.
+    if (!differs && !m_unsaved)
         return true;
     const bool written = m_ini->save();
+    m_unsaved = !written;
     if (changes.records())
         emit changed(changes.records());
     return written;

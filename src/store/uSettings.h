@@ -210,7 +210,9 @@ public:
 
     // Creates the file with its defaults when it does not exist yet, and
     // reads it. Errors are ignored: every read then uses its read default.
-    void writeDefaults();
+    // True when the file was created now (the program's first start with
+    // this profile).
+    bool writeDefaults();
     // Reads the file again (a missing or unreadable file reads as empty).
     void reload();
 
@@ -238,6 +240,8 @@ private:
     QString m_fileName;
     std::unique_ptr<TIniFile> m_ini;
     mutable bool m_loaded = false;
+    // A write failed: the entries in memory differ from the file's.
+    bool m_unsaved = false;
 };
 
 // One-shot forms over a settings file, for start-up steps and tools that

@@ -25,14 +25,18 @@ struct TDecodedShortCut
 TDecodedShortCut DecodeShortCut(quint16 shortCut);
 quint16 EncodeShortCut(quint16 virtualKey, TShiftState shift);
 
-// "Ctrl+Alt+N", modifiers in the order Shift, Ctrl, Alt; empty for 0.
+// "Ctrl+Alt+N", modifiers in the order Shift, Ctrl, Alt; empty for 0 and
+// for a key without a name.
 QString ShortCutText(quint16 shortCut);
+// "Shift+Ctrl+" and so on: the modifiers part of a shortcut text.
+QString ShortCutModifiersText(TShiftState shift);
 
 // Name of a virtual key as shown in shortcut texts ("N", "F5", "Del"...);
 // empty for codes that have no name.
 QString VirtualKeyName(quint16 virtualKey);
 
-// Qt key for a virtual-key code (Qt::Key_unknown when there is none), and
-// back. Used to turn stored shortcuts into keys the window system knows.
-int VirtualKeyToQtKey(quint16 virtualKey);
-quint16 QtKeyToVirtualKey(int qtKey);
+// Qt key for a virtual-key code (Qt::Key_unknown when there is none; keypad
+// tells whether it is a key of the numeric keypad), and back (0 when the key
+// cannot be part of a hotkey; see VirtualKeys::fromQtKey).
+int VirtualKeyToQtKey(quint16 virtualKey, bool *keypad = nullptr);
+quint16 QtKeyToVirtualKey(int qtKey, bool keypad = false, bool shifted = false);

@@ -48,8 +48,8 @@ class TestLanguageDesktop : public QObject
             return {};
         click(Desktop::controlPanel()->topLeft() + QPoint(222, 25));
         QTest::qWait(300);
-        for (int i = 0; i < 5; ++i)
-            key("Down");
+        key("Up");
+        key("Up");
         key("Return");
         QString id;
         if (!NotesProfile::waitFor(10000, [&] {

@@ -186,12 +186,12 @@ private slots:
         const QRect tray = *Desktop::trayIcon();
         QVERIFY(picture("control-panel", panel.united(tray).adjusted(-60, -40, 40, 40)));
 
-        // Options, then Program Settings: the fifth item, after Exit,
-        // About, Help and Quick Start Guide.
+        // Options, then Program Settings: the last standard item, just
+        // above Import notes.
         click(Desktop::controlPanel()->topLeft() + QPoint(222, 25));
         QTest::qWait(300);
-        for (int i = 0; i < 5; ++i)
-            key("Down");
+        key("Up");
+        key("Up");
         key("Return");
         const QRect dialog = waitForWindow("^Settings$");
         QVERIFY(dialog.isValid());

@@ -60,8 +60,9 @@ class TestSettingsDesktop : public QObject
         return ini.value("frmSettings/" + key).toString();
     }
 
-    // Options of the Control Panel, then Program Settings: the fifth item,
-    // after Exit, About, Help and Quick Start Guide.
+    // Options of the Control Panel, then Program Settings: the last of the
+    // standard items, just above Import notes (Up from no item starts at the
+    // bottom, whether Search Notes is enabled or not).
     QRect openSettings()
     {
         click(Desktop::trayIcon()->center());
@@ -69,8 +70,8 @@ class TestSettingsDesktop : public QObject
             return {};
         click(Desktop::controlPanel()->topLeft() + QPoint(222, 25));
         QTest::qWait(300);
-        for (int i = 0; i < 5; ++i)
-            key("Down");
+        key("Up");
+        key("Up");
         key("Return");
         const QString id = activated("^Settings$");
         if (id.isEmpty())
@@ -158,7 +159,7 @@ private slots:
         click(dialog.topLeft() + pageButtonAt(2));
         click(dialog.topLeft() + NewNoteHotKeyAt);
         key("ctrl+alt+m");
-        QTest::qWait(1500); // the box ends the recording after a second
+        QTest::qWait(300);
         picture(dialog, "settings-hotkeys-typed.png");
         click(dialog.topLeft() + CloseAt);
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed("^Settings$").isEmpty(), 5000);
@@ -363,6 +364,50 @@ private slots:
         key("ctrl+alt+h");
         QVERIFY(m_profile->waitUntilAllHidden(10000));
 #endif
+    }
+
+    // The hotkey box of the real program: plain keys are refused, Backspace
+    // empties it, and Esc leaves the dialog with the hotkeys working again.
+    void hotKeyBoxKeysAndEscape()
+    {
+        const QString before = iniValue("hotkeys_hkNewNote_HotKey");
+        QVERIFY(before.toInt() != 0);
+
+        QRect dialog = openSettings();
+        QVERIFY(dialog.isValid());
+        click(dialog.topLeft() + pageButtonAt(2));
+        click(dialog.topLeft() + NewNoteHotKeyAt);
+        key("q");
+        key("shift+q");
+        picture(dialog, "settings-hotkey-refused.png");
+        click(dialog.topLeft() + CloseAt);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed("^Settings$").isEmpty(), 5000);
+        QCOMPARE(iniValue("hotkeys_hkNewNote_HotKey"), before);
+
+        dialog = openSettings();
+        QVERIFY(dialog.isValid());
+        click(dialog.topLeft() + pageButtonAt(2));
+        click(dialog.topLeft() + NewNoteHotKeyAt);
+        key("BackSpace");
+        key("Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed("^Settings$").isEmpty(), 5000);
+        QCOMPARE(iniValue("hotkeys_hkNewNote_HotKey"), before);
+        // Given back at once, not at the next start.
+        key("ctrl+alt+s");
+        QVERIFY(m_profile->waitUntilAllShown(10000));
+        key("ctrl+alt+h");
+        QVERIFY(m_profile->waitUntilAllHidden(10000));
+
+        dialog = openSettings();
+        QVERIFY(dialog.isValid());
+        click(dialog.topLeft() + pageButtonAt(2));
+        click(dialog.topLeft() + NewNoteHotKeyAt);
+        key("BackSpace");
+        click(dialog.topLeft() + CloseAt);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed("^Settings$").isEmpty(), 5000);
+        QCOMPARE(iniValue("hotkeys_hkNewNote_HotKey"), QStringLiteral("0"));
+        key("ctrl+alt+s");
+        QVERIFY(m_profile->waitUntilAllShown(10000));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -51,6 +52,14 @@ private slots:
         // Give the first instance time to take its hand-over socket.
         QTest::qWait(500);
         QVERIFY(first.running());
+        // "Run when you log in" is on in a new profile: the desktop knows it
+        // from the first start on, and starts this very program.
+        const QString autostart = home + "/.config/autostart/QZ7 DudodiRedur.desktop";
+        QFile entry(autostart);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("\nExec=\"" + QFileInfo(QStringLiteral(DD_BIN_DIR "/dudodiredur")).canonicalFilePath().toUtf8()
+                                         + "\"\n"));
+        entry.close();
 
         ProgramProcess second(home);
         QElapsedTimer t;
@@ -85,10 +94,14 @@ private slots:
         QCOMPARE(settingsText.count('\n'), 26 + 4);
 
         // The lock was released: the next start is a first instance again.
+        // The user took the program out of the session's start list: a later
+        // start does not put it back.
+        QVERIFY(QFile::remove(autostart));
         ProgramProcess third(home);
         QVERIFY(third.start());
         QVERIFY(!third.waitForEnd(1500));
         QVERIFY(third.running());
+        QVERIFY(!QFile::exists(autostart));
         third.terminate();
         QVERIFY(third.waitForEnd(10000));
         QCOMPARE(third.exitCode(), 0);

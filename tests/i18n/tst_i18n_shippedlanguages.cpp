@@ -101,6 +101,10 @@ private slots:
     void acceleratorsDifferWithinADialog_data() { languageFile_data(); }
     void acceleratorsDifferWithinADialog();
 
+    void productNameWrittenOneWay_data();
+    void productNameWrittenOneWay();
+    void englishSpeaksOfThisSystem();
+
     void scanFindsEveryLanguageOnce();
     void buildShipsTheFilesBesideTheProgram();
 
@@ -257,6 +261,52 @@ void TestShippedLanguages::scanFindsEveryLanguageOnce()
     QCOMPARE(byFile.value(u"german.ini"_s), german);
     QCOMPARE(byFile.value(u"french.ini"_s), french);
     QCOMPARE(byFile.value(u"spanish.ini"_s), spanish);
+}
+
+void TestShippedLanguages::productNameWrittenOneWay_data()
+{
+    languageFile_data();
+    QTest::newRow("english") << u"english.ini"_s;
+}
+
+// "DudodiRedur", never "Dudodiredur" or another spelling, in every text the
+// user reads (the [General] section holds the file's signature, not a text).
+void TestShippedLanguages::productNameWrittenOneWay()
+{
+    QFETCH(QString, fileName);
+    TLanguageFile file;
+    QVERIFY(file.load(SourceLanguages + u'/' + fileName));
+    static const QRegularExpression name(u"dudodiredur"_s, QRegularExpression::CaseInsensitiveOption);
+    QStringList faults;
+    int seen = 0;
+    for (const QString &section : file.sections()) {
+        if (section == QLatin1String(Language::GeneralSection))
+            continue;
+        for (const QString &key : file.keys(section)) {
+            const QString value = file.value(section, key);
+            for (auto it = name.globalMatch(value); it.hasNext();) {
+                ++seen;
+                if (it.next().captured() != u"DudodiRedur"_s)
+                    faults << section + u'/' + key + u": "_s + value;
+            }
+        }
+    }
+    QVERIFY(seen > 5);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
+}
+
+// The program runs on Linux desktops: no English text may speak of Windows.
+void TestShippedLanguages::englishSpeaksOfThisSystem()
+{
+    QStringList faults;
+    for (const QString &section : m_english.sections()) {
+        for (const QString &key : m_english.keys(section)) {
+            if (m_english.value(section, key).contains(u"Windows"_s))
+                faults << section + u'/' + key;
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", "_s)));
+    QCOMPARE(m_english.value(u"labels"_s, u"LBL_AUTORUN"_s), u"Run QZ7 DudodiRedur when you log in"_s);
 }
 
 void TestShippedLanguages::buildShipsTheFilesBesideTheProgram()

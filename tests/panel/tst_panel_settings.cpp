@@ -8,12 +8,19 @@
 #include "uNotesStore.h"
 #include "uSettings.h"
 #include "uAutoRun.h"
+#include "uGlobalHotKeys.h"
+#include "uHotKeyEdit.h"
+#include "uShortCut.h"
+#include "uVirtualKeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontComboBox>
 #include <QScreen>
-#include <QKeySequenceEdit>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -328,7 +335,7 @@ private slots:
         QVERIFY(d.appearance_chkMatchColor->isChecked());
         QVERIFY(!d.general_chkBeepSound->isChecked());
         QCOMPARE(d.appearance_ProgramColorTheme->currentIndex(), 0);
-        QVERIFY(d.hotkeys_hkNewNote->keySequence().isEmpty());
+        QCOMPARE(d.hotkeys_hkNewNote->shortCut(), quint16(0));
         QCOMPARE(d.email_edtSMTPPort->text(), QStringLiteral("25"));
         QVERIFY(d.email_edtSMTPPassword->text().isEmpty());
         s.close();
@@ -373,6 +380,13 @@ private slots:
         QTest::newRow("Shift+F5") << (0x2000 | 0x74) << QKeySequence(Qt::SHIFT | Qt::Key_F5);
         QTest::newRow("Ctrl+Shift+Alt+1") << (0xE000 | 0x31)
                                           << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_1);
+        QTest::newRow("Ctrl+Alt+Num 1") << (0xC000 | 0x61)
+                                        << QKeySequence(Qt::CTRL | Qt::ALT | Qt::KeypadModifier | Qt::Key_1);
+        QTest::newRow("Ctrl+Alt+[") << (0xC000 | 0xDB) << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft);
+        QTest::newRow("Alt+Pause") << (0x8000 | 0x13) << QKeySequence(Qt::ALT | Qt::Key_Pause);
+        QTest::newRow("Ctrl+Alt+-") << (0xC000 | 0xBD) << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Minus);
+        QTest::newRow("Ctrl+Alt+Num -") << (0xC000 | 0x6D)
+                                        << QKeySequence(Qt::CTRL | Qt::ALT | Qt::KeypadModifier | Qt::Key_Minus);
         QTest::newRow("none") << 0 << QKeySequence();
     }
     void shortCutRoundTrip()
@@ -390,10 +404,9 @@ private slots:
         d.pageButton(TfrmProgramSettings::HotKeys)->click();
         d.btnSetDefaults->click();
         d.hotkeys_hkNewNote->setFocus();
-        d.hotkeys_hkNewNote->clear();
         QTest::keyClick(d.hotkeys_hkNewNote, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
-        QTRY_COMPARE(d.hotkeys_hkNewNote->keySequence(),
-                     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+        QCOMPARE(d.hotkeys_hkNewNote->shortCut(), quint16(49229));
+        QCOMPARE(d.hotkeys_hkNewNote->text(), QStringLiteral("Ctrl+Alt+M"));
         s.close();
         QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkNewNote_HotKey")), QStringLiteral("49229"));
         QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkSearch_HotKey")), QStringLiteral("49222"));
@@ -401,6 +414,228 @@ private slots:
         QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkHideNotes_HotKey")), QStringLiteral("49224"));
         // The program registered the new combination, not the old one.
         QCOMPARE(s.host.registered[0].ShortCut, quint16(49229));
+    }
+
+    // A key press in a hotkey box that starts as Ctrl+Alt+N: what the box
+    // keeps, what it says, and what Close stores.
+    void hotKeyBoxTakesOnlyWhatIsSafeToGrab_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("hint"); // a word of the message shown; empty: none
+        const int ctrlAlt = int(Qt::ControlModifier | Qt::AltModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        const int before = 49230;
+        const QString needs = QStringLiteral("Ctrl or Alt");
+        const QString super = QStringLiteral("Super");
+        QTest::newRow("Ctrl+Alt+M") << int(Qt::Key_M) << ctrlAlt << 49229 << QString();
+        QTest::newRow("Alt+F5") << int(Qt::Key_F5) << int(Qt::AltModifier) << (0x8000 | 0x74) << QString();
+        QTest::newRow("Ctrl+Alt+Del") << int(Qt::Key_Delete) << ctrlAlt << (0xC000 | 0x2E) << QString();
+        QTest::newRow("Ctrl+Alt+Num 1") << int(Qt::Key_1) << (ctrlAlt | int(Qt::KeypadModifier))
+                                        << (0xC000 | 0x61) << QString();
+        QTest::newRow("Ctrl+Shift+{ is the key [") << int(Qt::Key_BraceLeft) << ctrlShift
+                                                   << (0x6000 | 0xDB) << QString();
+        QTest::newRow("Ctrl+Shift+! is the key 1") << int(Qt::Key_Exclam) << ctrlShift
+                                                   << (0x6000 | 0x31) << QString();
+        QTest::newRow("Ctrl+Alt+Pause") << int(Qt::Key_Pause) << ctrlAlt << (0xC000 | 0x13) << QString();
+        QTest::newRow("plain letter") << int(Qt::Key_Q) << 0 << before << needs;
+        QTest::newRow("Shift+letter") << int(Qt::Key_Q) << int(Qt::ShiftModifier) << before << needs;
+        QTest::newRow("plain F5") << int(Qt::Key_F5) << 0 << before << needs;
+        QTest::newRow("plain Space") << int(Qt::Key_Space) << 0 << before << needs;
+        QTest::newRow("Backspace empties") << int(Qt::Key_Backspace) << 0 << 0 << QString();
+        QTest::newRow("Delete empties") << int(Qt::Key_Delete) << 0 << 0 << QString();
+        QTest::newRow("Super+N") << int(Qt::Key_N) << int(Qt::MetaModifier) << before << super;
+        QTest::newRow("Ctrl+Alt+Super+N") << int(Qt::Key_N) << (ctrlAlt | int(Qt::MetaModifier))
+                                          << before << super;
+        QTest::newRow("Ctrl+Alt+a key without a code") << int(Qt::Key_Eacute) << ctrlAlt << before
+                                                       << QStringLiteral("cannot");
+        QTest::newRow("Ctrl alone") << int(Qt::Key_Control) << int(Qt::ControlModifier) << before
+                                    << QString();
+    }
+    void hotKeyBoxTakesOnlyWhatIsSafeToGrab()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, stored);
+        QFETCH(QString, hint);
+        Setup s;
+        s.writeRaw(QStringLiteral("hotkeys_hkNewNote_HotKey"), QStringLiteral("49230"));
+        TfrmProgramSettings &d = s.open();
+        d.pageButton(TfrmProgramSettings::HotKeys)->click();
+        THotKeyEdit *box = d.hotkeys_hkNewNote;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!s.dlg.isNull());
+        QCOMPARE(int(box->shortCut()), stored);
+        QCOMPARE(box->text(), ShortCutText(quint16(stored)));
+        if (hint.isEmpty())
+            QVERIFY2(d.lblHotKeyHint->text().isEmpty(), qPrintable(d.lblHotKeyHint->text()));
+        else
+            QVERIFY2(d.lblHotKeyHint->text().contains(hint), qPrintable(d.lblHotKeyHint->text()));
+        s.close();
+        QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkNewNote_HotKey")), QString::number(stored));
+    }
+
+    // Every key of the key table: its name, its X key, a key press of it and
+    // a stored value of it through the dialog and back unchanged.
+    void everyKeyOfTheTableRoundTrips()
+    {
+        const QList<quint16> keys = VirtualKeys::all();
+        QVERIFY(keys.size() >= 100);
+        for (quint16 wanted : { 0xDB, 0xDC, 0xDD, 0xDE, 0x13, 0x2C, 0x90, 0x91, 0x5D })
+            QVERIFY2(keys.contains(wanted), qPrintable(QString::number(wanted, 16)));
+        THotKeyEdit box;
+        QList<quint16> codes;
+        for (quint16 vk : keys) {
+            const QString what = QStringLiteral("key 0x%1").arg(vk, 2, 16, QLatin1Char('0'));
+            QVERIFY2(!VirtualKeyName(vk).isEmpty(), qPrintable(what));
+            // The registration layer finds the same key.
+            QVERIFY2(TGlobalHotKeys::virtualKeyToKeySym(vk) != 0, qPrintable(what));
+            QCOMPARE(VirtualKeys::fromKeySym(TGlobalHotKeys::virtualKeyToKeySym(vk)), vk);
+            const quint16 code = quint16(0xC000 | vk);
+            const QKeySequence sequence = TfrmProgramSettings::SequenceOfShortCut(code);
+            QVERIFY2(!sequence.isEmpty(), qPrintable(what));
+            QCOMPARE(TfrmProgramSettings::ShortCutOfSequence(sequence), code);
+            box.setShortCut(0);
+            QTest::keyClick(&box, sequence[0].key(), sequence[0].keyboardModifiers());
+            QVERIFY2(box.shortCut() == code, qPrintable(what));
+            QCOMPARE(box.text(), ShortCutText(code));
+            codes << code;
+        }
+        // A legacy value without Ctrl or Alt and one of a key without a name
+        // are kept as they are too.
+        codes << quint16(0x2000 | 0x71) << quint16(0xC000 | 0xE5);
+
+        static constexpr const char *Keys[] = { "hotkeys_hkNewNote_HotKey", "hotkeys_hkSearch_HotKey",
+                                                "hotkeys_hkShowNotes_HotKey",
+                                                "hotkeys_hkHideNotes_HotKey" };
+        Setup s;
+        for (qsizetype first = 0; first < codes.size(); first += 4) {
+            QStringList written;
+            for (int i = 0; i < 4; ++i) {
+                const quint16 code = codes.value(first + i, 0);
+                written << QString::number(code);
+                s.writeRaw(QLatin1String(Keys[i]), written.last());
+            }
+            s.open();
+            s.close();
+            for (int i = 0; i < 4; ++i)
+                QCOMPARE(s.f.setting(QLatin1String(Keys[i])), written[i]);
+        }
+    }
+
+    void everyWayOfClosing_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Close button") << "button" << true;
+        QTest::newRow("Esc") << "esc" << false;
+        QTest::newRow("Esc in a hotkey box") << "esc in box" << false;
+        QTest::newRow("rejected") << "reject" << false;
+        QTest::newRow("window's close button") << "close" << false;
+    }
+    // A theme tried and a hotkey typed, then the dialog left: the hotkeys
+    // are registered again once, with what the file holds; the theme on
+    // screen is the saved one; the reminders run again.
+    void everyWayOfClosing()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, saved);
+        Setup s;
+        s.f.data->ReadHotKeys();
+        TfrmProgramSettings &d = s.open();
+        d.appearance_ProgramColorTheme->setCurrentIndex(ColourThemes::Black);
+        emit d.appearance_ProgramColorTheme->activated(ColourThemes::Black);
+        QCOMPARE(s.f.data->GeneralSettings.ProgramColorTheme, int(ColourThemes::Black));
+        d.pageButton(TfrmProgramSettings::HotKeys)->click();
+        d.hotkeys_hkNewNote->setFocus();
+        QTest::keyClick(d.hotkeys_hkNewNote, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(d.hotkeys_hkNewNote->shortCut(), quint16(49229));
+
+        if (way == QLatin1String("button"))
+            d.btnClose->click();
+        else if (way == QLatin1String("esc"))
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else if (way == QLatin1String("esc in box"))
+            QTest::keyClick(d.hotkeys_hkNewNote, Qt::Key_Escape);
+        else if (way == QLatin1String("reject"))
+            d.reject();
+        else
+            d.close();
+        QTRY_VERIFY(s.dlg.isNull());
+
+        QCOMPARE(s.host.calls.count(QStringLiteral("register")), 1);
+        QVERIFY(s.host.calls.indexOf(QStringLiteral("register"))
+                > s.host.calls.indexOf(QStringLiteral("unregister")));
+        QCOMPARE(s.host.registered[0].ShortCut, quint16(saved ? 49229 : 49230));
+        QVERIFY(!s.f.data->run().RemindersOnHold());
+        QCOMPARE(s.f.data->GeneralSettings.ProgramColorTheme,
+                 saved ? int(ColourThemes::Black) : int(ColourThemes::Default));
+        QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkNewNote_HotKey")),
+                 saved ? QStringLiteral("49229") : QStringLiteral("49230"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void failedWriteKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<bool>("closeAgain"); // else Esc
+        QTest::newRow("fixed, then Close") << true;
+        QTest::newRow("then Esc") << false;
+    }
+    // The settings file cannot be replaced (a folder stands in its place):
+    // Close says so and keeps the dialog with the user's values; nothing
+    // is read back over them.
+    void failedWriteKeepsTheDialogOpen()
+    {
+        QFETCH(bool, closeAgain);
+        Setup s;
+        TfrmProgramSettings &d = s.open();
+        d.general_chkBeepSound->setChecked(true);
+        d.pageButton(TfrmProgramSettings::HotKeys)->click();
+        d.hotkeys_hkNewNote->setFocus();
+        QTest::keyClick(d.hotkeys_hkNewNote, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+
+        const QString file = s.f.data->settings().fileName();
+        QFile original(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray content = original.readAll();
+        original.close();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkdir(file));
+
+        d.btnClose->click();
+        QTest::qWait(50);
+        QVERIFY(!s.dlg.isNull());
+        QVERIFY(d.isVisible());
+        QCOMPARE(s.host.scripted.count(ScriptedPrompt::Kind::Error), 1);
+        QVERIFY(s.host.scripted.log.last().text.contains(file));
+        QVERIFY(d.general_chkBeepSound->isChecked());
+        QCOMPARE(d.hotkeys_hkNewNote->shortCut(), quint16(49229));
+        QVERIFY(!s.host.calls.contains(QStringLiteral("register")));
+        QVERIFY(s.f.data->run().RemindersOnHold());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        // The file can be written again (or at least read).
+        QVERIFY(QDir().rmdir(file));
+        QVERIFY(original.open(QIODevice::WriteOnly));
+        original.write(content);
+        original.close();
+        if (closeAgain) {
+            s.close();
+            QCOMPARE(s.f.setting(QStringLiteral("general_chkBeepSound_Checked")), QStringLiteral("True"));
+            QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkNewNote_HotKey")), QStringLiteral("49229"));
+            QVERIFY(s.f.data->GeneralSettings.BeepSound);
+        } else {
+            QTest::keyClick(&d, Qt::Key_Escape);
+            QTRY_VERIFY(s.dlg.isNull());
+            // What the file holds is what the program follows again.
+            QVERIFY(!s.f.data->GeneralSettings.BeepSound);
+            QCOMPARE(s.f.data->HotKeys[0].ShortCut, quint16(49230));
+            QCOMPARE(s.host.registered[0].ShortCut, quint16(49230));
+        }
+        QCOMPARE(s.host.calls.count(QStringLiteral("register")), 1);
+        QVERIFY(!s.f.data->run().RemindersOnHold());
     }
 
     void movedGroupsGetNewOrderOnClose()
@@ -446,6 +681,64 @@ private slots:
         QCOMPARE(g.StayOnTop, false);
         QCOMPARE(g.FontSize, 14);
         QCOMPARE(g.Width, 321);
+    }
+
+    void groupFontNotInstalledKeepsItsName_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("font size") << "size";
+        QTest::newRow("width") << "width";
+        QTest::newRow("transparency") << "transparency";
+        QTest::newRow("stay on top") << "top";
+        QTest::newRow("font picked") << "font";
+    }
+    // The group's font is not installed here: the list shows the stored name,
+    // and only a font the user picks replaces it.
+    void groupFontNotInstalledKeepsItsName()
+    {
+        QFETCH(QString, edit);
+        const QString missing = QStringLiteral("Nowhere Installed Sans");
+        Setup s;
+        TGroupsStore store = s.f.skins->groups();
+        TGroupRecord group = store.allGroupsInOrder().first();
+        group.FontName = missing;
+        group.FontSize = 10;
+        QVERIFY(store.updateGroupDefaults(group));
+
+        TfrmProgramSettings &d = s.open();
+        d.pageButton(TfrmProgramSettings::Groups)->click();
+        QCOMPARE(d.NoteGroupsListView->item(0)->data(Qt::UserRole).toInt(), group.ID);
+        QCOMPARE(d.cbFontName->currentText(), missing);
+        QString expected = missing;
+        if (edit == QLatin1String("size")) {
+            d.cbFontSize->setCurrentText(QStringLiteral("14"));
+        } else if (edit == QLatin1String("width")) {
+            d.edtWidth->setText(QStringLiteral("333"));
+            emit d.edtWidth->editingFinished();
+        } else if (edit == QLatin1String("transparency")) {
+            d.edtTransparency->setValue(30);
+        } else if (edit == QLatin1String("top")) {
+            d.chkStayOnTop->toggle();
+        } else {
+            QVERIFY(d.cbFontName->count() > 0);
+            d.cbFontName->setCurrentIndex(0);
+            emit d.cbFontName->activated(0);
+            expected = d.cbFontName->currentFont().family();
+            QVERIFY(expected != missing);
+        }
+        const TGroupRecord after = *store.groupById(group.ID);
+        QCOMPARE(after.FontName, expected);
+        // The edit itself was written.
+        if (edit == QLatin1String("size"))
+            QCOMPARE(after.FontSize, 14);
+        else if (edit == QLatin1String("width"))
+            QCOMPARE(after.Width, 333);
+        else if (edit == QLatin1String("transparency"))
+            QCOMPARE(after.Transparency, 30);
+        else if (edit == QLatin1String("top"))
+            QCOMPARE(after.StayOnTop, !group.StayOnTop);
+        s.close();
+        QCOMPARE(store.groupById(group.ID)->FontName, expected);
     }
 
     // A picture of every page for the build's artefacts, in the Default and
@@ -521,6 +814,39 @@ private slots:
         s.close();
         QCOMPARE(s.f.setting(QStringLiteral("advanced_chkAutoBackup_Checked")), QStringLiteral("False"));
         QVERIFY(!s.f.data->GeneralSettings.AutoBackup);
+    }
+
+    void autoRunBoxShowsTheDesktop_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("entry");
+        QTest::newRow("both on") << "True" << true;
+        QTest::newRow("entry removed by the desktop") << "True" << false;
+        QTest::newRow("entry made by the desktop") << "False" << true;
+        QTest::newRow("both off") << "False" << false;
+    }
+    // The box says what happens at the next log-in, whatever changed the
+    // autostart folder since the box was saved; its text says it in words
+    // of this system.
+    void autoRunBoxShowsTheDesktop()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, entry);
+        Setup s;
+        QFile::remove(AutoRun::EntryPath());
+        if (entry)
+            AutoRun::WriteAutoRun(true, QStringLiteral("/usr/bin/true"));
+        QCOMPARE(AutoRun::IsAutoRunEntryPresent(), entry);
+        s.writeRaw(QStringLiteral("general_chkAutoRun_Checked"), setting);
+        TfrmProgramSettings &d = s.open();
+        QVERIFY(d.general_chkAutoRun->isEnabled());
+        QCOMPARE(d.general_chkAutoRun->isChecked(), entry);
+        QCOMPARE(d.general_chkAutoRun->text(), QStringLiteral("Run QZ7 DudodiRedur when you log in"));
+        s.close();
+        QCOMPARE(s.f.setting(QStringLiteral("general_chkAutoRun_Checked")),
+                 entry ? QStringLiteral("True") : QStringLiteral("False"));
+        QCOMPARE(AutoRun::IsAutoRunEntryPresent(), entry);
+        QFile::remove(AutoRun::EntryPath());
     }
 
     void autoRunEntryFollowsTheBox_data()

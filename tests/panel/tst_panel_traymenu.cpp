@@ -83,6 +83,7 @@ private slots:
     void deactivationCloses();
     void exitConfirmation_data();
     void exitConfirmation();
+    void optionsMenuOrder();
     void searchNeedsNotes_data();
     void searchNeedsNotes();
     void helpAndSupport_data();
@@ -311,6 +312,24 @@ void TestTrayMenu::exitConfirmation()
     QCOMPARE(f.prompt.log[0].text,
              QStringLiteral("Are you sure you want to quit QZ7 DudodiRedur?"));
     QCOMPARE(f.host.calls, calls);
+}
+
+// The standard items in their order, then the program's own.
+void TestTrayMenu::optionsMenuOrder()
+{
+    PanelFixture f;
+    TfrmTrayMenu &panel = f.panel();
+    auto *menu = panel.findChild<QMenu *>(QStringLiteral("popMenu"));
+    QVERIFY(menu);
+    QStringList order;
+    for (const QAction *action : menu->actions())
+        order << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    QCOMPARE(order,
+             (QStringList { "mnuExit", "-", "mnuAbout", "mnuHelp", "mnuQuickStart", "-",
+                            "mnuSearchNotes", "mnuRecycleBin", "mnuProgramSettings",
+                            "mnuImportNotes" }));
+    QCOMPARE(panel.findChild<QAction *>(QStringLiteral("mnuExit"))->text(),
+             QStringLiteral("Exit QZ7 DudodiRedur"));
 }
 
 void TestTrayMenu::searchNeedsNotes_data()

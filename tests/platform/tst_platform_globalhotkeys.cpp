@@ -1,6 +1,8 @@
 #include "TestMain.h"
 #include "X11TestSupport.h"
 #include "uGlobalHotKeys.h"
+#include "uVirtualKeys.h"
+#include "uX11Connection.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -93,6 +95,7 @@ private slots:
     void reRegisteringAnIdReplacesItsCombination();
     void oneCombinationCannotServeTwoIds();
     void keysWithoutAnXKeyAreRefused();
+    void everyKeyOfTheTableOnTheKeyboard();
 
 private:
     std::unique_ptr<TGlobalHotKeys> m_hotKeys;
@@ -127,6 +130,10 @@ void TestGlobalHotKeys::pressFiresOnce_data()
     QTest::newRow("Ctrl+Alt+comma") << quint16(0xBC) << CtrlAlt << "ctrl+alt+comma";
     QTest::newRow("Ctrl+keypad plus")
             << quint16(0x6B) << int(TGlobalHotKeys::Ctrl) << "ctrl+KP_Add";
+    QTest::newRow("Ctrl+Alt+[") << quint16(0xDB) << CtrlAlt << "ctrl+alt+bracketleft";
+    QTest::newRow("Ctrl+Alt+'") << quint16(0xDE) << CtrlAlt << "ctrl+alt+apostrophe";
+    QTest::newRow("Ctrl+Alt+Pause") << quint16(0x13) << CtrlAlt << "ctrl+alt+Pause";
+    QTest::newRow("Ctrl+Alt+keypad 1") << quint16(0x61) << CtrlAlt << "ctrl+alt+KP_1";
 }
 
 void TestGlobalHotKeys::pressFiresOnce()
@@ -318,6 +325,39 @@ void TestGlobalHotKeys::keysWithoutAnXKeyAreRefused()
     QVERIFY(!m_hotKeys->registerHotKey(1, 0x07, CtrlAlt)); // undefined virtual key
     QVERIFY(!m_hotKeys->registerHotKey(2, 0, CtrlAlt));
     QVERIFY(!m_hotKeys->isRegistered(1));
+}
+
+// Each key of the key table that this keyboard has: it registers, and its
+// key code reads back as the same key (what the settings dialog records).
+void TestGlobalHotKeys::everyKeyOfTheTableOnTheKeyboard()
+{
+    const TX11Connection x11 = TX11Connection::application();
+    QVERIFY(x11);
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(x11.connection);
+    QVERIFY(symbols);
+    m_hotKeys = std::make_unique<TGlobalHotKeys>();
+    int onKeyboard = 0;
+    for (quint16 vk : VirtualKeys::all()) {
+        const QString what = QStringLiteral("key 0x%1").arg(vk, 2, 16, QLatin1Char('0'));
+        const quint32 keySym = TGlobalHotKeys::virtualKeyToKeySym(vk);
+        QVERIFY2(keySym != 0, qPrintable(what));
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keySym);
+        QList<xcb_keycode_t> keyCodes;
+        for (xcb_keycode_t *code = codes; code && *code != XCB_NO_SYMBOL; ++code)
+            keyCodes << *code;
+        free(codes);
+        if (keyCodes.isEmpty())
+            continue; // F13 and above are missing from many keyboards
+        ++onKeyboard;
+        bool readBack = false;
+        for (xcb_keycode_t code : keyCodes)
+            readBack = readBack || TGlobalHotKeys::virtualKeyOfKeyCode(code) == vk;
+        QVERIFY2(readBack, qPrintable(what));
+        // With Shift too: a window manager binds some Ctrl+Alt keys (desktops).
+        QVERIFY2(m_hotKeys->registerHotKey(1, vk, CtrlAlt | TGlobalHotKeys::Shift), qPrintable(what));
+    }
+    xcb_key_symbols_free(symbols);
+    QVERIFY2(onKeyboard >= 90, qPrintable(QString::number(onKeyboard)));
 }
 
 // Started again with --grab, the binary is the other client holding a key.

@@ -226,6 +226,15 @@ private slots:
         const TGeneralSettings onDisk = ReadGeneralSettings(file);
         QCOMPARE(onDisk.NewNoteGroup, 3);
         QCOMPARE(onDisk.HideOthers, true);
+
+        // The same changes tried again once the file can be written (Close
+        // pressed a second time): written, though memory already has them.
+        QVERIFY(QDir(folder).removeRecursively());
+        const TSettingsChanges again = TSettingsChanges().setNumber(TSetting::NewNoteGroup, 5);
+        QVERIFY(!service.write(again));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(service.write(again));
+        QCOMPARE(ReadGeneralSettings(file).NewNoteGroup, 5);
     }
 
     void onlyMissingKeysAreWrittenAndAnExistingFileIsLeftAlone()
