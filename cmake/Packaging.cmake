@@ -1,8 +1,8 @@
 # The Debian package (scripts/package runs cpack -G DEB). It holds what
 # `cmake --install` puts under a prefix, with /usr as that prefix.
 
-# Debian wants a copyright file and a changelog in /usr/share/doc/<package>.
-set(DD_DOC_DIR share/doc/${DD_PACKAGE_NAME})
+# Debian wants a copyright file and a changelog in /usr/share/doc/<package>
+# (DD_DOC_DIR).
 set(DD_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/package-doc/changelog.gz)
 string(TIMESTAMP DD_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/data/package/changelog.in

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QMutexLocker>
 #include <QUrl>
 
@@ -35,6 +36,15 @@ void leaveRunning(TRunState &run)
     QMutexLocker lock(&g_runningLock);
     --g_running;
     run.CanClose = g_running == 0;
+}
+
+QMutex g_testAuthoritiesLock;
+QByteArray g_testAuthorities;
+
+QByteArray testAuthorities()
+{
+    QMutexLocker lock(&g_testAuthoritiesLock);
+    return g_testAuthorities;
 }
 
 void initCurlOnce()
@@ -122,6 +132,12 @@ TSendEMailThread *TSendEMailThread::sendQuietly(TRunState &run, const TEMailSett
         thread->moveToThread(QCoreApplication::instance()->thread());
     thread->start();
     return thread;
+}
+
+void TSendEMailThread::setTestAuthorities(const QString &pemFile)
+{
+    QMutexLocker lock(&g_testAuthoritiesLock);
+    g_testAuthorities = QFile::encodeName(pemFile);
 }
 
 int TSendEMailThread::effectivePort(const TEMailSettings &settings)
@@ -249,7 +265,9 @@ void TSendEMailThread::send()
             curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
             break;
         case TSMTPSecurity::StartTLSIfOffered:
-            curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+            // Plain text is acceptable for the message, not for the login.
+            curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                             long(s.SMTPAuth ? CURLUSESSL_ALL : CURLUSESSL_TRY));
             break;
         case TSMTPSecurity::ImplicitTLS:
         case TSMTPSecurity::None:
@@ -257,9 +275,9 @@ void TSendEMailThread::send()
             break;
         }
         // Peer and host name are verified (libcurl's defaults, never turned
-        // off); a test may add its own authority to the trusted ones.
+        // off) against the system's roots; only a test brings its own.
         curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-        const QByteArray testCA = qgetenv(TestCAFileVariable);
+        const QByteArray testCA = testAuthorities();
         if (!testCA.isEmpty())
             curl_easy_setopt(curl, CURLOPT_CAINFO, testCA.constData());
 
@@ -292,6 +310,9 @@ void TSendEMailThread::send()
         setStep("LBL_MESSAGESENTSUCESS", "Message sent successfully");
     else if (result == CURLE_LOGIN_DENIED && s.SMTPAuth)
         setStep("LBL_AUTHFAILED", "Authentication failed");
+    else if (result == CURLE_USE_SSL_FAILED && s.SMTPAuth)
+        setStep("LBL_TLSREQUIREDFORLOGIN",
+                "The server offers no encrypted connection (TLS), so the password was not sent");
     else
         setStep("LBL_MESSAGEERROR", "An error occured while sending message!");
 }

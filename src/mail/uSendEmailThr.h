@@ -32,8 +32,11 @@ Q_DECLARE_METATYPE(TMailStatus)
 //
 // Connection security is honoured whether or not the server wants a login:
 // 0 none, 1 TLS from the first byte, 2 STARTTLS required, 3 STARTTLS when
-// the server offers it. Certificates are always verified against the
-// system's trusted roots and the server's name.
+// the server offers it. With a login, 3 requires STARTTLS as well: a server
+// that stops offering it must not get the password in plain text. Only 0
+// sends a login unencrypted, and the settings dialog warns about that.
+// Certificates are always verified against the system's trusted roots and
+// the server's name.
 class TSendEMailThread : public QThread
 {
     Q_OBJECT
@@ -42,9 +45,6 @@ public:
     // send with an error within this time.
     static constexpr int TimeoutSeconds = 50;
     static constexpr int ConnectTimeoutSeconds = 20;
-    // A test's own certificate authority (a file of PEM certificates) that
-    // is trusted in addition to the system's; for tests only.
-    static constexpr auto TestCAFileVariable = "DD_SMTP_TEST_CAFILE";
 
     // Created on the user-interface thread; connect statusChanged (queued)
     // and call start().
@@ -66,6 +66,11 @@ public:
     void requestStop() { m_stop = true; }
     // For tests: a shorter bound for a server that does not answer.
     void setTimeoutSeconds(int seconds) { m_timeoutSeconds = seconds; }
+    // For tests: certificates (a PEM file) to verify servers against instead
+    // of the system's roots, for the senders started after the call. Only a
+    // test process calls it; the program offers no setting or variable that
+    // reaches it, so nothing outside can change whom the program trusts.
+    static void setTestAuthorities(const QString &pemFile);
     // The last status reported.
     TMailStatus lastStatus() const;
 

@@ -139,8 +139,8 @@ void TfrmLockDialog::btnLockClick()
         m_digest = QStringLiteral("0");
         m_prompt.warning(
                 parentWidget(),
-                LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"),
-                         QStringLiteral("Information")),
+                LangText(QStringLiteral("captions"), QStringLiteral("CPT_WARNING"),
+                         QStringLiteral("Warning")),
                 LangText(QStringLiteral("captions"), QStringLiteral("CPT_PASSWORDSDONOTMATCH"),
                          QStringLiteral("Passwords you entered do not match"))
                         + QLatin1Char('\n')

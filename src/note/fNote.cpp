@@ -1,6 +1,7 @@
 #include "fNote.h"
 
 #include "fFindOnNoteDialog.h"
+#include "uAppIcon.h"
 #include "uClock.h"
 #include "uData.h"
 #include "uNoteEditor.h"
@@ -8,9 +9,11 @@
 #include "uNoteGeometry.h"
 #include "uNoteRegistry.h"
 #include "uNoteShadow.h"
+#include "uTasksStore.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPlatformSurfaceEvent>
 #include <QScopedValueRollback>
@@ -34,6 +37,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     setObjectName(QStringLiteral("TfrmNote"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("QZ7 DudodiRedur"));
+    setWindowIcon(AppIcon::none());
     m_ctl.state().GroupID = quint16(groupId);
     m_ctx.data.run().beginNoteCreation();
     // The shadow is drawn in the note's own window: one window per note keeps
@@ -53,6 +57,15 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     m_editor = new TNoteEditor(m_body);
     m_editor->setPrompt(m_ctx.prompt);
     m_frame = new TNoteFrame(this, m_body, m_editor);
+    m_frame->setReminderTime([this] {
+        // Read when the tooltip is asked for, so it tells what is stored now.
+        const std::optional<TTaskRow> task =
+                TTasksStore(m_ctx.data.connection()).findByNote(uniqueId());
+        const QDateTime due = task
+                ? QDateTime::fromString(task->TaskDateTime, QStringLiteral("yyyyMMddHHmm"))
+                : QDateTime();
+        return due.isValid() ? QLocale().toString(due, QLocale::ShortFormat) : QString();
+    });
     applySizeLimits(false);
     setNoteRect(QRect(QPoint(0, 0), QSize(NoteGeometry::DesignWidth, NoteGeometry::DesignHeight)));
     connectFrame();

@@ -86,7 +86,7 @@ public:
     // "Send to e-mail": the note's runs go to the send-note dialog.
     void SendToEMail();
 
-    bool isLocked() const;
+    bool isLocked() const override;
     // The lock (fNoteLock.cpp): the dialogs and the row's LockData.
     bool LockNote();
     bool UnlockNote();
@@ -144,7 +144,8 @@ private:
     bool initNewNote();
     bool initRestoredNote(const QString &uniqueId);
     // Closing and deleting; false when the store refused and the note stays.
-    bool deleteRow();
+    // stayOnTop: whether the note was pinned before the delete began.
+    bool deleteRow(bool stayOnTop);
     void reportSaveFailure();
 
     void connectFrame();

@@ -1,6 +1,7 @@
 #include "fNote.h"
 
 #include "uData.h"
+#include "uFileDialogs.h"
 #include "uLanguage.h"
 #include "uNoteEditor.h"
 #include "uNoteFrame.h"
@@ -16,11 +17,14 @@
 #include "uQtPrompt.h"
 #include "uSkinsAndGroupsData.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -39,6 +43,26 @@ QList<QRect> screenRects()
     for (QScreen *s : QGuiApplication::screens())
         rects << s->geometry();
     return rects;
+}
+
+// The folder the link-to-file dialog opened its last file from, for the run.
+QString &lastLinkFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where the link-to-file dialog starts: the folder of the last file linked,
+// else the user's documents, else the home folder.
+QString linkFolder()
+{
+    const QString last = lastLinkFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 QRect primaryScreenRect()
@@ -147,8 +171,7 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
         t.Minimized = true;
         t.FullPlacement = row->Minimized
                 ? QRect(placement.topLeft(),
-                        QSize(row->WPM_W > 0 ? row->WPM_W : placement.width(),
-                              row->WPM_H > 0 ? row->WPM_H : NoteGeometry::DefaultSide))
+                        NoteGeometry::ExpandedSize(row->WPM_W, row->WPM_H, placement.width()))
                 : placement;
         placement.setHeight(NoteGeometry::CollapsedHeight);
         m_frame->setCollapsed(true, isLocked());
@@ -333,15 +356,25 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         PrintNote();
         break;
     case TNoteCommand::InsertLinkToFile: {
-        QFileDialog dialog(this, LangText(QStringLiteral("captions"),
-                                          QStringLiteral("CPT_SELECTFILETOLINK"),
-                                          QStringLiteral("Please select a file to link")));
-        dialog.setObjectName(QStringLiteral("dlgLinkToFile"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        // The toolbar would stand over the dialog.
+        hideFormatToolbar();
+        auto *dialog = new QFileDialog(this,
+                                       LangText(QStringLiteral("captions"),
+                                                QStringLiteral("CPT_SELECTFILETOLINK"),
+                                                QStringLiteral("Please select a file to link")),
+                                       linkFolder());
+        dialog->setObjectName(QStringLiteral("dlgLinkToFile"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        // The dialog goes with the note if the note is closed meanwhile.
+        const QPointer<TfrmNote> self(this);
+        const QString file = FileDialogs::runAndDelete(dialog);
+        if (file.isEmpty())
+            return;
+        lastLinkFolder() = QFileInfo(file).absolutePath();
+        if (!self || m_closing)
             return;
         QTextCursor cursor = m_editor->textCursor();
-        NoteLinks::InsertFileLink(cursor, dialog.selectedFiles().constFirst());
+        NoteLinks::InsertFileLink(cursor, file);
         m_editor->setTextCursor(cursor);
         m_editor->setFocus();
         break;
@@ -351,6 +384,8 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
 
 void TfrmNote::SendToEMail()
 {
+    // The toolbar would stand over the dialog.
+    hideFormatToolbar();
     if (!m_ctx.sendEMail)
         return;
     const TEMailSettings &mail = m_ctx.data.EMailSettings;

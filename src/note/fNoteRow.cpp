@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QPointer>
 #include <QTextDocument>
 
 // A note and its row while it is open: saving the text, and what closing and
@@ -115,10 +116,14 @@ void TfrmNote::closeEvent(QCloseEvent *event)
     }
     m_closing = true;
     hideFormatToolbar();
-    // The note's own dialog goes first; its modal loop ends once this
-    // handler returns.
-    if (m_lockDialog)
-        m_lockDialog->reject();
+    // The note's own dialogs go first, as cancelled: lock, reminder, e-mail,
+    // file, colour, print and message boxes alike. Their modal loops end
+    // once this handler returns, and whatever opened them finds the note
+    // closing (or gone) and leaves it alone.
+    for (QDialog *dialog : findChildren<QDialog *>()) {
+        if (dialog->isVisible())
+            dialog->reject();
+    }
     TThisNote &t = m_ctl.state();
     const bool wasOnTop = t.OnTop;
     switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(),
@@ -129,7 +134,7 @@ void TfrmNote::closeEvent(QCloseEvent *event)
         break;
     case TNoteController::TCloseStep::DeleteNote:
         // A row that is gone already leaves nothing to delete or write.
-        if (LocateNoteRow() && !deleteRow()) {
+        if (LocateNoteRow() && !deleteRow(wasOnTop)) {
             m_closing = false;
             event->ignore();
             return;
@@ -169,19 +174,23 @@ void TfrmNote::DeleteNote()
 
     if (m_ctl.deleteNeedsConfirmation(IsNoteEmpty(), m_ctx.data.GeneralSettings.ConfirmDelete)) {
         IPrompt &prompt = m_ctx.prompt ? *m_ctx.prompt : TQtPrompt::instance();
+        // The note may be closed while the question is open (a hide pass).
+        const QPointer<TfrmNote> self(this);
         const bool yes = prompt.question(
                 this,
                 LangText(QStringLiteral("captions"), QStringLiteral("CPT_CONFIRM"),
                          QStringLiteral("Confirm")),
                 LangText(QStringLiteral("messages"), QStringLiteral("MSG_DELETENOTECONFIRM"),
                          QStringLiteral("Are you sure you want to delete this note?")));
+        if (!self || m_closing)
+            return;
         if (!yes) {
             if (wasPinned)
                 Pin();
             return;
         }
     }
-    if (!deleteRow()) {
+    if (!deleteRow(wasPinned)) {
         if (wasPinned)
             Pin();
         return;
@@ -192,12 +201,12 @@ void TfrmNote::DeleteNote()
 
 // The row goes, and a note that holds something goes to the recycle bin in
 // the same step: either both happen or neither. False when the note stays.
-bool TfrmNote::deleteRow()
+bool TfrmNote::deleteRow(bool stayOnTop)
 {
     if (!LocateNoteRow())
         return false;
     const bool empty = IsNoteEmpty();
-    const auto copy = m_ctl.recycleCopy(empty, empty ? QByteArray() : documentData());
+    const auto copy = m_ctl.recycleCopy(empty, empty ? QByteArray() : documentData(), stayOnTop);
     const bool ok = m_ctx.records.DeleteNote(m_ctl.state().NoteID, copy);
     m_ctl.deleteFinished(ok);
     if (!ok)

@@ -139,6 +139,8 @@ void TfrmUnLockDialog::setInputEnabled(bool enabled)
 
 void TfrmUnLockDialog::wrongEntryAnswered()
 {
+    // Selected, so the next try types over the wrong one.
     edtUnLockPW->setFocus();
+    edtUnLockPW->selectAll();
     lblIncorrectPW->show();
 }

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,8 +16,16 @@ namespace {
 std::optional<QColor> askColour(QWidget *parent, const QColor &initial)
 {
     // The full dialog, with the custom colours the user keeps for the run.
-    const QColor chosen = QColorDialog::getColor(initial, parent, QString());
-    if (!chosen.isValid())
+    // Made on the heap: it belongs to the note, which may be closed while
+    // the dialog is open, and then goes with it.
+    const QPointer<QColorDialog> dialog = new QColorDialog(initial, parent);
+    dialog->setObjectName(QStringLiteral("dlgMoreColours"));
+    const int result = dialog->exec();
+    if (!dialog)
+        return std::nullopt;
+    const QColor chosen = dialog->selectedColor();
+    delete dialog.data();
+    if (result != QDialog::Accepted || !chosen.isValid())
         return std::nullopt;
     return chosen;
 }
@@ -134,7 +143,13 @@ void TColourPalette::pressSwatch(int index)
 
 void TColourPalette::moreColours()
 {
-    const std::optional<QColor> chosen = m_dialog(parentWidget() ? parentWidget() : this, m_current);
+    // The palette belongs to the note, which may be closed while the dialog
+    // is open: then there is nobody left to colour.
+    const QPointer<TColourPalette> self(this);
+    const ColourDialog ask = m_dialog;
+    const std::optional<QColor> chosen = ask(parentWidget() ? parentWidget() : this, m_current);
+    if (!self)
+        return;
     hide();
     if (chosen)
         emit colourChosen(*chosen);

@@ -51,12 +51,12 @@ bool TNoteController::deleteNeedsConfirmation(bool empty, bool confirmDelete) co
     return !m_this.ClosedByUser && !empty && confirmDelete;
 }
 
-std::optional<TNoteRecords::RecycleCopy> TNoteController::recycleCopy(bool empty,
-                                                                      const QByteArray &text) const
+std::optional<TNoteRecords::RecycleCopy>
+TNoteController::recycleCopy(bool empty, const QByteArray &text, bool stayOnTop) const
 {
     if (empty)
         return std::nullopt;
-    return TNoteRecords::RecycleCopy { m_this.GroupID, m_noteRect, text };
+    return TNoteRecords::RecycleCopy { m_this.GroupID, m_noteRect, text, stayOnTop };
 }
 
 TNoteCloseState TNoteController::closeState(bool stayOnTop,

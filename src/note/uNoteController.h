@@ -73,8 +73,11 @@ public:
     // --- Closing and deleting ---
     TCloseStep closeStep(bool loaded, bool empty, bool locked, bool deleteOnClose) const;
     bool deleteNeedsConfirmation(bool empty, bool confirmDelete) const;
-    // What goes to the recycle bin: nothing for an empty note.
-    std::optional<TNoteRecords::RecycleCopy> recycleCopy(bool empty, const QByteArray &text) const;
+    // What goes to the recycle bin: nothing for an empty note. stayOnTop is
+    // the note's pinned state as the user left it (the delete question
+    // lowers the pin while it asks).
+    std::optional<TNoteRecords::RecycleCopy> recycleCopy(bool empty, const QByteArray &text,
+                                                         bool stayOnTop) const;
     // What the close writes into the row; text only when it is unsaved.
     TNoteCloseState closeState(bool stayOnTop, const std::optional<QByteArray> &text) const;
     // The close's write finished: true when the window may go. A failed write

@@ -49,6 +49,9 @@ public:
     // Moves the note into another group and takes that group's looks.
     virtual void moveToGroup(int groupId) = 0;
 
+    // A locked note keeps its text out of sight and unchanged.
+    virtual bool isLocked() const = 0;
+
     virtual bool noteCommandAvailable(TNoteCommand command) const = 0;
     virtual void runNoteCommand(TNoteCommand command) = 0;
 };

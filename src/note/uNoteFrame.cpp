@@ -1,9 +1,12 @@
 #include "uNoteFrame.h"
 
+#include "uLanguage.h"
 #include "uSkinPicture.h"
 #include "uSkinsAndGroupsData.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
@@ -82,6 +85,48 @@ TNoteFrame::TNoteFrame(QWidget *window, QWidget *body, QWidget *text)
     connect(m_imgPin, &TSkinPicture::clicked, this, &TNoteFrame::pinClicked);
     connect(m_imgPinDown, &TSkinPicture::clicked, this, &TNoteFrame::unpinClicked);
     connect(m_imgReminder, &TSkinPicture::clicked, this, &TNoteFrame::reminderClicked);
+
+    // Tooltips are looked up when asked for: a note opens without reading
+    // texts or its reminder, and a tooltip speaks the current language.
+    for (TSkinPicture *icon : { m_imgClose, m_imgPin, m_imgPinDown, m_imgReminder })
+        icon->installEventFilter(this);
+}
+
+QString TNoteFrame::iconToolTip(const QString &iconName) const
+{
+    const QString labels = QStringLiteral("labels");
+    if (iconName == QLatin1String("imgClose"))
+        return LangText(labels, QStringLiteral("LBL_HINTCLOSENOTE"),
+                        QStringLiteral("Close (the note is kept)"));
+    if (iconName == QLatin1String("imgPin"))
+        return LangText(labels, QStringLiteral("LBL_HINTPINNOTE"),
+                        QStringLiteral("Keep on top of other windows"));
+    if (iconName == QLatin1String("imgPinDown"))
+        return LangText(labels, QStringLiteral("LBL_HINTUNPINNOTE"),
+                        QStringLiteral("Stop keeping on top"));
+    if (iconName == QLatin1String("imgReminder")) {
+        const QString due = m_reminderDue ? m_reminderDue() : QString();
+        const QString reminder = LangText(QStringLiteral("menus"), QStringLiteral("MNU_REMINDER"),
+                                          QStringLiteral("Reminder"));
+        if (due.isEmpty())
+            return reminder;
+        return LangText(labels, QStringLiteral("LBL_HINTREMINDER"), QStringLiteral("Reminder: %1"))
+                .replace(QLatin1String("%1"), due);
+    }
+    return QString();
+}
+
+bool TNoteFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *icon = static_cast<QWidget *>(watched);
+        const QString tip = iconToolTip(icon->objectName());
+        if (!tip.isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, icon);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TSkinPicture *TNoteFrame::makePicture(const char *name, Qt::CursorShape cursor)

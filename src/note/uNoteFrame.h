@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QString>
+
+#include <functional>
 
 class QLabel;
 class QMouseEvent;
@@ -36,6 +39,13 @@ public:
     bool lockShown() const;
     QLabel *header() const { return m_header; }
 
+    // The reminder icon's tooltip names the due date and time; the note
+    // tells them when the tooltip is asked for (empty when unknown).
+    void setReminderTime(std::function<QString()> dueText) { m_reminderDue = std::move(dueText); }
+    // The tooltip of a title-bar icon ("imgClose", "imgPin", "imgPinDown",
+    // "imgReminder") in the current language; empty for anything else.
+    QString iconToolTip(const QString &iconName) const;
+
     // Moving the window by the pointer: the window system takes the move over
     // where it can; elsewhere the window follows the pointer itself.
     void beginDrag(const QPoint &global);
@@ -56,6 +66,9 @@ signals:
     void pinClicked();
     void unpinClicked();
     void reminderClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TSkinPicture *makePicture(const char *name, Qt::CursorShape cursor = Qt::ArrowCursor);
@@ -78,4 +91,5 @@ private:
     QPoint m_dragOffset;
     bool m_titlePressed = false;
     bool m_manualDrag = false;
+    std::function<QString()> m_reminderDue;
 };

@@ -1,6 +1,8 @@
 #include "uNoteGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace NoteGeometry {
 
@@ -14,25 +16,55 @@ int GroupWidth(int width)
     return (width < MinWidth || width > MaxWidth) ? DefaultSide : width;
 }
 
-QRect RestoredRect(int left, int top, int right, int bottom, const QRect &primaryScreen,
-                   const QList<QRect> &screens)
+namespace {
+// Far beyond any desktop, and far enough from the int limits that a
+// rectangle placed there cannot overflow.
+constexpr qint64 FarAway = 1 << 24;
+
+// b - a, saturated at the 64-bit limits.
+qint64 distance(qint64 a, qint64 b)
 {
-    const int width = right - left;
-    const int height = bottom - top;
+    qint64 d = 0;
+    if (__builtin_sub_overflow(b, a, &d))
+        return b > a ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return d;
+}
+} // namespace
+
+QRect RestoredRect(qint64 left, qint64 top, qint64 right, qint64 bottom,
+                   const QRect &primaryScreen, const QList<QRect> &screens)
+{
+    const qint64 width = distance(left, right);
+    const qint64 height = distance(top, bottom);
     if (right <= 0 || bottom <= 0 || width <= 0 || height <= 0) {
         const int cx = primaryScreen.x() + primaryScreen.width() / 2;
         const int cy = primaryScreen.y() + primaryScreen.height() / 2;
         return QRect(QPoint(cx - DefaultSide / 2, cy - DefaultSide / 2),
                      QSize(DefaultSide, DefaultSide));
     }
-    const QRect stored(left, top, width, height);
-    for (const QRect &screen : screens) {
-        if (screen.intersects(stored))
-            return stored;
+    // No note window is larger than this; the window would cut it anyway.
+    const int w = int(std::min<qint64>(width, MaxWidth));
+    const int h = int(std::min<qint64>(height, MaxHeight));
+    if (left > -FarAway && left < FarAway && top > -FarAway && top < FarAway) {
+        const QRect stored(int(left), int(top), w, h);
+        for (const QRect &screen : screens) {
+            if (screen.intersects(stored))
+                return stored;
+        }
     }
-    const QSize size(std::min(width, primaryScreen.width()),
-                     std::min(height, primaryScreen.height()));
+    const QSize size(std::min(w, primaryScreen.width()), std::min(h, primaryScreen.height()));
     return QRect(CentredOn(primaryScreen, size), size);
+}
+
+QSize ExpandedSize(qint64 storedWidth, qint64 storedHeight, int currentWidth)
+{
+    const int width = storedWidth > 0
+            ? int(std::clamp<qint64>(storedWidth, MinWidth, MaxWidth))
+            : currentWidth;
+    const int height = storedHeight > 0
+            ? int(std::clamp<qint64>(storedHeight, MinHeight, MaxHeight))
+            : DefaultSide;
+    return QSize(width, height);
 }
 
 int NextNewNoteOffset(int offset)

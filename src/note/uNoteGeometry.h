@@ -26,8 +26,16 @@ int GroupWidth(int width);
 // square centred on the primary screen. A rectangle that no longer touches
 // any screen (a monitor was removed) opens on the primary screen with its
 // size, clamped to that screen; one that is partly visible is kept exactly.
-QRect RestoredRect(int left, int top, int right, int bottom, const QRect &primaryScreen,
-                   const QList<QRect> &screens);
+// The row may come from anywhere (a restored backup, a file edited by hand):
+// the edges are taken in 64 bits, a size above the largest note is cut to it
+// and a place beyond any desktop counts as off every screen.
+QRect RestoredRect(qint64 left, qint64 top, qint64 right, qint64 bottom,
+                   const QRect &primaryScreen, const QList<QRect> &screens);
+
+// The size a collapsed note has again when it is expanded, from its row
+// (WPM_W, WPM_H): a stored value of 0 or less means "not known" (the current
+// width, the default height); others are kept within the note size limits.
+QSize ExpandedSize(qint64 storedWidth, qint64 storedHeight, int currentWidth);
 
 // The cascade offset after a new note used `offset`.
 int NextNewNoteOffset(int offset);

@@ -59,9 +59,12 @@ void TNoteMenu::createShortcuts()
     // The formatting keys click the toolbar's buttons. While the toolbar is
     // hidden the user cannot see what its buttons hold, so they are first
     // loaded from the caret: Ctrl+B on plain text makes it bold, whatever
-    // the toolbar showed when it was last open.
+    // the toolbar showed when it was last open. A locked note's text is
+    // hidden and stays as it is: the keys do nothing there.
     const auto click = [this](void (TNoteMenu::*button)()) {
         return [this, button] {
+            if (m_note.isLocked())
+                return;
             if (!toolbarVisible())
                 loadFromCaret();
             (this->*button)();
@@ -74,6 +77,8 @@ void TNoteMenu::createShortcuts()
     key(Qt::CTRL | Qt::Key_Up, click(&TNoteMenu::clickLarger));
     key(Qt::CTRL | Qt::Key_Down, click(&TNoteMenu::clickSmaller));
     key(Qt::CTRL | Qt::Key_A, [this] {
+        if (m_note.isLocked())
+            return;
         m_note.noteEditor()->selectAll();
         m_note.noteEditor()->viewport()->update();
     });
@@ -250,6 +255,9 @@ void TNoteMenu::UpdateNoteGroupsButtons()
                                                group.CustomName);
         item->setObjectName(QStringLiteral("dxBarNoteGroupMenuButton%1").arg(i));
         item->setData(group.ID);
+        // The note's own group carries the check mark.
+        item->setCheckable(true);
+        item->setChecked(group.ID == m_note.noteGroupId());
         connect(item, &QAction::triggered, this, [this, id = group.ID] {
             hideToolbar();
             m_note.moveToGroup(id);
@@ -390,6 +398,8 @@ void TNoteMenu::groupApplied(const QString &fontName, int fontSize, const QColor
 
 void TNoteMenu::applyText(FormatRules::TTextChange change)
 {
+    if (m_note.isLocked())
+        return;
     if (const std::optional<QTextCharFormat> format = FormatRules::textChange(change, m_format))
         m_note.mergeTypingFormat(*format);
 }
@@ -397,6 +407,8 @@ void TNoteMenu::applyText(FormatRules::TTextChange change)
 void TNoteMenu::applyAlignment()
 {
     syncToolbar();
+    if (m_note.isLocked())
+        return;
     if (const std::optional<QTextBlockFormat> format = FormatRules::alignmentChange(m_format)) {
         QTextCursor cursor = m_note.noteSelection();
         cursor.mergeBlockFormat(*format);

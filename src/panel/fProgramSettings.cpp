@@ -157,6 +157,10 @@ TfrmProgramSettings::TfrmProgramSettings(TData &data, TSkinsAndGroupsData &skins
     general_chkAutoRun->setEnabled(AutoRun::CanWriteAutoRun());
     showPage(General);
     fillGroupList();
+    // A restore from the Advanced page puts other groups in place: the page
+    // shows them, and its edits and Close write into them, never the old
+    // records over them.
+    connect(&m_data, &TData::databaseReplaced, this, &TfrmProgramSettings::groupsReplaced);
     fillLanguageList();
     m_developer = QFileInfo::exists(m_data.FilesAndPaths.ProgramFolder
                                     + QStringLiteral("development.txt"));
@@ -171,6 +175,8 @@ void TfrmProgramSettings::showPage(Page page)
     m_pages->setCurrentIndex(page);
     if (page == Groups)
         m_groupsPageEntered = true;
+    if (page == EMail)
+        m_emailPageEntered = true;
 }
 
 TfrmProgramSettings::Page TfrmProgramSettings::currentPage() const
@@ -555,6 +561,7 @@ void TfrmProgramSettings::applyTexts()
                                     "Outgoing server (SMTP) requires authentication"));
     findChild<QLabel *>(QStringLiteral("lblUserName"))->setText(text("labels", "LBL_USERNAME", "User name:"));
     findChild<QLabel *>(QStringLiteral("lblPassword"))->setText(text("labels", "LBL_PASSWORD", "Password:"));
+    applyPasswordHint();
     findChild<QLabel *>(QStringLiteral("lblSMTPSecurity"))
             ->setText(text("labels", "LBL_SMTPCONNECTIONSECURITY", "Connection security:"));
     email_cbSMTPSecurity->setItemText(0, text("menus", "MNU_SMTPSECURITY_NOTASSIGNED", "Not Assigned"));
@@ -632,10 +639,21 @@ void TfrmProgramSettings::restoreStoredProperties()
     lblLanguageID->setText(
             s.text(section, QLatin1String(Settings::KeyLanguageID), QStringLiteral("1")));
 
-    // A password that cannot be read back leaves the field empty.
+    // A keyring that did not answer leaves the field empty and the stored
+    // password untouched on Close, unless the user types a new one.
     TMailPassword password(m_keyring);
-    email_edtSMTPPassword->setText(
-            password.read(s.text(TSetting::Password)).left(MaxPasswordLength));
+    const std::optional<QString> stored = password.tryRead(s.text(TSetting::Password));
+    m_passwordRead = stored.has_value();
+    email_edtSMTPPassword->setText(stored.value_or(QString()).left(MaxPasswordLength));
+    applyPasswordHint();
+}
+
+void TfrmProgramSettings::applyPasswordHint()
+{
+    email_edtSMTPPassword->setPlaceholderText(
+            m_passwordRead ? QString()
+                           : text("labels", "LBL_PASSWORDNOTREAD",
+                                  "Kept in the keyring, which did not answer"));
 }
 
 void TfrmProgramSettings::showEvent(QShowEvent *event)
@@ -695,6 +713,18 @@ void TfrmProgramSettings::defaultPortToggled(bool checked)
 
 void TfrmProgramSettings::CloseClick()
 {
+    // A login without connection security sends the password in plain
+    // text. It is allowed (a server on this computer needs nothing else),
+    // but whoever has just looked at these settings is told.
+    if (m_emailPageEntered && email_chkSMTPAuth->isChecked()
+        && !email_edtSMTPUserName->text().trimmed().isEmpty()
+        && email_cbSMTPSecurity->currentIndex() <= 0)
+        m_host.prompt().warning(this, text("captions", "CPT_WARNING", "Warning"),
+                                text("messages", "MSG_LOGINWITHOUTENCRYPTION",
+                                     "With a login and no connection security, the password "
+                                     "goes to the mail server unencrypted. Choose a connection "
+                                     "security unless the server runs on this computer."));
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_closing = true;
 
@@ -740,9 +770,10 @@ void TfrmProgramSettings::CloseClick()
             .setText(TSetting::SMTPServer, email_edtSMTPServer->text())
             .setText(TSetting::SMTPUserName, email_edtSMTPUserName->text())
             .setNumber(TSetting::SMTPSecurity, std::max(0, email_cbSMTPSecurity->currentIndex()))
-            .setText(TSetting::Password, password.store(email_edtSMTPPassword->text()))
             .setFlag(TSetting::AutoBackup, advanced_chkAutoBackup->isChecked())
             .setText(TSetting::LanguageID, lblLanguageID->text());
+    if (m_passwordRead || email_edtSMTPPassword->isModified())
+        c.setText(TSetting::Password, password.store(email_edtSMTPPassword->text()));
     // The running program follows the new values through the service.
     m_data.settings().write(c);
 
@@ -884,6 +915,23 @@ void TfrmProgramSettings::fillGroupList()
         if (!icon.isNull())
             item->setIcon(QIcon(QPixmap::fromImage(icon)));
     }
+}
+
+void TfrmProgramSettings::groupsReplaced()
+{
+    const QListWidgetItem *item = NoteGroupsListView->currentItem();
+    const int selected = item ? item->data(Qt::UserRole).toInt() : -1;
+    fillGroupList();
+    int row = NoteGroupsListView->count() > 0 ? 0 : -1;
+    for (int i = 0; i < NoteGroupsListView->count(); ++i) {
+        if (NoteGroupsListView->item(i)->data(Qt::UserRole).toInt() == selected)
+            row = i;
+    }
+    NoteGroupsListView->setCurrentRow(row);
+    groupSelected();
+    // The list is in the restored order; an order the user set before the
+    // restore belonged to the groups that were replaced.
+    m_groupsPageEntered = currentPage() == Groups;
 }
 
 TGroupRecord *TfrmProgramSettings::selectedGroup()

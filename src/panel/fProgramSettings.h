@@ -169,6 +169,7 @@ private:
     QWidget *createAdvancedPage();
     void applyTexts();
     void restoreStoredProperties();
+    void applyPasswordHint();
     void applyTheme(int index);
 
     // Port rules.
@@ -184,6 +185,8 @@ private:
 
     // Groups page.
     void fillGroupList();
+    // Another database is in use: the list and the selected group read again.
+    void groupsReplaced();
     void groupSelected();
     void moveGroup(int step);
     void saveGroup();
@@ -201,6 +204,9 @@ private:
     std::array<QToolButton *, PageCount> m_pageButtons {};
     QList<TGroupRecord> m_groups;
     bool m_groupsPageEntered = false;
+    bool m_emailPageEntered = false;
+    // False while the keyring has not given the stored password.
+    bool m_passwordRead = true;
     bool m_loadingGroup = false;
     bool m_closing = false;
     QString m_lastPortTyped;

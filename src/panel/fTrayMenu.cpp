@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -506,9 +507,25 @@ void TfrmTrayMenu::confirmExit()
         m_host.ExitProgram();
 }
 
+QUrl TfrmTrayMenu::helpAddress(const QString &supportPage, const QString &programFolder)
+{
+    const QString page = supportPage.trimmed();
+    if (!page.isEmpty())
+        return QUrl::fromUserInput(page);
+    return QUrl::fromLocalFile(Paths::helpFile(programFolder));
+}
+
 void TfrmTrayMenu::openSupportPage()
 {
-    const QString page = m_data.GeneralSettings.SupportPage.trimmed();
-    if (!page.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromUserInput(page));
+    const QUrl address =
+            helpAddress(m_data.GeneralSettings.SupportPage, m_data.FilesAndPaths.ProgramFolder);
+    // A help page that is not there would only get the browser's own error.
+    const bool missing = address.isLocalFile() && !QFileInfo(address.toLocalFile()).isFile();
+    if (!missing && (m_openUrl ? m_openUrl(address) : QDesktopServices::openUrl(address)))
+        return;
+    const QString shown = address.isLocalFile() ? address.toLocalFile() : address.toString();
+    m_prompt.warning(this, text("captions", "CPT_WARNING", "Warning"),
+                     text("messages", "MSG_HELPNOTOPENED",
+                          "The help could not be opened: %1")
+                             .arg(shown));
 }

@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class IPanelHost;
@@ -67,6 +69,13 @@ public:
     int shownPage() const { return m_pages.shownPage(); }
     void showPage(int page);
 
+    // What Help & Support opens: the support page set when the program was
+    // built, else the help page that ships with it (Paths::helpFile).
+    static QUrl helpAddress(const QString &supportPage, const QString &programFolder);
+    // Test seam: what opens an address on the desktop (QDesktopServices);
+    // false when nothing could.
+    void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
+
     // The program colour theme last applied to the window, or
     // ColourThemes::NoneApplied before the first showing.
     int appliedTheme() const { return m_appliedTheme; }
@@ -109,6 +118,7 @@ private:
     TSkinsAndGroupsData &m_skins;
     IPanelHost &m_host;
     IPrompt &m_prompt;
+    std::function<bool(const QUrl &)> m_openUrl; // empty: QDesktopServices
 
     QList<TNoteGroupData> m_groups;
     QList<TPanelLabel *> m_icons;

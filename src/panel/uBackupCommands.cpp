@@ -7,8 +7,11 @@
 #include "uFileDialogs.h"
 #include "uFileWork.h"
 #include "uLanguage.h"
+#include "uNotesStore.h"
 #include "uPrompt.h"
+#include "uTasksStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +74,37 @@ bool moveDatabase(const QString &from, const QString &to)
     return true;
 }
 
+// One line per note, by the first line it shows; a long list is cut short.
+QString noteList(const QStringList &firstLines)
+{
+    constexpr int MaxListed = 8;
+    constexpr int MaxLineLength = 60;
+    QStringList lines;
+    for (const QString &line : firstLines.mid(0, MaxListed)) {
+        QString shown =
+                line.isEmpty() ? messages("MSG_NOTEWITHOUTTEXT", "(a note without text)") : line;
+        if (shown.size() > MaxLineLength)
+            shown = shown.left(MaxLineLength - 1) + QChar(0x2026);
+        lines << QStringLiteral("\u2022 ") + shown;
+    }
+    if (firstLines.size() > MaxListed)
+        lines << messages("MSG_ANDMORE", "and %1 more").arg(firstLines.size() - MaxListed);
+    return lines.join(u'\n');
+}
+
+// A due time the reminders fire: twelve digits of a real local minute.
+bool isTaskMinute(const QString &text)
+{
+    if (text.size() != 12)
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return QDate(text.mid(0, 4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt()).isValid()
+            && QTime(text.mid(8, 2).toInt(), text.mid(10, 2).toInt()).isValid();
+}
+
 void removeDatabase(const QString &file)
 {
     QFile::remove(file);
@@ -103,22 +137,16 @@ void TBackupCommands::CreateBackup(QWidget *owner)
     target = Backup::WithZipExtension(target);
 
     TWaitCursor cursor(owner);
-    m_fileWork.DisconnectForFileWork();
+    // The archive is made from a consistent copy of the live database, so
+    // the notes stay open and the reminders run on; each open note only
+    // writes its latest text first.
+    const QStringList unsaved = m_fileWork.SaveOpenNotes();
     QString error;
     m_failed = !TBackupWriter::CreateBackup(m_data.FilesAndPaths.DatabaseFile, target, &error);
-    const Database::OpenResult reopened =
-            m_fileWork.ReconnectAfterFileWork(TFileWork::Mode::SameFile);
     cursor.end();
     if (owner)
         owner->repaint();
 
-    if (reopened.status != Database::OpenStatus::Opened) {
-        m_prompt.error(owner, captions("CPT_ERROR", "Error"),
-                       messages("MSG_DATABASEOPENERROR",
-                                "An error occured while opening the database file!")
-                               + QStringLiteral("\n\n") + reopened.error);
-        return;
-    }
     if (m_failed) {
         // Told, where the program once kept quiet: the user must not believe
         // a backup exists that does not.
@@ -127,6 +155,20 @@ void TBackupCommands::CreateBackup(QWidget *owner)
                 messages("MSG_BACKUPCREATEERROR", "An error occured while creating the backup.")
                         + QStringLiteral("\n\n") + QDir::toNativeSeparators(target)
                         + QStringLiteral("\n") + error);
+        return;
+    }
+    if (!unsaved.isEmpty()) {
+        // The archive holds what the database holds: a note that could not
+        // be written is in it as it was last saved, and the user must know.
+        m_prompt.warning(owner, captions("CPT_WARNING", "Warning"),
+                         messages("MSG_BACKUPWITHOUTUNSAVED",
+                                  "The backup was created, but the latest changes of these notes "
+                                  "could not be saved and are not in it:")
+                                 + QStringLiteral("\n\n") + noteList(unsaved)
+                                 + QStringLiteral("\n\n")
+                                 + messages("MSG_BACKUPUNSAVEDSTAYOPEN",
+                                            "These notes stay open with their text. Create the "
+                                            "backup again once they can be saved."));
         return;
     }
     m_prompt.notice(owner, captions("CPT_INFO", "Information"),
@@ -281,7 +323,8 @@ TBackupCommands::replaceDatabase(QWidget *owner, const QString &checkedFile, QSt
     }
     SyncFolderToDisk(paths.DataFolder);
 
-    const Database::OpenResult opened = m_fileWork.ReconnectAfterFileWork(TFileWork::Mode::NewFile);
+    const Database::OpenResult opened = m_fileWork.ReconnectAfterFileWork(
+            TFileWork::Mode::NewFile, [this, owner] { reviewDueActions(owner); });
     if (opened.status != Database::OpenStatus::Opened) {
         // The checked file is given up: the database in use stays the one
         // the user had.
@@ -291,6 +334,64 @@ TBackupCommands::replaceDatabase(QWidget *owner, const QString &checkedFile, QSt
         return Replaced::CannotOpen;
     }
     return Replaced::Done;
+}
+
+void TBackupCommands::reviewDueActions(QWidget *owner)
+{
+    // A backup may come from anywhere. Its reminders that are due already
+    // would fire within the minute: programs run and mail goes out from the
+    // user's own account without a word. The user sees them first: all that
+    // the first pass, with the next minute, would fire.
+    const QString firstPass = m_clock.now().addSecs(60).toString(QStringLiteral("yyyyMMddHHmm"));
+    TTasksStore tasks(m_data.connection());
+    const std::optional<QList<TTaskRow>> due = tasks.rowsDueBy(firstPass);
+    if (!due)
+        return;
+    TNotesStore notes(m_data.connection());
+    QList<TTaskRow> acting;
+    QStringList lines;
+    for (const TTaskRow &row : *due) {
+        const bool program = row.DoExecProgram && !row.ExecProgram.trimmed().isEmpty();
+        if (row.Executed || (!program && !row.DoSendEMail) || !isTaskMinute(row.TaskDateTime)
+            || !notes.exists(row.UniqueID))
+            continue;
+        acting << row;
+        if (program)
+            lines << QStringLiteral("\u2022 ")
+                            + messages("MSG_DUEACTIONRUN", "Run: %1")
+                                      .arg(row.ExecProgram.trimmed());
+        if (row.DoSendEMail)
+            lines << QStringLiteral("\u2022 ")
+                            + messages("MSG_DUEACTIONMAIL", "Send the note by e-mail to: %1")
+                                      .arg(row.EMailTo.trimmed());
+    }
+    if (acting.isEmpty())
+        return;
+    constexpr int MaxListed = 12;
+    if (lines.size() > MaxListed) {
+        const qsizetype more = lines.size() - MaxListed;
+        lines = lines.mid(0, MaxListed);
+        lines << messages("MSG_ANDMORE", "and %1 more").arg(more);
+    }
+    const bool run = m_prompt.question(
+            owner, captions("CPT_CONFIRM", "Confirm"),
+            messages("MSG_RESTOREDDUEACTIONS",
+                     "Reminders of the restored notes are due already. As they fire now, they "
+                     "will:")
+                    + QStringLiteral("\n\n") + lines.join(u'\n') + QStringLiteral("\n\n")
+                    + messages("MSG_RUNRESTOREDACTIONS",
+                               "Run these programs and send these e-mails? With No, these "
+                               "reminders only show their notes."));
+    if (run)
+        return;
+    for (TTaskRow row : std::as_const(acting)) {
+        row.DoExecProgram = false;
+        row.DoSendEMail = false;
+        // A row that cannot be changed goes whole: its popup is lost rather
+        // than its program run against the user's answer.
+        if (!tasks.update(row))
+            tasks.deleteRow(row.rowId);
+    }
 }
 
 void TBackupCommands::reconnectSameFile(QWidget *owner)

@@ -37,6 +37,10 @@ private:
     // use.
     Replaced replaceDatabase(QWidget *owner, const QString &checkedFile, QString *openError);
     void reconnectSameFile(QWidget *owner);
+    // After a restore, before any reminder can fire: the restored reminders
+    // that are due already and would run a program or send e-mail are
+    // listed, and with No they keep only their popups.
+    void reviewDueActions(QWidget *owner);
 
     TData &m_data;
     TFileWork &m_fileWork;

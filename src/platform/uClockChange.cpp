@@ -1,6 +1,7 @@
 #include "uClockChange.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdint>
@@ -10,34 +11,28 @@
 
 namespace {
 constexpr std::chrono::seconds DefaultArmAhead = std::chrono::hours(24 * 365 * 10);
-}
+// A burst is drained in one go, but a descriptor that never stops being
+// readable must not hold the event loop.
+constexpr int MaxEventsPerWakeUp = 1000;
+} // namespace
 
-TClockChange::TClockChange(QObject *parent) : TClockChange(DefaultArmAhead, parent) { }
+// --- The kernel's timer -----------------------------------------------------
 
-TClockChange::TClockChange(std::chrono::seconds armAhead, QObject *parent)
-    : QObject(parent), m_armAhead(armAhead)
+TRealTimeClockTimer::TRealTimeClockTimer(std::chrono::seconds armAhead) : m_armAhead(armAhead)
 {
     m_fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (m_fd < 0)
-        return;
-    if (!arm()) {
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-    }
-    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TClockChange::onReadable);
 }
 
-TClockChange::~TClockChange()
+TRealTimeClockTimer::~TRealTimeClockTimer()
 {
-    delete m_notifier;
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-bool TClockChange::arm()
+bool TRealTimeClockTimer::arm()
 {
+    if (m_fd < 0)
+        return false;
     timespec now = {};
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
         return false;
@@ -48,7 +43,20 @@ bool TClockChange::arm()
             == 0;
 }
 
-qint64 TClockChange::secondsUntilExpiry() const
+IClockTimer::Event TRealTimeClockTimer::take()
+{
+    if (m_fd < 0)
+        return Event::None;
+    std::uint64_t expirations = 0;
+    const ssize_t got = ::read(m_fd, &expirations, sizeof expirations);
+    if (got == ssize_t(sizeof expirations))
+        return Event::Expired;
+    if (got < 0 && errno == ECANCELED)
+        return Event::ClockSet;
+    return Event::None;
+}
+
+qint64 TRealTimeClockTimer::secondsUntilExpiry() const
 {
     if (m_fd < 0)
         return -1;
@@ -59,16 +67,63 @@ qint64 TClockChange::secondsUntilExpiry() const
     return timer.it_value.tv_sec;
 }
 
+// --- The watch --------------------------------------------------------------
+
+TClockChange::TClockChange(QObject *parent)
+    : TClockChange(std::make_unique<TRealTimeClockTimer>(DefaultArmAhead), DefaultSettle, parent)
+{
+}
+
+TClockChange::TClockChange(std::unique_ptr<IClockTimer> timer, std::chrono::milliseconds settle,
+                           QObject *parent)
+    : QObject(parent), m_timer(std::move(timer))
+{
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(settle);
+    connect(m_settle, &QTimer::timeout, this, &TClockChange::clockChanged);
+    if (m_timer->fd() < 0 || !m_timer->arm())
+        return;
+    m_watching = true;
+    m_notifier = new QSocketNotifier(m_timer->fd(), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TClockChange::onReadable);
+}
+
+TClockChange::~TClockChange()
+{
+    // The notifier goes before the descriptor it watches.
+    delete m_notifier;
+}
+
+qint64 TClockChange::secondsUntilExpiry() const
+{
+    return m_watching ? m_timer->secondsUntilExpiry() : -1;
+}
+
+bool TClockChange::isSettling() const
+{
+    return m_settle->isActive();
+}
+
 void TClockChange::onReadable()
 {
-    std::uint64_t expirations = 0;
-    const ssize_t got = ::read(m_fd, &expirations, sizeof expirations);
-    if (got < 0 && errno == EAGAIN)
+    bool clockWasSet = false;
+    bool any = false;
+    for (int n = 0; n < MaxEventsPerWakeUp; ++n) {
+        const IClockTimer::Event event = m_timer->take();
+        if (event == IClockTimer::Event::None)
+            break;
+        any = true;
+        clockWasSet = clockWasSet || event == IClockTimer::Event::ClockSet;
+    }
+    if (!any)
         return;
-    const bool clockWasSet = got < 0 && errno == ECANCELED;
     // Either way the timer is no longer armed: a cancelled timer stays
     // cancelled, and an expired one has no interval.
-    arm();
-    if (clockWasSet)
-        emit clockChanged();
+    m_timer->arm();
+    // The first set of a burst starts the wait; the others join it. The
+    // timer is not restarted, so sets that never stop still cost one
+    // report per settle time.
+    if (clockWasSet && !m_settle->isActive())
+        m_settle->start();
 }

@@ -1,6 +1,18 @@
 #include "uFileDialogs.h"
 
 #include <QFileDialog>
+#include <QPointer>
+
+QString FileDialogs::runAndDelete(QFileDialog *dialog)
+{
+    const QPointer<QFileDialog> guard(dialog);
+    const int result = dialog->exec();
+    if (!guard)
+        return QString();
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog;
+    return result == QDialog::Accepted && !chosen.isEmpty() ? chosen.constFirst() : QString();
+}
 
 namespace {
 // A desktop's own file dialog is a window of another toolkit: it is kept

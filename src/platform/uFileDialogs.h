@@ -2,7 +2,16 @@
 
 #include <QString>
 
+class QFileDialog;
 class QWidget;
+
+namespace FileDialogs {
+// Runs a file dialog made with new and deletes it; the chosen file or
+// folder, empty when cancelled. A dialog owned by a window that is destroyed
+// while it is open (a note closed by a hide pass) goes with its owner and
+// answers as cancelled.
+QString runAndDelete(QFileDialog *dialog);
+} // namespace FileDialogs
 
 // The file dialogs the program offers, behind an interface so that tests can
 // answer them. An empty result is a cancelled dialog. The filter is in Qt's

@@ -3,6 +3,7 @@
 #include "uClock.h"
 #include "uColourThemes.h"
 #include "uData.h"
+#include "uFileDialogs.h"
 #include "uLanguage.h"
 #include "uQtPrompt.h"
 #include "uSettings.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimeEdit>
@@ -52,7 +54,10 @@ TfrmReminderDialog::TfrmReminderDialog(TData &data, TClock &clock, const QString
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_chooseFile = [](QWidget *parent, const QString &startFolder) {
-        return QFileDialog::getOpenFileName(parent, QString(), startFolder);
+        auto *dialog = new QFileDialog(parent, QString(), startFolder);
+        dialog->setObjectName(QStringLiteral("dlgProgramFile"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        return FileDialogs::runAndDelete(dialog);
     };
 
     // Top part: when, and what happens.
@@ -145,6 +150,9 @@ TfrmReminderDialog::TfrmReminderDialog(TData &data, TClock &clock, const QString
     connect(m_btnSelect, &QPushButton::clicked, this, &TfrmReminderDialog::btnSelectClick);
     connect(m_chkExecProgram, &QCheckBox::toggled, this, [this] { updateParts(m_chkExecProgram); });
     connect(m_chkSendEmail, &QCheckBox::toggled, this, [this] { updateParts(m_chkSendEmail); });
+    // The reminder shown is a row of the database that a restore replaced:
+    // OK must not write it into the restored one.
+    connect(&m_data, &TData::databaseReplaced, this, &QDialog::reject);
 
     // Opening: the address book, the stored reminder, the note's subject.
     m_lastAddress = m_data.settings().text(TSetting::ReminderLastAddress);
@@ -285,8 +293,13 @@ void TfrmReminderDialog::updateParts(QCheckBox *changed)
 
 void TfrmReminderDialog::btnSelectClick()
 {
-    const QString chosen = m_chooseFile ? m_chooseFile(this, programFolder()) : QString();
-    if (!chosen.isEmpty())
+    // The dialog goes with its note, which may close while the file dialog
+    // is open; nothing of it is used after the file dialog unless it is
+    // still there.
+    const QPointer<TfrmReminderDialog> self(this);
+    const FileChooser choose = m_chooseFile;
+    const QString chosen = choose ? choose(this, programFolder()) : QString();
+    if (self && !chosen.isEmpty())
         m_edtExecProgram->setText(QDir::toNativeSeparators(chosen));
 }
 
@@ -305,6 +318,13 @@ void TfrmReminderDialog::btnOKClick()
         m_prompt->error(
                 this, text("captions", "CPT_ERROR", "Error"),
                 text("messages", "MSG_REMINDERNOTSAVED", "The reminder could not be saved."));
+        return;
+    case TReminderRecords::SaveResult::FiredMeanwhile:
+        // The user keeps the form; OK now sets it as a new reminder.
+        m_prompt->notice(this, text("captions", "CPT_INFO", "Information"),
+                         text("messages", "MSG_REMINDERFIREDMEANWHILE",
+                              "This reminder went off while this window was open. Click OK to "
+                              "set it again, or Cancel to leave it."));
         return;
     case TReminderRecords::SaveResult::Saved:
         break;

@@ -137,8 +137,19 @@ TReminderRecords::SaveResult TReminderRecords::save(TReminderForm &form)
         if (form.execProgram)
             row.ExecProgram = form.program;
         if (m_found) {
-            if (!tasks.update(row))
+            const std::optional<bool> written = tasks.updateUnfired(row);
+            if (!written)
                 return fail(tasks.lastError());
+            if (!*written) {
+                // The reminder went off while the dialog was open (the
+                // reminder thread took the row first). Nothing is saved; the
+                // next save sets the form as a new reminder.
+                transaction.rollback();
+                m_found.reset();
+                m_hasTask = false;
+                m_error = TStoreError::None;
+                return SaveResult::FiredMeanwhile;
+            }
         } else {
             if (!tasks.append(row))
                 return fail(tasks.lastError());

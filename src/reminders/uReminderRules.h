@@ -54,6 +54,9 @@ public:
         Saved,
         BadAddress, // e-mail is on and the address fails the check: nothing saved
         StoreFailed, // the database refused: nothing saved
+        // The reminder fired while the form was open: nothing saved; saving
+        // again sets the form as a new reminder.
+        FiredMeanwhile,
     };
     // Saves the form (the program action is switched off in the form when
     // its text is blank) and tells whether the note now has a reminder.

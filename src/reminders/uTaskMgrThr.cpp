@@ -11,10 +11,13 @@
 #include "uWorkerConnection.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QDeadlineTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+
+#include <algorithm>
 
 QStringList NoteBodyLines(const QByteArray &noteData)
 {
@@ -79,8 +82,11 @@ void TTaskManager::updatePending(const QString &passTime)
     TTasksStore tasks(m_connection);
     const std::optional<QStringList> waiting =
             tasks.unfiredTimesBetween(passTime, passTime.left(10) + QStringLiteral("59"));
-    if (!waiting)
+    if (!waiting) {
+        // Unknown whether a reminder waits this hour: look again next minute.
+        m_run.TasksChanged = true;
         return;
+    }
     for (const QString &time : *waiting) {
         if (!ReminderRules::ParseTaskDateTime(time))
             continue;
@@ -97,8 +103,18 @@ void TTaskManager::TaskPass()
     m_pendingHour = m_pendingTen = false;
 
     TTasksStore tasks(m_connection);
-    if (!tasks.hasAny())
+    const std::optional<bool> any = tasks.anyRow();
+    if (!any) {
+        // The table could not be read: try again at the next minute rather
+        // than when the hour turns.
+        m_run.TasksChanged = true;
         return;
+    }
+    if (!*any) {
+        if (!retryFiredRows())
+            m_run.TasksChanged = true;
+        return;
+    }
     if (stopping())
         return;
     if (m_run.ShowingNotes || m_run.HidingNotes || m_run.RemindersOnHold()) {
@@ -106,6 +122,8 @@ void TTaskManager::TaskPass()
         return;
     }
     const QString passTime = m_current;
+    if (!retryFiredRows())
+        m_run.TasksChanged = true;
     updatePending(passTime);
 
     const std::optional<QList<TTaskRow>> due = tasks.rowsDueBy(passTime);
@@ -115,58 +133,167 @@ void TTaskManager::TaskPass()
         m_run.TasksChanged = true;
         return;
     }
-    for (TTaskRow row : *due) {
+    for (const TTaskRow &row : *due) {
         if (stopping())
             break;
         // A due time that is not twelve digits is no minute at all: the row
         // stays as it is and is never fired.
         if (!ReminderRules::ParseTaskDateTime(row.TaskDateTime))
             continue;
-        if (!row.Executed) {
-            FireTask(row);
-            // The row goes at once (one write instead of marking it fired and
-            // then deleting it); should the delete fail, it is marked, and the
-            // next pass or start-up removes it. A reminder fires once.
-            if (!tasks.deleteRow(row.rowId))
-                tasks.markExecuted(row.rowId);
-            m_clock.sleepMs(FiredPauseMs);
+        const QString what = occurrence(row);
+        if (std::any_of(m_fired.cbegin(), m_fired.cend(), [&](const TFiredRow &fired) {
+                return fired.rowId == row.rowId && !fired.rowGone
+                        && (row.Executed || fired.occurrence == what);
+            }))
+            continue; // fired already; retryFiredRows() keeps trying to remove it
+        if (row.Executed) {
+            removeFiredRow(row, true);
             continue;
         }
-        tasks.deleteRow(row.rowId);
+        switch (FireTask(row)) {
+        case TFireResult::Fired:
+            removeFiredRow(m_firedRow, m_firedFlagCleared);
+            m_clock.sleepMs(FiredPauseMs);
+            break;
+        case TFireResult::NoteGone:
+            removeFiredRow(row, true);
+            break;
+        case TFireResult::LeftForLater:
+            m_run.TasksChanged = true;
+            break;
+        case TFireResult::OnHold:
+            m_run.TasksChanged = true;
+            return;
+        }
     }
 }
 
-void TTaskManager::FireTask(const TTaskRow &task)
+QString TTaskManager::occurrence(const TTaskRow &row)
+{
+    // What the user set: the same row edited into another reminder is a new
+    // occurrence and fires in its turn.
+    return QStringList { row.UniqueID,
+                         row.TaskDateTime,
+                         QString::number(int(row.DoRemind) | int(row.DoSendEMail) << 1
+                                         | int(row.DoExecProgram) << 2),
+                         row.EMailTo,
+                         row.EMailSubject,
+                         row.ExecProgram }
+            .join(QChar(0));
+}
+
+void TTaskManager::removeFiredRow(const TTaskRow &row, bool flagCleared)
+{
+    // The row goes at once (it was marked fired as it was taken); should the
+    // delete fail, it is remembered for this run and the next minute tries
+    // again. A reminder fires once.
+    TTasksStore tasks(m_connection);
+    const bool deleted = tasks.deleteRow(row.rowId);
+    if (deleted && flagCleared)
+        return;
+    m_fired.append({ row.rowId, occurrence(row), row.UniqueID, deleted, flagCleared });
+    m_run.TasksChanged = true;
+}
+
+bool TTaskManager::retryFiredRows()
+{
+    TTasksStore tasks(m_connection);
+    TNotesStore notes(m_connection);
+    for (auto it = m_fired.begin(); it != m_fired.end();) {
+        if (!it->rowGone) {
+            const std::optional<TTaskRow> stored = tasks.rowById(it->rowId);
+            if (!stored && tasks.lastError() != TStoreError::None) {
+                ++it;
+                continue;
+            }
+            // Removed by someone else, or edited into another reminder: no
+            // longer this occurrence, and its flag is no longer ours either.
+            if (!stored || (!stored->Executed && occurrence(*stored) != it->occurrence)) {
+                it = m_fired.erase(it);
+                continue;
+            }
+            if (!tasks.deleteRow(it->rowId)) {
+                ++it;
+                continue;
+            }
+            it->rowGone = true;
+        }
+        if (!it->flagCleared) {
+            // Unless the note has a new reminder by now.
+            const std::optional<TTaskRow> newer = tasks.findByNote(it->uniqueId);
+            if (newer || tasks.lastError() != TStoreError::None
+                || !notes.setHasTask(it->uniqueId, false)) {
+                if (newer)
+                    it = m_fired.erase(it);
+                else
+                    ++it;
+                continue;
+            }
+        }
+        it = m_fired.erase(it);
+    }
+    return m_fired.isEmpty();
+}
+
+TTaskManager::TFireResult TTaskManager::FireTask(const TTaskRow &task)
 {
     if (stopping())
-        return;
+        return TFireResult::LeftForLater;
     m_run.TaskFiring = true;
     const bool locked = m_run.tryLockNotesPass();
+    const auto unlock = qScopeGuard([&] {
+        if (locked)
+            m_run.NotesPassLock.unlock();
+    });
 
     TNotesStore notes(m_connection);
     const std::optional<TNoteRow> note = notes.readRow(task.UniqueID);
-    if (note) {
-        notes.setHasTask(task.UniqueID, false);
-        if (note->HasTask) {
-            int count = m_run.TaskNoteCount.load();
-            while (count > 0 && !m_run.TaskNoteCount.compare_exchange_weak(count, count - 1)) { }
-        }
-        // The order is fixed: program, popup, e-mail.
-        const QString program = task.ExecProgram.trimmed();
-        if (task.DoExecProgram && !program.isEmpty() && m_actions.execProgram)
-            m_actions.execProgram(program);
-        if (task.DoRemind && m_actions.popupNote) {
-            m_actions.popupNote(task.UniqueID);
-            m_clock.sleepMs(PopupPauseMs);
-        }
-        if (task.DoSendEMail && m_actions.sendEMail) {
-            const QString body = NoteBodyLines(note->RVFData).join(u'\n');
-            m_actions.sendEMail(task.EMailTo, task.EMailSubject, body);
-            m_clock.sleepMs(MailPauseMs);
-        }
+    if (!note) {
+        // Only a note that is really gone makes the task an orphan; one that
+        // could not be read now is tried again at the next pass.
+        return notes.lastError() == TStoreError::None ? TFireResult::NoteGone
+                                                      : TFireResult::LeftForLater;
     }
-    if (locked)
-        m_run.NotesPassLock.unlock();
+    // The pass read its rows before firing the ones before this; a window
+    // that works on the database may have opened since.
+    if (m_run.ShowingNotes || m_run.HidingNotes || m_run.RemindersOnHold())
+        return TFireResult::OnHold;
+
+    TTasksStore tasks(m_connection);
+    m_firedRow = task;
+    const std::optional<bool> taken = tasks.claimForFiring(task);
+    if (taken && !*taken)
+        return TFireResult::LeftForLater; // edited or removed since it was read
+    if (taken) {
+        // The row as the dialog may have left it just before it was taken.
+        if (const std::optional<TTaskRow> stored = tasks.rowById(task.rowId))
+            m_firedRow = *stored;
+    }
+    // A row that could not be marked (a full disk) still fires: the pass
+    // remembers it, so it fires once.
+    m_firedFlagCleared = notes.setHasTask(task.UniqueID, false);
+    if (note->HasTask) {
+        int count = m_run.TaskNoteCount.load();
+        while (count > 0 && !m_run.TaskNoteCount.compare_exchange_weak(count, count - 1)) { }
+    }
+    if (m_actions.reminderFired)
+        m_actions.reminderFired(task.UniqueID);
+
+    // The order is fixed: program, popup, e-mail.
+    const TTaskRow &row = m_firedRow;
+    const QString program = row.ExecProgram.trimmed();
+    if (row.DoExecProgram && !program.isEmpty() && m_actions.execProgram)
+        m_actions.execProgram(program);
+    if (row.DoRemind && m_actions.popupNote) {
+        m_actions.popupNote(row.UniqueID);
+        m_clock.sleepMs(PopupPauseMs);
+    }
+    if (row.DoSendEMail && m_actions.sendEMail) {
+        const QString body = NoteBodyLines(note->RVFData).join(u'\n');
+        m_actions.sendEMail(row.EMailTo, row.EMailSubject, body);
+        m_clock.sleepMs(MailPauseMs);
+    }
+    return TFireResult::Fired;
 }
 
 // --- TTaskManagerThread -------------------------------------------------------
@@ -194,6 +321,18 @@ TTaskManagerThread::TTaskManagerThread(const QString &databaseFile, TRunState &r
                             popup(uniqueId);
                     },
                     Qt::BlockingQueuedConnection);
+        };
+    }
+    if (m_actions.reminderFired) {
+        auto fired = m_actions.reminderFired;
+        m_actions.reminderFired = [this, fired](const QString &uniqueId) {
+            QMetaObject::invokeMethod(
+                    this,
+                    [this, fired, uniqueId] {
+                        if (!m_stop)
+                            fired(uniqueId);
+                    },
+                    Qt::QueuedConnection);
         };
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "uStoreConnection.h"
+#include "uTasksStore.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSemaphore>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,6 @@
 
 class TClock;
 class TRunState;
-struct TTaskRow;
 
 // What a firing reminder does besides changing its rows. Each may be empty.
 struct TTaskActions
@@ -27,6 +28,10 @@ struct TTaskActions
     std::function<void(const QString &uniqueId)> popupNote;
     // Sends the note's text by e-mail without a status window.
     std::function<void(const QString &to, const QString &subject, const QString &body)> sendEMail;
+    // The note's reminder has fired (its HasTask is down): an open note
+    // drops its reminder icon, also when the reminder pops nothing up. The
+    // thread hands it to the user-interface thread and does not wait.
+    std::function<void(const QString &uniqueId)> reminderFired;
 };
 
 // The stored text of a note as the lines of an e-mail (see NoteTextRuns).
@@ -52,8 +57,17 @@ public:
     bool poll();
 
     void TaskPass();
-    // Fires one task row that has not fired yet.
-    void FireTask(const TTaskRow &task);
+
+    enum class TFireResult {
+        Fired, // the actions ran; the row is to go
+        NoteGone, // no such note: the row goes without any action
+        LeftForLater, // the note could not be read, or the row changed meanwhile
+        OnHold, // a window that works on the database opened meanwhile
+    };
+    // Fires one task row that has not fired yet. The row is taken in the
+    // database first (marked fired while it is still the row that was read),
+    // so the reminder dialog and the firing never both act on it.
+    TFireResult FireTask(const TTaskRow &task);
 
     bool pendingThisHour() const { return m_pendingHour; }
     bool pendingThisTenMinutes() const { return m_pendingTen; }
@@ -66,6 +80,12 @@ public:
 private:
     bool stopping() const;
     void updatePending(const QString &passTime);
+    // Removes a row that has fired; a row the database keeps (the delete
+    // failed) is remembered so that it never fires again in this run.
+    void removeFiredRow(const TTaskRow &row, bool flagCleared);
+    // Writes again what a firing could not write; true when nothing is left.
+    bool retryFiredRows();
+    static QString occurrence(const TTaskRow &row);
 
     TStoreConnection m_connection;
     TRunState &m_run;
@@ -75,6 +95,21 @@ private:
     QString m_current;
     bool m_pendingHour = false;
     bool m_pendingTen = false;
+
+    // Rows that fired in this run but are still stored because their delete
+    // failed (a full disk): one occurrence never fires twice.
+    struct TFiredRow
+    {
+        qint64 rowId = 0;
+        QString occurrence;
+        QString uniqueId;
+        bool rowGone = false;
+        bool flagCleared = false;
+    };
+    QList<TFiredRow> m_fired;
+    // What the last FireTask fired (the row as read when it was taken).
+    TTaskRow m_firedRow;
+    bool m_firedFlagCleared = false;
 };
 
 // The reminder thread: one per run, stopped and started again around a

@@ -155,6 +155,19 @@ TfrmRecycleBin::TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGrou
     connect(general_NotesToKeepInRecycleBin, &QSpinBox::valueChanged, this,
             [this](int value) { m_data.GeneralSettings.NotesToKeepInRecycleBin = quint16(value); });
     connect(Grid, &QTreeWidget::currentItemChanged, this, [this] { showPreview(); });
+    // A note deleted while the window is open, a trim, or another window
+    // emptying the bin: the list always shows what the table holds.
+    connect(&m_records, &TNoteRecords::recycledChanged, this, &TfrmRecycleBin::reloadList);
+
+    // A restore put another database in place: a row ID of the old list may
+    // name another note now, so the list and the preview are read again
+    // before Restore or Delete can act on them.
+    connect(&m_data, &TData::databaseReplaced, this, [this] {
+        Grid->clear();
+        m_previewGroup = -1;
+        reloadList();
+        showPreview();
+    });
 
     Timer1.setSingleShot(true);
     Timer1.setInterval(PreviewDelayMs);
@@ -228,6 +241,17 @@ void TfrmRecycleBin::setButtons()
 void TfrmRecycleBin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Given back while the window was minimised or on another desktop.
+    if (!m_hold.holding())
+        m_hold = m_data.run().holdReminders();
+    if (event->spontaneous()) {
+        // Back on screen: the list, its focus and the number stay as the
+        // user left them; the preview is filled if it had not been yet.
+        if (!m_previewBound)
+            Timer1.start();
+        DBRichViewEdit->viewport()->update();
+        return;
+    }
     // The stored number is at most 30 already; a value set in memory by an
     // older window is clamped the same way.
     general_NotesToKeepInRecycleBin->setValue(
@@ -290,21 +314,23 @@ void TfrmRecycleBin::btnRestoreClick()
     const qint64 id = focusedId();
     if (id == 0)
         return;
+    bool ok = false;
     {
         TBusyCursor busy;
         // On failure the note stays in the bin, nothing else changed.
-        m_records.RestoreRecycledNote(id);
+        ok = m_records.RestoreRecycledNote(id);
     }
-    reloadList();
+    // A change of the bin lists it again by itself.
+    if (!ok)
+        reloadList();
 }
 
 void TfrmRecycleBin::btnDeleteClick()
 {
     TBusyCursor busy;
     const qint64 id = focusedId();
-    if (id != 0)
-        m_records.DeleteRecycledNote(id);
-    reloadList();
+    if (id == 0 || !m_records.DeleteRecycledNote(id))
+        reloadList();
 }
 
 void TfrmRecycleBin::btnEmptyClick()
@@ -319,9 +345,9 @@ void TfrmRecycleBin::btnEmptyClick()
 void TfrmRecycleBin::emptyBin()
 {
     TBusyCursor busy;
-    if (rowCount() > 0)
-        m_records.EmptyRecycleBin();
-    reloadList();
+    // The table, not the list: rows the list has not shown yet go too.
+    if (!m_records.EmptyRecycleBin())
+        reloadList();
 }
 
 void TfrmRecycleBin::btnCloseClick()
@@ -337,10 +363,12 @@ void TfrmRecycleBin::btnCloseClick()
 
 void TfrmRecycleBin::hideEvent(QHideEvent *event)
 {
-    // Hidden only as it closes (Close, Esc or the close box); it is freed
-    // then.
+    // Out of sight, minimised or on another desktop, the bin does not keep
+    // the reminders waiting; showing it again takes the hold again. The
+    // program hides it only as it closes, and frees it then.
     Timer1.stop();
-    m_previewPicture = QPixmap();
     m_hold.release();
+    if (!event->spontaneous())
+        m_previewPicture = QPixmap();
     QDialog::hideEvent(event);
 }

@@ -66,6 +66,17 @@ TfrmSearch::TfrmSearch(TNoteContext &context, IPrompt &prompt, std::function<int
     // Counts and groups follow the notes: a member count that changed
     // (a note made, moved, deleted or restored) makes the list stale.
     connect(&m_ctx.records, &TNoteRecords::groupCountsChanged, this, &TfrmSearch::markScopesStale);
+    // After a restore the groups and counts are those of another database:
+    // a window on screen shows them at once.
+    connect(&m_ctx.data, &TData::databaseReplaced, this, [this] {
+        markScopesStale();
+        if (!isVisible())
+            return;
+        const int selected = selectedScope().value;
+        RebuildScopeList();
+        if (!selectScope(selected))
+            cbFilter->setCurrentIndex(cbFilter->count() > 0 ? 0 : -1);
+    });
     ApplyTexts();
     // Its size is known before it is first placed in the middle of a screen.
     adjustSize();
@@ -95,6 +106,18 @@ void TfrmSearch::RebuildScopeList()
         cbFilter->addItem(icon, scope.caption, scope.value);
     }
     m_scopesStale = false;
+}
+
+void TfrmSearch::refreshScopeCounts()
+{
+    if (!isVisible()) {
+        markScopesStale();
+        return;
+    }
+    const int picked = cbFilter->currentData().isValid() ? cbFilter->currentData().toInt() : -1;
+    RebuildScopeList();
+    if (picked < 0 || !selectScope(picked))
+        cbFilter->setCurrentIndex(cbFilter->count() > 0 ? 0 : -1);
 }
 
 bool TfrmSearch::selectScope(int value)
@@ -151,6 +174,13 @@ void TfrmSearch::btnShowClick()
 
     if (found && !found->isEmpty()) {
         hide();
+        return;
+    }
+    // A read that failed found nothing, but the notes may well hold the text.
+    if (!found) {
+        m_prompt.warning(this, text("captions", "CPT_SEARCHRESULTS", "Search results"),
+                         text("messages", "MSG_SEARCHFAILED",
+                              "The search failed: the notes could not be read."));
         return;
     }
     m_prompt.notice(this, text("captions", "CPT_SEARCHRESULTS", "Search results"),

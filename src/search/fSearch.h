@@ -39,6 +39,9 @@ public:
     void RebuildScopeList();
     // The list is rebuilt the next time the window is shown.
     void markScopesStale() { m_scopesStale = true; }
+    // The counts of the scopes changed: an open window shows them at once
+    // (keeping the scope the user picked), a hidden one at its next showing.
+    void refreshScopeCounts();
     bool scopesStale() const { return m_scopesStale; }
 
     // Runs the search (the Show button, Enter in the text box).

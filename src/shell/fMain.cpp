@@ -85,10 +85,14 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     // manager while open (the reminders wait, the end of the session closes it).
     m_noteContext.sendEMail = [this](QWidget *owner, const QString &subject,
                                      const QStringList &body) {
-        TfrmSendEMail dialog(m_data, m_prompt, subject, body, owner);
-        m_windows.setWindow(TWindowKind::SendMailDialog, &dialog);
-        dialog.exec();
+        // Made on the heap: the note owns it, and a note closed meanwhile (a
+        // hide pass, the end of the session) takes it along.
+        const QPointer<TfrmSendEMail> dialog =
+                new TfrmSendEMail(m_data, m_prompt, subject, body, owner);
+        m_windows.setWindow(TWindowKind::SendMailDialog, dialog);
+        dialog->exec();
         m_windows.setWindow(TWindowKind::SendMailDialog, nullptr);
+        delete dialog.data();
     };
 
     m_idleTime = new TIdleTime(clock, this);
@@ -217,12 +221,18 @@ void TDudodiRedurMainForm::updateTrayHint()
 
 // --- Control Panel ----------------------------------------------------------
 
-void TDudodiRedurMainForm::PopUpControlPanel(const QPoint &at)
+void TDudodiRedurMainForm::PopUpControlPanel(const QPoint &at, const QRect &icon)
 {
     if (!m_panel)
         return;
     m_menuMayPop = false;
-    m_panel->popUpAt(PositionPopup(at, m_panel->width(), m_panel->height()));
+    const QRect anchor = icon.isEmpty() ? QRect(at, QSize(0, 0)) : icon;
+    QScreen *screen = QGuiApplication::screenAt(icon.isEmpty() ? at : icon.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect whole = screen ? screen->geometry() : QRect();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    m_panel->popUpAt(PositionPopup(anchor, m_panel->size(), whole, available));
 }
 
 void TDudodiRedurMainForm::TrayIconClicked(const QPoint &at)
@@ -233,8 +243,10 @@ void TDudodiRedurMainForm::TrayIconClicked(const QPoint &at)
         m_panel->close();
         return;
     }
+    // The icon's own rectangle, where the tray tells it, keeps the panel
+    // off the icon and off the tray bar.
     if (m_menuMayPop)
-        PopUpControlPanel(at);
+        PopUpControlPanel(at, m_tray ? m_tray->geometry() : QRect());
 }
 
 void TDudodiRedurMainForm::TrayIconRightPressed(const QPoint &at)
@@ -622,13 +634,26 @@ void TDudodiRedurMainForm::PopupRemindedNote(const QString &uniqueId)
     NoteWindows::openRestored(m_noteContext, uniqueId);
 }
 
+void TDudodiRedurMainForm::ReminderFired(const QString &uniqueId)
+{
+    if (INoteWindow *note = NoteRegistry::findNote(uniqueId))
+        note->NoteNotify(TNoteNotify::HideReminderIcon);
+    if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
+        search->refreshScopeCounts();
+}
+
 void TDudodiRedurMainForm::OpenReminderDialog(QWidget *note, const QString &uniqueId,
                                               const QString &subject)
 {
     const QPointer<TfrmReminderDialog> dialog =
             new TfrmReminderDialog(m_data, m_clock, uniqueId, subject, note, &m_prompt);
     m_windows.setWindow(TWindowKind::ReminderDialog, dialog);
-    dialog->exec();
+    const int result = dialog->exec();
+    // "With reminder (n)" of the search window counts the saved reminder.
+    if (result == QDialog::Accepted) {
+        if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
+            search->refreshScopeCounts();
+    }
     // Gone already when its note was closed meanwhile.
     delete dialog.data();
 }

@@ -102,7 +102,9 @@ public:
     void TrayIconClicked(const QPoint &at);
     void TrayIconRightPressed(const QPoint &at);
     void TrayIconDoubleClicked();
-    void PopUpControlPanel(const QPoint &at);
+    // Beside the tray icon when its rectangle is known (icon), else at the
+    // pointer; within the free area of the screen either way.
+    void PopUpControlPanel(const QPoint &at, const QRect &icon = QRect());
 
     // A second start asked this instance to come forward.
     void OnHandOver();
@@ -117,6 +119,9 @@ public:
     // A reminder fired for the note: beep when set, then its open window is
     // activated with its reminder icon hidden, or its window is opened.
     void PopupRemindedNote(const QString &uniqueId);
+    // A reminder fired (with or without a popup): an open note drops its
+    // reminder icon and the search window's counts are out of date.
+    void ReminderFired(const QString &uniqueId);
     // The note's "Reminder" command: the dialog, modal, owned by the note.
     void OpenReminderDialog(QWidget *note, const QString &uniqueId, const QString &subject);
     // What the beep step does; the reminder sound unless a test records it.

@@ -1,15 +1,22 @@
 #include "uFileWorkHost.h"
 
 #include "fMain.h"
+#include "fNote.h"
 #include "fTrayMenu.h"
 #include "uData.h"
 #include "uLanguage.h"
+#include "uNoteEditor.h"
 #include "uNoteRecords.h"
 #include "uNoteRegistry.h"
 #include "uNoteWindow.h"
 #include "uSkinsAndGroupsData.h"
 
+#include <QDialog>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 // A closed note lingers in the registry until its deferred deletion: only
@@ -24,6 +31,26 @@ QList<INoteWindow *> openNotes()
     }
     return open;
 }
+
+// Deletes the windows of closed notes now rather than when the event loop
+// gets to them: a note whose old window is still registered would not open
+// again. Their rows are written. A hidden window is a closed one if it was
+// open (on the screen before, or its creation finished); a window with a
+// dialog still on the screen (in its modal loop, further down the stack) is
+// left to the event loop.
+void deleteClosedNotes(const QList<QWidget *> &wereOpen = {})
+{
+    for (INoteWindow *note : NoteRegistry::all()) {
+        auto *window = dynamic_cast<TfrmNote *>(note);
+        if (!window || window->isVisible()
+            || !(window->creationFinished() || wereOpen.contains(window)))
+            continue;
+        const QList<QDialog *> dialogs = window->findChildren<QDialog *>();
+        if (std::none_of(dialogs.cbegin(), dialogs.cend(),
+                         [](const QDialog *dialog) { return dialog->isVisible(); }))
+            delete window;
+    }
+}
 } // namespace
 
 TFileWorkHost::TFileWorkHost(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
@@ -34,6 +61,12 @@ TFileWorkHost::TFileWorkHost(TData &data, TNoteRecords &records, TSkinsAndGroups
 
 bool TFileWorkHost::closeNotesForFileWork(bool closeKeptNotes)
 {
+    m_openBefore.clear();
+    QList<QWidget *> windows;
+    for (INoteWindow *note : openNotes()) {
+        m_openBefore << note->uniqueId();
+        windows << dynamic_cast<QWidget *>(note);
+    }
     // Every note's text is on disk before the file is copied or replaced,
     // those that stay open included.
     m_mainForm.SaveNotes();
@@ -44,6 +77,7 @@ bool TFileWorkHost::closeNotesForFileWork(bool closeKeptNotes)
         for (INoteWindow *note : openNotes())
             note->NoteHide();
     }
+    deleteClosedNotes(windows);
     m_keptOpen.clear();
     bool allSaved = true;
     for (INoteWindow *note : openNotes()) {
@@ -76,7 +110,7 @@ void TFileWorkHost::afterStep400()
     DeleteLanguageFiles(m_data.FilesAndPaths);
 }
 
-void TFileWorkHost::reattachOpenNotes()
+void TFileWorkHost::reopenNotes(bool anotherFile, const QStringList &openInFile)
 {
     for (INoteWindow *note : openNotes()) {
         const QString id = note->uniqueId();
@@ -87,4 +121,42 @@ void TFileWorkHost::reattachOpenNotes()
             m_records.SetDontHide(id, true);
     }
     m_keptOpen.clear();
+
+    // Nobody has to look for the notes after a backup or a restore: what
+    // was on the screen comes back, now showing the rows of the file in use.
+    deleteClosedNotes();
+    QStringList toOpen;
+    toOpen.swap(m_openBefore);
+    if (anotherFile) {
+        for (const QString &id : openInFile) {
+            if (!toOpen.contains(id))
+                toOpen << id;
+        }
+        if (m_data.ui().StartupGroupCount != 0)
+            m_mainForm.ShowNotes(QStringLiteral("ONSTARTUP"));
+    }
+    for (const QString &id : std::as_const(toOpen)) {
+        if (NoteRegistry::findNote(id) || !m_records.NoteRowExists(id))
+            continue;
+        NoteWindows::openRestored(m_mainForm.noteContext(), id);
+    }
+}
+
+QStringList TFileWorkHost::saveOpenNotes()
+{
+    m_mainForm.SaveNotes();
+    QStringList unsaved;
+    for (INoteWindow *note : openNotes()) {
+        if (!note->hasUnsavedChanges())
+            continue;
+        // Named by its first line; a locked note's text stays hidden.
+        const auto *window = dynamic_cast<const TfrmNote *>(note);
+        if (window && window->isLocked())
+            unsaved << LangText(QStringLiteral("messages"), QStringLiteral("MSG_LOCKEDNOTE"),
+                                QStringLiteral("(a locked note)"));
+        else
+            unsaved << (window ? window->editor()->document()->firstBlock().text().simplified()
+                               : QString());
+    }
+    return unsaved;
 }

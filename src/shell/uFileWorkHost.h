@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class TData;
 class TNoteRecords;
@@ -24,7 +25,8 @@ public:
     void databaseReplaced() override;
     void loadLanguages() override;
     void afterStep400() override;
-    void reattachOpenNotes() override;
+    void reopenNotes(bool anotherFile, const QStringList &openInFile) override;
+    QStringList saveOpenNotes() override;
 
 private:
     TData &m_data;
@@ -35,4 +37,7 @@ private:
     // The notes left open through the work, and whether each was marked to
     // stay open: the reset of the rows clears both the handle and the mark.
     QHash<QString, bool> m_keptOpen;
+    // The notes that were open when the work began, in the order of the
+    // registry: they open again afterwards.
+    QStringList m_openBefore;
 };

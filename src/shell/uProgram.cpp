@@ -107,6 +107,7 @@ void TProgram::StartReminderThread()
     };
     TDudodiRedurMainForm *form = m_mainForm.get();
     actions.popupNote = [form](const QString &uniqueId) { form->PopupRemindedNote(uniqueId); };
+    actions.reminderFired = [form](const QString &uniqueId) { form->ReminderFired(uniqueId); };
     actions.sendEMail = [this](const QString &to, const QString &subject, const QString &body) {
         if (m_reminderMailer) {
             m_reminderMailer(to, subject, body);

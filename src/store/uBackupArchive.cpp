@@ -39,6 +39,8 @@ public:
         Database::PrepareConnection(db, file);
         if (!db.open())
             m_error = db.lastError().text();
+        else
+            Database::HardenConnection(db);
     }
     ~TJobConnection()
     {

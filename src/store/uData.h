@@ -64,6 +64,13 @@ public:
 
     static constexpr int TargetSchemaVersion = Database::TargetVersion;
 
+signals:
+    // Another database file is in use (a backup was restored): every row a
+    // window read before belongs to the old file. Each open window that
+    // shows rows reads them again, or closes, before the user can act on a
+    // row that is no longer there, or is now another note.
+    void databaseReplaced();
+
 private:
     TRunState m_run;
     TUiState m_ui;

@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -347,6 +350,7 @@ OpenResult OpenDatabase(const QString &connectionName, const QString &rawPath,
     };
     if (!db.open())
         return failWith(db.lastError());
+    HardenConnection(db);
     {
         // Reading the schema catalogue is the first access that fails on a
         // damaged file; nothing has been written yet at this point.
@@ -405,6 +409,25 @@ void PrepareConnection(QSqlDatabase &db, const QString &path)
 {
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+}
+
+bool HardenConnection(QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection)
+        return false;
+    int defensive = 0;
+    int trusted = 1;
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &trusted);
+    QSqlQuery q(db);
+    const bool pragma = q.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    return pragma && defensive == 1 && trusted == 0;
 }
 
 void ApplyPragmas(QSqlDatabase &db)

@@ -76,6 +76,12 @@ void Flush(QSqlDatabase &db);
 // the write-ahead log and synchronous=FULL. Call before open().
 void PrepareConnection(QSqlDatabase &db, const QString &path);
 void ApplyPragmas(QSqlDatabase &db);
+// Run on every connection right after it opens. The file may come from
+// anywhere (a restored or shared backup): its schema is not trusted to run
+// functions with side effects from views or triggers, and SQL cannot change
+// the schema catalogue or otherwise corrupt the file (SQLite's defensive
+// mode). False when the connection could not be set so.
+bool HardenConnection(QSqlDatabase &db);
 
 // Makes a file (and, for the database, its -wal, -shm and -journal files)
 // readable and writable by its owner only, whatever the umask. False when a

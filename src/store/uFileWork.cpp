@@ -37,7 +37,8 @@ bool TFileWork::DisconnectForFileWork(bool closeKeptNotes)
     return notesClosed;
 }
 
-Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode)
+Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode,
+                                                       const std::function<void()> &beforeReminders)
 {
     Database::OpenResult opened = m_data.OpenDatabase(
             mode == Mode::NewFile ? Database::AfterStep400([this] { m_host.afterStep400(); })
@@ -50,11 +51,24 @@ Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode)
         m_host.databaseReplaced();
     m_records.OpenGroupsTable();
     m_records.DeleteExecutedTasks();
+    // A file saved while the program ran holds the window handles of the
+    // notes then open; the reset of the rows clears them.
+    QStringList openInFile;
+    if (mode == Mode::NewFile) {
+        for (const TNotePassRow &row : m_records.PassRows()) {
+            if (row.handle != 0)
+                openInFile << row.id;
+        }
+    }
     m_records.ResetNoteFlags();
     m_records.OpenRecycledTable();
     m_host.loadLanguages();
-    m_host.reattachOpenNotes();
+    if (mode == Mode::NewFile)
+        emit m_data.databaseReplaced();
+    m_host.reopenNotes(mode == Mode::NewFile, openInFile);
     m_clock.sleepMs(SettleMs);
+    if (beforeReminders)
+        beforeReminders();
 
     m_disconnected = false;
     m_data.run().TasksChanged = true;

@@ -4,6 +4,7 @@
 #include "uRunState.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,9 +29,16 @@ public:
     // Upgrade step 400 ran on the restored file: the user's language files
     // go, so the next load copies the shipped ones.
     virtual void afterStep400() = 0;
-    // The notes left open (marked to stay) write their window handle and
-    // their mark back into their rows after the rows were reset.
-    virtual void reattachOpenNotes() = 0;
+    // After the rows were reset: the notes left open (marked to stay) write
+    // their window handle and their mark back into their rows, and the notes
+    // closed for the work open again where their row is still there. With
+    // another file in place, the notes that file marks as open (they were
+    // open when it was saved) and the groups shown at start-up open too, as
+    // a start of the program would open them.
+    virtual void reopenNotes(bool anotherFile, const QStringList &openInFile) = 0;
+    // Every open note writes its latest text now. The notes whose text could
+    // not be written, by the first line they show.
+    virtual QStringList saveOpenNotes() = 0;
 };
 
 // Takes the notes store down for work on the database file and brings it up
@@ -52,6 +60,11 @@ public:
     };
     void addWorker(Worker worker);
 
+    // Every open note saved where it stands, nothing closed and nothing
+    // stopped: a copy of the database taken next holds the latest texts. The
+    // notes whose text could not be written, by their first line.
+    QStringList SaveOpenNotes() { return m_host.saveOpenNotes(); }
+
     // Reminders held, the notes saved and closed, every worker stopped and
     // the database flushed and closed. False when a note could not be saved
     // and closed; the store is down all the same (reconnect it).
@@ -62,9 +75,13 @@ public:
         NewFile = 2, // another database file is in place: opened and upgraded
     };
     // Opens the database, prepares the tables and the counters, loads the
-    // languages, then gives back the reminders and starts the workers. When
-    // the file does not open, the store stays down and nothing restarts.
-    Database::OpenResult ReconnectAfterFileWork(Mode mode);
+    // languages, opens the notes again, then gives back the reminders and
+    // starts the workers; beforeReminders runs just before, while no
+    // reminder can fire yet. With another file the data module tells every
+    // window of it (databaseReplaced). When the file does not open, the
+    // store stays down and nothing restarts.
+    Database::OpenResult ReconnectAfterFileWork(Mode mode,
+                                                const std::function<void()> &beforeReminders = {});
 
     bool disconnected() const { return m_disconnected; }
 

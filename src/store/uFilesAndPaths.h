@@ -43,4 +43,10 @@ QString withTrailingSlash(const QString &folder);
 // holds either, else the executable's folder again, so that a broken
 // install is reported against the place the program looked first.
 QString programFilesFolder(const QString &executableFolder);
+
+// The help page that ships with the program, for the folder of the shipped
+// files (TFilesAndPaths::ProgramFolder): <prefix>/share/doc/<package>/ of an
+// installed copy, build/share/doc/<package>/ of the build tree. Where
+// neither exists, the place the build tree would have it.
+QString helpFile(const QString &programFolder);
 } // namespace Paths

@@ -13,7 +13,8 @@ namespace {
 // one waiting for a prompt nobody sees) must not hold a send up for long.
 constexpr int KeyringWaitMs = 5000;
 
-// Runs a QtKeychain job to its end on the calling thread.
+// Runs a QtKeychain job to its end on the calling thread; false when it did
+// not end in time.
 bool runJob(QKeychain::Job &job)
 {
     job.setAutoDelete(false);
@@ -31,7 +32,7 @@ bool runJob(QKeychain::Job &job)
     job.start();
     if (!done)
         loop.exec();
-    return done && job.error() == QKeychain::NoError;
+    return done;
 }
 
 class TSystemKeyring : public IPasswordKeyring
@@ -41,8 +42,12 @@ public:
     {
         auto *job = new QKeychain::ReadPasswordJob(QLatin1String(TMailPassword::KeyringService));
         std::optional<QString> result;
-        if (runJob(*job))
-            result = job->textData();
+        if (runJob(*job)) {
+            if (job->error() == QKeychain::NoError)
+                result = job->textData();
+            else if (job->error() == QKeychain::EntryNotFound)
+                result = QString();
+        }
         job->deleteLater();
         return result;
     }
@@ -50,7 +55,7 @@ public:
     {
         auto *job = new QKeychain::WritePasswordJob(QLatin1String(TMailPassword::KeyringService));
         job->setTextData(password);
-        const bool ok = runJob(*job);
+        const bool ok = runJob(*job) && job->error() == QKeychain::NoError;
         job->deleteLater();
         return ok;
     }
@@ -80,9 +85,14 @@ TMailPassword::~TMailPassword()
 
 QString TMailPassword::read(const QString &storedValue)
 {
+    return tryRead(storedValue).value_or(QString());
+}
+
+std::optional<QString> TMailPassword::tryRead(const QString &storedValue)
+{
     const QString stored = storedValue.trimmed();
     if (stored.isEmpty() || stored == QLatin1String(Settings::EmptyPasswordPlaceholder))
-        return m_keyring->read().value_or(QString());
+        return m_keyring->read();
     return ScramblePassword(QStringLiteral("D"), stored);
 }
 

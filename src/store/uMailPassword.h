@@ -10,7 +10,9 @@ class IPasswordKeyring
 {
 public:
     virtual ~IPasswordKeyring() = default;
-    // Nothing when the keyring cannot be reached or holds no entry.
+    // The password; an empty text when the keyring holds none. Nothing when
+    // the keyring could not be asked or did not answer in time (a locked one
+    // waiting for the user): then nobody knows what it holds.
     virtual std::optional<QString> read() = 0;
     virtual bool write(const QString &password) = 0;
     virtual void remove() = 0;
@@ -35,6 +37,10 @@ public:
     // form read back, or for the placeholder what the keyring holds; empty
     // when there is none. Works on any thread.
     QString read(const QString &storedValue);
+    // The same, but nothing when the keyring did not answer. Whoever edits
+    // the password must then leave the stored one alone: writing back the
+    // empty field would delete it.
+    std::optional<QString> tryRead(const QString &storedValue);
     // Keeps a new password and returns the value for the settings file. An
     // empty password is the placeholder and nothing in the keyring.
     QString store(const QString &password);

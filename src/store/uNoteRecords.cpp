@@ -150,7 +150,8 @@ bool TNoteRecords::DeleteNote(const QString &uniqueId, const std::optional<Recyc
         return track(false, transaction.error());
     const int keep = m_data.GeneralSettings.NotesToKeepInRecycleBin;
     if (copy && keep > 0) {
-        if (!recycled.addCopy(uniqueId, copy->groupId, copy->rect, copy->text, m_clock.now()))
+        if (!recycled.addCopy(uniqueId, copy->groupId, copy->rect, copy->text, m_clock.now(),
+                              copy->stayOnTop))
             return track(false, recycled.lastError());
         if (!recycled.trim(keep))
             return track(false, recycled.lastError());
@@ -167,6 +168,8 @@ bool TNoteRecords::DeleteNote(const QString &uniqueId, const std::optional<Recyc
         lowerTaskNoteCount();
     if (groupChanged)
         emit groupCountsChanged();
+    if (copy && keep > 0)
+        emit recycledChanged();
     return track(true, TStoreError::None);
 }
 
@@ -185,6 +188,8 @@ bool TNoteRecords::AddToRecycleBin(const QString &uniqueId, int groupId, const Q
 {
     TRecycledStore recycled(m_data.connection());
     const bool ok = recycled.addCopy(uniqueId, groupId, rect, text, m_clock.now());
+    if (ok)
+        emit recycledChanged();
     return track(ok, recycled.lastError());
 }
 
@@ -193,6 +198,8 @@ void TNoteRecords::TrimRecycleBin()
     TRecycledStore recycled(m_data.connection());
     const bool ok = recycled.trim(int(m_data.GeneralSettings.NotesToKeepInRecycleBin));
     track(ok, recycled.lastError());
+    if (ok)
+        emit recycledChanged();
 }
 
 QList<TRecycledEntry> TNoteRecords::RecycledEntries() const
@@ -224,7 +231,7 @@ bool TNoteRecords::RestoreRecycledNote(qint64 recycledId, QString *uniqueId)
     for (int attempt = 0; attempt < NewRowAttempts && !inserted; ++attempt) {
         id = MakeUniqueID();
         inserted = notes.insertRestoredRow(id, row->RVFData, row->SkinID, row->Created, row->WP_T,
-                                           row->WP_B, row->WP_R, row->WP_L);
+                                           row->WP_B, row->WP_R, row->WP_L, row->StayOnTop);
         if (!inserted && !notes.lastErrorWasDuplicateId())
             break;
     }
@@ -244,6 +251,7 @@ bool TNoteRecords::RestoreRecycledNote(qint64 recycledId, QString *uniqueId)
     // A restored note counts for the search's lists even when its group is
     // gone: the list of all notes grew.
     emit groupCountsChanged();
+    emit recycledChanged();
     return track(true, TStoreError::None);
 }
 
@@ -251,6 +259,8 @@ bool TNoteRecords::DeleteRecycledNote(qint64 recycledId)
 {
     TRecycledStore recycled(m_data.connection());
     const bool ok = recycled.deleteRow(recycledId);
+    if (ok)
+        emit recycledChanged();
     return track(ok, recycled.lastError());
 }
 
@@ -258,6 +268,8 @@ bool TNoteRecords::EmptyRecycleBin()
 {
     TRecycledStore recycled(m_data.connection());
     const bool ok = recycled.deleteAll();
+    if (ok)
+        emit recycledChanged();
     return track(ok, recycled.lastError());
 }
 

@@ -57,6 +57,7 @@ public:
         int groupId = 0;
         QRect rect;
         QByteArray text;
+        bool stayOnTop = false; // pinned: a restored note comes back pinned
     };
     // Deletes a note row and, when a copy is given and the bin keeps notes,
     // puts the copy into the recycle bin and trims the bin, all in one
@@ -83,8 +84,9 @@ public:
     QList<TRecycledEntry> RecycledEntries() const;
     std::optional<TRecycledRow> ReadRecycledRow(qint64 recycledId) const;
     // Brings a recycled note back as a closed note: a new identity, its
-    // text, group, creation time and position, unlocked and without a
-    // reminder; its group counts one member more and the recycled row goes.
+    // text, group, creation time, position and pinned state, unlocked and
+    // without a reminder; its group counts one member more and the recycled
+    // row goes.
     // All of it or nothing: on false the bin and the notes are as they were.
     // *uniqueId receives the new identity.
     bool RestoreRecycledNote(qint64 recycledId, QString *uniqueId = nullptr);
@@ -124,6 +126,10 @@ signals:
     // A group's member count changed: the Control Panel reads fresh counts
     // and the search window's group list is stale.
     void groupCountsChanged();
+    // Rows of the recycle bin were added or removed (a note deleted into
+    // it, a trim, a restore, a delete for good, an emptying): an open
+    // recycle-bin window lists them again.
+    void recycledChanged();
 
 private:
     bool track(bool ok, TStoreError error);

@@ -58,16 +58,17 @@ bool TNotesStore::insertNewRow(const QString &uniqueId, const QDateTime &created
 
 bool TNotesStore::insertRestoredRow(const QString &uniqueId, const QByteArray &text, int groupId,
                                     const QDateTime &created, int top, int bottom, int right,
-                                    int left)
+                                    int left, bool stayOnTop)
 {
     QSqlQuery q(m_connection.database());
     q.prepare(QStringLiteral(
             "INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, WHandle, LockData, "
             "HasTask, Sleeping, Minimized, SearchResult, DontHide, StayOnTop, ReLoadTags, WP_T, "
             "WP_B, WP_R, WP_L, WPM_H, WPM_W)"
-            " VALUES (?, ?, X'', ?, ?, 0, '0', 0, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, 0, 0)"));
-    for (const QVariant &v : QVariantList { uniqueId, text.isNull() ? QByteArray("") : text,
-                                            created, groupId, top, bottom, right, left })
+            " VALUES (?, ?, X'', ?, ?, 0, '0', 0, 0, 0, 0, 0, ?, 0, ?, ?, ?, ?, 0, 0)"));
+    for (const QVariant &v :
+         QVariantList { uniqueId, text.isNull() ? QByteArray("") : text, created, groupId,
+                        int(stayOnTop), top, bottom, right, left })
         q.addBindValue(v);
     m_duplicateId = false;
     if (q.exec()) {
@@ -151,8 +152,17 @@ std::optional<TNoteRow> TNotesStore::readRow(const QString &uniqueId) const
                            "Minimized, DontHide, StayOnTop,"
                            " WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W FROM Notes WHERE UniqueID = ?"),
             { uniqueId }, status);
-    if (!q || !q->next())
+    m_lastError = status.kind;
+    if (!q)
         return std::nullopt;
+    if (!q->next()) {
+        // No row, or the read broke off: lastError() tells them apart.
+        if (q->lastError().isValid()) {
+            status.set(q->lastError());
+            m_lastError = status.kind;
+        }
+        return std::nullopt;
+    }
     TNoteRow r;
     r.UniqueID = q->value(0).toString().left(16);
     r.RVFData = q->value(1).toByteArray();

@@ -79,14 +79,17 @@ public:
     bool insertNewRow(const QString &uniqueId, const QDateTime &created, int groupId,
                       quintptr windowHandle);
     // A note brought back from the recycle bin: its text, group, creation
-    // time and position; unlocked, without a reminder, closed.
+    // time, position and pinned state; unlocked, without a reminder, closed.
     bool insertRestoredRow(const QString &uniqueId, const QByteArray &text, int groupId,
-                           const QDateTime &created, int top, int bottom, int right, int left);
+                           const QDateTime &created, int top, int bottom, int right, int left,
+                           bool stayOnTop = false);
     bool exists(const QString &uniqueId) const;
     int count() const;
     // All notes, newest first (UniqueID descending), with the ShowOnStartup
     // of their group; a note whose group is gone counts as shown on start-up.
     QList<TNotePassRow> passRows() const;
+    // Nothing when there is no such note or the read failed; lastError()
+    // is None only in the first case.
     std::optional<TNoteRow> readRow(const QString &uniqueId) const;
 
     // HasTask and SkinID of a note, for the counters its deletion lowers.

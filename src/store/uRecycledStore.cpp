@@ -5,17 +5,18 @@
 TRecycledStore::TRecycledStore(const TStoreConnection &connection) : m_connection(connection) { }
 
 bool TRecycledStore::addCopy(const QString &uniqueId, int groupId, const QRect &rect,
-                             const QByteArray &text, const QDateTime &deleted)
+                             const QByteArray &text, const QDateTime &deleted, bool stayOnTop)
 {
     TStoreStatus status;
     const bool ok =
             runStatement(m_connection.database(),
                          QStringLiteral("INSERT INTO Recycled (UniqueID, RVFData, Created, "
-                                        "Deleted, SkinID, WP_T, WP_B, WP_R, WP_L)"
+                                        "Deleted, SkinID, WP_T, WP_B, WP_R, WP_L, Logical1)"
                                         " VALUES (?, ?, (SELECT Created FROM Notes WHERE UniqueID "
-                                        "= ?), ?, ?, ?, ?, ?, ?)"),
+                                        "= ?), ?, ?, ?, ?, ?, ?, ?)"),
                          { uniqueId, text, uniqueId, deleted, groupId, rect.top(),
-                           rect.top() + rect.height(), rect.left() + rect.width(), rect.left() },
+                           rect.top() + rect.height(), rect.left() + rect.width(), rect.left(),
+                           int(stayOnTop) },
                          status)
                     .has_value();
     m_lastError = status.kind;
@@ -64,7 +65,8 @@ std::optional<TRecycledRow> TRecycledStore::readRow(qint64 id) const
     std::optional<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT ID, UniqueID, SkinID, Created, Deleted, WP_T, "
-                                        "WP_B, WP_R, WP_L, RVFData FROM Recycled WHERE ID = ?"),
+                                        "WP_B, WP_R, WP_L, RVFData, COALESCE(Logical1, 0) FROM "
+                                        "Recycled WHERE ID = ?"),
                          { id }, status);
     m_lastError = status.kind;
     if (!q || !q->next())
@@ -80,6 +82,7 @@ std::optional<TRecycledRow> TRecycledStore::readRow(qint64 id) const
     r.WP_R = q->value(7).toInt();
     r.WP_L = q->value(8).toInt();
     r.RVFData = q->value(9).toByteArray();
+    r.StayOnTop = q->value(10).toInt() != 0;
     return r;
 }
 

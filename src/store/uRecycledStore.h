@@ -29,6 +29,7 @@ struct TRecycledRow
     QDateTime Deleted;
     int WP_T = 0, WP_B = 0, WP_R = 0, WP_L = 0;
     QByteArray RVFData;
+    bool StayOnTop = false; // pinned when it was deleted
 };
 
 // Every statement about the Recycled table (the recycle bin), on one
@@ -41,9 +42,10 @@ public:
     TStoreError lastError() const { return m_lastError; }
 
     // Adds a deleted note: its text as the window held it, its group and
-    // rectangle, the creation time of its Notes row and the deletion time.
+    // rectangle, the creation time of its Notes row, the deletion time and
+    // whether it was pinned (kept in Logical1, a column otherwise unused).
     bool addCopy(const QString &uniqueId, int groupId, const QRect &rect, const QByteArray &text,
-                 const QDateTime &deleted);
+                 const QDateTime &deleted, bool stayOnTop = false);
     // Keeps only the newest `keep` rows (by ID).
     bool trim(int keep);
     int count() const;

@@ -124,8 +124,10 @@ TGeneralSettings generalFrom(const TIniFile &ini)
     const int keep = readText(ini, TSetting::NotesToKeepInRecycleBin).trimmed().toInt(&ok);
     g.NotesToKeepInRecycleBin = ok ? std::min<quint16>(quint16(keep), 30) : 15;
 
-    g.SupportPage = QString::fromUtf8(g.LanguageID == 9 ? BuildConfig::SupportPageAlternate
-                                                        : BuildConfig::SupportPage);
+    const QString alternate = QString::fromUtf8(BuildConfig::SupportPageAlternate).trimmed();
+    g.SupportPage = g.LanguageID == 9 && !alternate.isEmpty()
+            ? alternate
+            : QString::fromUtf8(BuildConfig::SupportPage).trimmed();
     return g;
 }
 

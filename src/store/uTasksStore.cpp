@@ -46,13 +46,22 @@ bool TTasksStore::deleteExecuted()
     return ok;
 }
 
-bool TTasksStore::hasAny() const
+std::optional<bool> TTasksStore::anyRow() const
 {
     TStoreStatus status;
     std::optional<QSqlQuery> q = runStatement(
             m_connection.database(), QStringLiteral("SELECT 1 FROM Tasks LIMIT 1"), {}, status);
     m_lastError = status.kind;
-    return q && q->next();
+    if (!q)
+        return std::nullopt;
+    if (q->next())
+        return true;
+    if (q->lastError().isValid()) {
+        status.set(q->lastError());
+        m_lastError = status.kind;
+        return std::nullopt;
+    }
+    return false;
 }
 
 std::optional<TTaskRow> TTasksStore::findByNote(const QString &uniqueId) const
@@ -60,9 +69,24 @@ std::optional<TTaskRow> TTasksStore::findByNote(const QString &uniqueId) const
     TStoreStatus status;
     std::optional<QSqlQuery> q = runStatement(
             m_connection.database(),
-            QStringLiteral("SELECT %1 FROM Tasks WHERE UniqueID = ? ORDER BY rowid LIMIT 1")
+            QStringLiteral(
+                    "SELECT %1 FROM Tasks WHERE UniqueID = ? AND Executed = 0 ORDER BY rowid "
+                    "LIMIT 1")
                     .arg(QLatin1String(RowColumns)),
             { uniqueId }, status);
+    m_lastError = status.kind;
+    if (!q || !q->next())
+        return std::nullopt;
+    return readRow(*q);
+}
+
+std::optional<TTaskRow> TTasksStore::rowById(qint64 rowId) const
+{
+    TStoreStatus status;
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral("SELECT %1 FROM Tasks WHERE rowid = ?").arg(QLatin1String(RowColumns)),
+            { rowId }, status);
     m_lastError = status.kind;
     if (!q || !q->next())
         return std::nullopt;
@@ -90,7 +114,7 @@ bool TTasksStore::append(TTaskRow &row)
     return true;
 }
 
-bool TTasksStore::update(const TTaskRow &row)
+std::optional<bool> TTasksStore::updateUnfired(const TTaskRow &row)
 {
     QString sql = QStringLiteral("UPDATE Tasks SET UniqueID = ?, TaskDateTime = ?, DoRemind = ?, "
                                  "DoSendEMail = ?, DoExecProgram = ?, Executed = ?");
@@ -104,16 +128,28 @@ bool TTasksStore::update(const TTaskRow &row)
         sql += QStringLiteral(", ExecProgram = ?");
         values << row.ExecProgram;
     }
-    sql += QStringLiteral(" WHERE rowid = ?");
+    sql += QStringLiteral(" WHERE rowid = ? AND Executed = 0");
     values << row.rowId;
     TStoreStatus status;
     std::optional<QSqlQuery> q = runStatement(m_connection.database(), sql, values, status);
     m_lastError = status.kind;
-    if (q && q->numRowsAffected() != 1) {
-        m_lastError = TStoreError::Other;
-        return false;
-    }
-    return q.has_value();
+    if (!q)
+        return std::nullopt;
+    return q->numRowsAffected() == 1;
+}
+
+std::optional<bool> TTasksStore::claimForFiring(const TTaskRow &row)
+{
+    TStoreStatus status;
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral("UPDATE Tasks SET Executed = 1 WHERE rowid = ? AND Executed = 0 AND "
+                           "UniqueID = ? AND TaskDateTime = ?"),
+            { row.rowId, row.UniqueID, row.TaskDateTime }, status);
+    m_lastError = status.kind;
+    if (!q)
+        return std::nullopt;
+    return q->numRowsAffected() == 1;
 }
 
 bool TTasksStore::deleteRow(qint64 rowId)

@@ -35,19 +35,31 @@ public:
 
     // Deletes the reminders that have fired (Executed true or unknown).
     bool deleteExecuted();
-    // Whether any reminder row exists; nullopt-free: false on an error.
-    bool hasAny() const;
+    // Whether any reminder row exists; false on an error.
+    bool hasAny() const { return anyRow().value_or(false); }
+    // Whether any reminder row exists; nothing when the table could not be read.
+    std::optional<bool> anyRow() const;
 
-    // The first reminder row of a note, in table order.
+    // The first reminder row of a note that has not fired, in table order.
     std::optional<TTaskRow> findByNote(const QString &uniqueId) const;
+    // The row with this rowId, as stored now.
+    std::optional<TTaskRow> rowById(qint64 rowId) const;
     // Appends a row; its rowId is filled in on success.
     bool append(TTaskRow &row);
-    // Rewrites the stored row with the same rowId. The texts EMailTo,
-    // EMailSubject and ExecProgram are written only when their action is on,
-    // so values of an earlier save stay when an action is switched off.
-    bool update(const TTaskRow &row);
+    // Rewrites the stored row with the same rowId while it has not fired.
+    // The texts EMailTo, EMailSubject and ExecProgram are written only when
+    // their action is on, so values of an earlier save stay when an action
+    // is switched off. True when written, false when the row has fired or is
+    // gone meanwhile, nothing on an error.
+    std::optional<bool> updateUnfired(const TTaskRow &row);
     bool deleteRow(qint64 rowId);
     bool markExecuted(qint64 rowId);
+    // Marks the row fired, but only while it is still the unfired row that
+    // was read (same note and minute): the reminder thread takes a row this
+    // way before it fires it, so an edit of the reminder dialog and a firing
+    // never both act on one row. True when taken, false when the row changed,
+    // fired or went meanwhile, nothing on an error.
+    std::optional<bool> claimForFiring(const TTaskRow &row);
 
     // The rows due at or before the given minute (text comparison, through
     // the index on TaskDateTime), fired or not, in table order.

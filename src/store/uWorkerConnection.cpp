@@ -16,8 +16,10 @@ TWorkerConnection::TWorkerConnection(const QString &databaseFile)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     Database::PrepareConnection(db, databaseFile.trimmed());
-    if (db.open())
+    if (db.open()) {
+        Database::HardenConnection(db);
         Database::ApplyPragmas(db);
+    }
     else
         m_error = db.lastError().text();
 }

@@ -105,6 +105,24 @@ private slots:
         const QRect panel = *controlPanel();
         // Beside the icon: the panel's lower right corner at the click point.
         QVERIFY((panel.bottomRight() - icon.center()).manhattanLength() < 40);
+        // Above the tray bar, on the screen, touching neither bar nor icon.
+        const QString bar =
+                Desktop::run("xdotool", { "search", "--onlyvisible", "--class", "trayer" })
+                        .split('\n')
+                        .value(0);
+        QVERIFY(!bar.isEmpty());
+        const QRect barRect = Desktop::geometry(bar.toULongLong());
+        QVERIFY2(!panel.intersects(barRect),
+                 qPrintable(QStringLiteral("panel %1,%2 %3x%4 over the tray bar at %5,%6")
+                                    .arg(panel.x())
+                                    .arg(panel.y())
+                                    .arg(panel.width())
+                                    .arg(panel.height())
+                                    .arg(barRect.x())
+                                    .arg(barRect.y())));
+        QVERIFY(!panel.intersects(icon));
+        QVERIFY(QRect(0, 0, 1600, 1000).contains(panel));
+        QVERIFY(barRect.top() - panel.bottom() < 10);
         Desktop::screenshot(Desktop::artifactsFolder() + "/control-panel.png");
 
         click(icon.center());

@@ -211,6 +211,7 @@ const QList<QPair<QString, QStringList>> KeyInventory {
               u"MSG_PROGRAMEXITCONFIRM"_s,
               u"MSG_RESETCONFIRM"_s,
               u"MSG_RESTOREWARNING"_s,
+              u"MSG_SEARCHFAILED"_s,
               u"MSG_SERVERCONNECTIONFAILED"_s,
               u"MSG_TRYAGAINLATER"_s,
               u"MSG_UNABLETOASSIGNHOTKEY"_s,

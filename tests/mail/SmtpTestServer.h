@@ -8,7 +8,7 @@
 #include <QtTest>
 
 // Certificates made for the run by openssl: one for 127.0.0.1 and one for
-// another host name, both trusted through the sender's test-only setting.
+// another host name, both trusted through TSendEMailThread::setTestAuthorities.
 class TestCertificates
 {
 public:
@@ -100,6 +100,11 @@ public:
     }
 
     int port() const { return m_port; }
+    // One "<mechanism> tls|plain" line per login that reached the server.
+    QStringList logins() const
+    {
+        return readText(QStringLiteral("logins")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     QString serverErrors() { return QString::fromUtf8(m_process.readAllStandardError()); }
 
     struct Received

@@ -5,7 +5,8 @@ Modes: plain, starttls (offered; --require-tls makes it a must), implicit
 (TLS from the first byte), silent (accepts and never answers), drop (closes
 the connection in the middle of the message data). Each accepted message is
 written to OUTDIR/<n>.eml, preceded by X-Test-* lines with the envelope,
-the login and whether the session was encrypted. Prints "READY <port>".
+the login and whether the session was encrypted; each login attempt adds a
+line to OUTDIR/logins. Prints "READY <port>".
 """
 import argparse
 import asyncio
@@ -110,6 +111,10 @@ def main():
             return "250 Message accepted"
 
     def authenticator(server, session, envelope, mechanism, auth_data):
+        # Every login that reaches the server, and whether it came encrypted.
+        with lock, open(os.path.join(a.outdir, "logins"), "a") as out:
+            encrypted = server.transport.get_extra_info("ssl_object") is not None
+            out.write("%s %s\n" % (mechanism, "tls" if encrypted else "plain"))
         ok = (auth_data.login.decode() == a.user and auth_data.password.decode() == a.password)
         return AuthResult(success=ok, handled=False)
 

@@ -14,6 +14,8 @@ const QString LocalHost = QStringLiteral("127.0.0.1");
 const QString Sent = QStringLiteral("Message sent successfully");
 const QString Failed = QStringLiteral("An error occured while sending message!");
 const QString AuthFailed = QStringLiteral("Authentication failed");
+const QString TlsRequired = QStringLiteral(
+        "The server offers no encrypted connection (TLS), so the password was not sent");
 
 TEMailSettings settingsFor(int port, int security = 0)
 {
@@ -88,7 +90,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_certs.make());
-        qputenv(TSendEMailThread::TestCAFileVariable, m_certs.bundleFile().toLocal8Bit());
+        TSendEMailThread::setTestAuthorities(m_certs.bundleFile());
     }
 
     void security_data()
@@ -102,35 +104,49 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("tls"); // "yes", "no", or "" when nothing arrives
+        QTest::addColumn<QString>("logins"); // as the server saw them
 
         const QString local = QStringLiteral("local");
         const QString right = QStringLiteral("secret");
         QTest::newRow("plain, no login") << "plain" << false << "" << false << 0 << false << ""
-                                         << Sent << "no";
+                                         << Sent << "no" << "";
         QTest::newRow("login over plain text") << "plain" << false << "" << true << 0 << true
-                                               << right << Sent << "no";
+                                               << right << Sent << "no" << "LOGIN plain";
         QTest::newRow("STARTTLS required, with login") << "starttls" << true << local << true << 2
-                                                       << true << right << Sent << "yes";
+                                                       << true << right << Sent << "yes"
+                                                       << "LOGIN tls";
         QTest::newRow("STARTTLS required, without login")
-                << "starttls" << true << local << false << 2 << false << "" << Sent << "yes";
+                << "starttls" << true << local << false << 2 << false << "" << Sent << "yes" << "";
         QTest::newRow("STARTTLS if offered, offered")
-                << "starttls" << false << local << false << 3 << false << "" << Sent << "yes";
+                << "starttls" << false << local << false << 3 << false << "" << Sent << "yes" << "";
         QTest::newRow("STARTTLS if offered, none offered")
-                << "plain" << false << "" << false << 3 << false << "" << Sent << "no";
+                << "plain" << false << "" << false << 3 << false << "" << Sent << "no" << "";
         QTest::newRow("STARTTLS required, none offered")
-                << "plain" << false << "" << false << 2 << false << "" << Failed << "";
+                << "plain" << false << "" << false << 2 << false << "" << Failed << "" << "";
+        // With a login, "if offered" becomes "required": the password never
+        // goes out in plain text because a server stopped offering TLS.
+        QTest::newRow("STARTTLS if offered, with login, offered")
+                << "starttls" << false << local << true << 3 << true << right << Sent << "yes"
+                << "LOGIN tls";
+        QTest::newRow("STARTTLS if offered, with login, none offered")
+                << "plain" << false << "" << true << 3 << true << right << TlsRequired << ""
+                << "";
+        QTest::newRow("STARTTLS required, with login, none offered")
+                << "plain" << false << "" << true << 2 << true << right << TlsRequired << ""
+                << "";
         QTest::newRow("implicit TLS, with login") << "implicit" << false << local << true << 1
-                                                  << true << right << Sent << "yes";
+                                                  << true << right << Sent << "yes" << "LOGIN tls";
         QTest::newRow("implicit TLS, without login")
-                << "implicit" << false << local << false << 1 << false << "" << Sent << "yes";
+                << "implicit" << false << local << false << 1 << false << "" << Sent << "yes" << "";
         QTest::newRow("implicit TLS against a plain server")
-                << "plain" << false << "" << false << 1 << false << "" << Failed << "";
+                << "plain" << false << "" << false << 1 << false << "" << Failed << "" << "";
         QTest::newRow("certificate of another host") << "starttls" << true << "other" << false
-                                                     << 2 << false << "" << Failed << "";
+                                                     << 2 << false << "" << Failed << "" << "";
         QTest::newRow("login refused") << "plain" << false << "" << true << 0 << true << "wrong"
-                                       << AuthFailed << "";
+                                       << AuthFailed << "" << "LOGIN plain";
         QTest::newRow("login refused over TLS") << "starttls" << true << local << true << 2
-                                                << true << "wrong" << AuthFailed << "";
+                                                << true << "wrong" << AuthFailed << ""
+                                                << "LOGIN tls";
     }
     void security()
     {
@@ -143,6 +159,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, result);
         QFETCH(QString, tls);
+        QFETCH(QString, logins);
 
         SmtpTestServer::Options o;
         o.mode = mode;
@@ -169,8 +186,11 @@ private slots:
         const QStringList texts = r.texts();
         QCOMPARE(texts.value(0), QStringLiteral("Waiting for connection..."));
         QCOMPARE(texts.value(1), QStringLiteral("Connecting to server..."));
-        QCOMPARE(texts.contains(QStringLiteral("Authenticating...")), auth && result != Failed);
+        QCOMPARE(texts.contains(QStringLiteral("Authenticating...")),
+                 auth && (result == Sent || result == AuthFailed));
         QCOMPARE(texts.contains(QStringLiteral("Sending message...")), result == Sent);
+
+        QCOMPARE(server.logins().join(QLatin1Char(',')), logins);
 
         const auto received = server.received();
         QCOMPARE(received.size(), tls.isEmpty() ? 0 : 1);

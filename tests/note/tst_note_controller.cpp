@@ -145,12 +145,13 @@ private slots:
         TNoteController c;
         c.state().GroupID = 4;
         c.setNoteRect(QRect(10, 20, 250, 250));
-        QVERIFY(!c.recycleCopy(true, QByteArray()));
-        const auto copy = c.recycleCopy(false, QByteArray("<p>x</p>"));
+        QVERIFY(!c.recycleCopy(true, QByteArray(), true));
+        const auto copy = c.recycleCopy(false, QByteArray("<p>x</p>"), true);
         QVERIFY(copy);
         QCOMPARE(copy->groupId, 4);
         QCOMPARE(copy->rect, QRect(10, 20, 250, 250));
         QCOMPARE(copy->text, QByteArray("<p>x</p>"));
+        QVERIFY(copy->stayOnTop);
     }
 
     // Typing starts one delayed save; more typing does not push it away.

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 class TestNoteGeometry : public QObject
 {
     Q_OBJECT
@@ -71,6 +73,71 @@ private slots:
                                             stored.left() + stored.width(),
                                             stored.top() + stored.height(), primary, screens),
                  expected);
+    }
+
+    // Edges from a database that came from elsewhere: no overflow, a sane
+    // size, and a place on a screen. Edges are given as they lie in the row.
+    void restoredRectFromHostileRows_data()
+    {
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<qint64>("top");
+        QTest::addColumn<qint64>("right");
+        QTest::addColumn<qint64>("bottom");
+        QTest::addColumn<QRect>("expected");
+        const qint64 max = std::numeric_limits<int>::max();
+        const qint64 min = std::numeric_limits<int>::min();
+        const QRect square(675, 325, 250, 250);
+        QTest::newRow("right INT_MAX, left -2") << qint64(-2) << qint64(10) << max << qint64(300)
+                                                << QRect(-2, 10, 1900, 290);
+        QTest::newRow("left INT_MIN, right INT_MAX")
+                << min << min << max << max << QRect(0, 0, 1600, 900);
+        QTest::newRow("left INT_MIN, right 100")
+                << min << qint64(10) << qint64(100) << qint64(300) << QRect(0, 305, 1600, 290);
+        QTest::newRow("all INT_MAX") << max << max << max << max << square;
+        QTest::newRow("left INT_MAX - 5, right INT_MAX")
+                << max - 5 << qint64(10) << max << qint64(300) << QRect(798, 305, 5, 290);
+        QTest::newRow("right INT_MIN") << qint64(10) << qint64(10) << min << qint64(300) << square;
+        QTest::newRow("bottom -2") << qint64(10) << qint64(10) << qint64(300) << qint64(-2)
+                                   << square;
+        QTest::newRow("64-bit edges") << qint64(1) << qint64(1) << (qint64(1) << 62)
+                                      << (qint64(1) << 62) << QRect(1, 1, 1900, 1200);
+        QTest::newRow("64-bit place") << (qint64(1) << 50) << qint64(0)
+                                      << (qint64(1) << 50) + 300 << qint64(200)
+                                      << QRect(650, 350, 300, 200);
+    }
+
+    void restoredRectFromHostileRows()
+    {
+        QFETCH(qint64, left);
+        QFETCH(qint64, top);
+        QFETCH(qint64, right);
+        QFETCH(qint64, bottom);
+        QFETCH(QRect, expected);
+        const QRect primary(0, 0, 1600, 900);
+        QCOMPARE(NoteGeometry::RestoredRect(left, top, right, bottom, primary, { primary }),
+                 expected);
+    }
+
+    void expandedSize_data()
+    {
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("kept") << qint64(300) << qint64(180) << QSize(300, 180);
+        QTest::newRow("unknown") << qint64(0) << qint64(-2) << QSize(220, 250);
+        QTest::newRow("INT_MAX") << qint64(std::numeric_limits<int>::max())
+                                 << qint64(std::numeric_limits<int>::max()) << QSize(1900, 1200);
+        QTest::newRow("INT_MIN") << qint64(std::numeric_limits<int>::min())
+                                 << qint64(std::numeric_limits<int>::min()) << QSize(220, 250);
+        QTest::newRow("tiny") << qint64(1) << qint64(1) << QSize(130, 60);
+    }
+
+    void expandedSize()
+    {
+        QFETCH(qint64, width);
+        QFETCH(qint64, height);
+        QFETCH(QSize, expected);
+        QCOMPARE(NoteGeometry::ExpandedSize(width, height, 220), expected);
     }
 
     void groupSizes()

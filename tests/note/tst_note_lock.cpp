@@ -157,6 +157,7 @@ private slots:
         QTest::keyClick(dialog.edtLockPW2, Qt::Key_Return); // clicks Lock
 
         QCOMPARE(f->prompt.count(ScriptedPrompt::Kind::Warning), 1);
+        QCOMPARE(f->prompt.log.last().caption, QStringLiteral("Warning"));
         QCOMPARE(f->prompt.log.last().text,
                  QStringLiteral("Passwords you entered do not match\n"
                                 "Please enter same password to both fields"));
@@ -218,6 +219,38 @@ private slots:
         QTest::keyClick(dialog.edtUnLockPW, Qt::Key_Backspace);
         QVERIFY(dialog.lblIncorrectPW->isHidden());
         QTest::keyClicks(dialog.edtUnLockPW, QStringLiteral("right"));
+        QTest::keyClick(dialog.edtUnLockPW, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // After a wrong password the field holds it selected: the next try
+    // types over it, whether the answer came at once or after the wait.
+    void wrongPasswordIsSelectedForTheNextTry_data()
+    {
+        QTest::addColumn<int>("failedBefore");
+        QTest::newRow("first failure, answered at once") << 0;
+        QTest::newRow("fourth failure, answered after the wait") << 3;
+    }
+    void wrongPasswordIsSelectedForTheNextTry()
+    {
+        QFETCH(int, failedBefore);
+        TfrmUnLockDialog dialog(NoteLock::digest(QStringLiteral("right")), nullptr);
+        dialog.setSecondMs(10);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        dialog.edtUnLockPW->setText(QStringLiteral("wrong"));
+        for (int i = 0; i < failedBefore; ++i)
+            dialog.btnUnlockClick();
+        dialog.edtUnLockPW->setFocus();
+        dialog.edtUnLockPW->setText(QStringLiteral("wrong"));
+        QTest::keyClick(dialog.edtUnLockPW, Qt::Key_Return);
+        QTRY_VERIFY(dialog.edtUnLockPW->isEnabled() && dialog.edtUnLockPW->hasFocus());
+        QVERIFY(!dialog.lblIncorrectPW->isHidden());
+        QCOMPARE(dialog.edtUnLockPW->selectionStart(), 0);
+        QCOMPARE(dialog.edtUnLockPW->selectionLength(), 5);
+        QTest::keyClicks(dialog.edtUnLockPW, QStringLiteral("right"));
+        QCOMPARE(dialog.edtUnLockPW->text(), QStringLiteral("right"));
         QTest::keyClick(dialog.edtUnLockPW, Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }

@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 
 // The popup menu, the formatting toolbar and the palette on a real note
@@ -282,6 +284,134 @@ private slots:
         }
     }
 
+    // A locked note shows only its title bar: its hidden text stays as it
+    // is whatever keys reach the window, like Find and Print do nothing.
+    void lockedNoteIgnoresFormattingKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // each with Ctrl
+        QTest::newRow("bold after select all") << QList<int> { Qt::Key_A, Qt::Key_B };
+        QTest::newRow("italic after select all") << QList<int> { Qt::Key_A, Qt::Key_I };
+        QTest::newRow("larger after select all") << QList<int> { Qt::Key_A, Qt::Key_Up };
+        QTest::newRow("smaller after select all") << QList<int> { Qt::Key_A, Qt::Key_Down };
+        QTest::newRow("align right") << QList<int> { Qt::Key_R };
+        QTest::newRow("align left after select all") << QList<int> { Qt::Key_A, Qt::Key_L };
+    }
+    void lockedNoteIgnoresFormattingKeys()
+    {
+        QFETCH(QList<int>, keys);
+        const QString html = QStringLiteral("<p>secret words</p>");
+        f->addRow({ .id = "locked",
+                    .rect = { 100, 100, 300, 240 },
+                    .html = html,
+                    .lock = QStringLiteral("0123456789abcdef0123456789abcdef") });
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "locked");
+        QVERIFY(note);
+        QTRY_VERIFY(note->creationFinished());
+        QVERIFY(note->isLocked());
+        note->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(note));
+        const QString before = note->editor()->document()->toHtml();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : note;
+        for (int key : keys)
+            QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(note->editor()->document()->toHtml(), before);
+        QVERIFY(!note->editor()->textCursor().hasSelection());
+        QVERIFY(!note->thisNote().Modified);
+        note->close();
+        QCOMPARE(f->storedText(), html);
+    }
+
+    // The toolbar is hidden while a dialog of the menu is open, and the
+    // link-to-file dialog starts in the documents folder (the home folder
+    // without one), then in the folder of the last file linked.
+    void menuDialogsHideTheToolbar_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("startsIn"); // for the file dialog
+        const int mail = int(TNoteCommand::SendEMail);
+        const int link = int(TNoteCommand::InsertLinkToFile);
+        QTest::newRow("send to e-mail") << mail << QString();
+        QTest::newRow("link to file, documents") << link << "documents";
+        QTest::newRow("link to file, no documents folder") << link << "home";
+        QTest::newRow("link to file, then again") << link << "last";
+    }
+    void menuDialogsHideTheToolbar()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, startsIn);
+        const TestEnvironment &env = f->m_env;
+        QTemporaryDir elsewhere;
+        const QString linked = elsewhere.filePath("linked.txt");
+        QFile file(linked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString documents = QDir(env.documents()).absolutePath();
+        if (startsIn == "home")
+            QVERIFY(QDir().rename(documents, documents + ".away"));
+        const auto restore = qScopeGuard([&] {
+            if (startsIn == "home")
+                QDir().rename(documents + ".away", documents);
+        });
+        TEMailSettings &mail = f->data->EMailSettings;
+        mail.SMTPServer = "127.0.0.1";
+        mail.FromName = "Me";
+        mail.FromAddress = "me@example.org";
+        bool barShownDuringDialog = true;
+        int dialogs = 0;
+        f->context->sendEMail = [&](QWidget *note, const QString &, const QStringList &) {
+            ++dialogs;
+            barShownDuringDialog = static_cast<TfrmNote *>(note)->noteMenu()->toolbarVisible();
+        };
+        TfrmNote *note = newNote();
+
+        // Answers the file dialog: picks the file when told to, else cancels.
+        QStringList startFolders;
+        bool pick = false;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "dlgLinkToFile")
+                return;
+            ++dialogs;
+            barShownDuringDialog = note->noteMenu()->toolbarVisible();
+            startFolders << dialog->directory().absolutePath();
+            if (pick) {
+                dialog->selectFile(linked);
+                static_cast<QDialog *>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        answer.start();
+        // As a click on the item does: the menu closes, the toolbar is still
+        // there, and the command runs before the menu tells that it ended.
+        const auto runFromMenu = [&] {
+            openMenu(note);
+            closeMenu(note);
+            QVERIFY(note->noteMenu()->toolbarVisible());
+            note->runNoteCommand(TNoteCommand(command));
+        };
+
+        if (startsIn == "last") {
+            pick = true;
+            runFromMenu();
+            QCOMPARE(dialogs, 1);
+            QVERIFY(note->editor()->toHtml().contains("linked.txt"));
+            pick = false;
+        }
+        barShownDuringDialog = true;
+        runFromMenu();
+        QCOMPARE(dialogs, startsIn == "last" ? 2 : 1);
+        QVERIFY(!barShownDuringDialog);
+        if (startsIn.isEmpty())
+            return;
+        const QString expected = startsIn == "documents" ? documents
+                : startsIn == "home"                     ? QDir(env.home()).absolutePath()
+                                                         : QDir(elsewhere.path()).absolutePath();
+        QCOMPARE(startFolders.constLast(), expected);
+    }
+
     void clipboardItemsFollowSelectionAndClipboard()
     {
         TfrmNote *note = newNote();
@@ -340,6 +470,16 @@ private slots:
         }
         QVERIFY(item);
         QVERIFY(item->objectName().startsWith("dxBarNoteGroupMenuButton"));
+        // The note's own group carries the check mark, no other.
+        const auto checkedGroups = [&] {
+            QList<int> checked;
+            for (QAction *a : note->noteMenu()->menu()->findChild<QMenu *>("mnuGroup")->actions()) {
+                if (a->isCheckable() && a->isChecked())
+                    checked << a->data().toInt();
+            }
+            return checked;
+        };
+        QCOMPARE(checkedGroups(), QList<int> { 1 });
         item->trigger();
         QVERIFY(!note->noteMenu()->toolbarVisible());
         QCOMPARE(int(note->thisNote().GroupID), target);
@@ -352,6 +492,9 @@ private slots:
         QCOMPARE(note->noteMenu()->formatState().fontSize,
                  QString::number(f->scalar(
                          QStringLiteral("SELECT FontSize FROM Groups WHERE ID = %1").arg(target))));
+        closeMenu(note);
+        openMenu(note);
+        QCOMPARE(checkedGroups(), QList<int> { target });
     }
 
     void groupMoveTheDatabaseRefusesChangesNothing()

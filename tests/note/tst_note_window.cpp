@@ -4,9 +4,12 @@
 #include "uNoteGeometry.h"
 #include "uNoteRegistry.h"
 
+#include <QHelpEvent>
+#include <QLocale>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTextCursor>
+#include <QToolTip>
 
 class TestNote : public QObject
 {
@@ -588,6 +591,47 @@ private slots:
         }
     }
 
+    // The delete question lowers the pin while it asks; the bin keeps the
+    // state the user left the note in, and a restore brings it back.
+    void restoredNoteKeepsItsPin_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("byCloseIcon");
+        QTest::newRow("pinned, delete confirmed") << true << false;
+        QTest::newRow("pinned, close icon") << true << true;
+        QTest::newRow("not pinned, delete confirmed") << false << false;
+    }
+
+    void restoredNoteKeepsItsPin()
+    {
+        QFETCH(bool, pinned);
+        QFETCH(bool, byCloseIcon);
+        f->data->GeneralSettings.ConfirmDelete = true;
+        f->data->GeneralSettings.DeleteOnClose = byCloseIcon;
+        f->addRow({ .id = "p", .rect = { 10, 10, 250, 250 }, .html = "<p>pinned one</p>" });
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "p");
+        QPointer<TfrmNote> guard(note);
+        if (pinned)
+            note->Pin();
+        f->prompt.answers = { true };
+        if (byCloseIcon)
+            QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
+        else
+            note->DeleteNote();
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(f->scalar("SELECT Logical1 FROM Recycled"), int(pinned));
+
+        QString restored;
+        QVERIFY(f->records->RestoreRecycledNote(f->scalar("SELECT ID FROM Recycled"), &restored));
+        QCOMPARE(f->scalar(QStringLiteral("SELECT StayOnTop FROM Notes WHERE UniqueID = '%1'")
+                                   .arg(restored)),
+                 int(pinned));
+        TfrmNote *back = TfrmNote::CreateRestoredNote(*f->context, restored);
+        QVERIFY(back);
+        QCOMPARE(back->thisNote().OnTop, pinned);
+        QCOMPARE(back->windowFlags().testFlag(Qt::WindowStaysOnTopHint), pinned);
+    }
+
     // Typed text reaches the row without any idle time, hide or exit, once
     // the delay after the first unsaved change has passed.
     void typingIsSavedAfterTheDelay()
@@ -633,6 +677,41 @@ private slots:
         QCOMPARE(QRect(QPoint(q.value(0).toInt(), q.value(1).toInt()),
                        QPoint(q.value(2).toInt() - 1, q.value(3).toInt() - 1)),
                  QRect(620, 410, 140, 80));
+    }
+
+    // The title bar's icons say what they do; the reminder's says when.
+    void titleIconsExplainThemselves_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("close") << "imgClose" << false << "Close (the note is kept)";
+        QTest::newRow("pin") << "imgPin" << false << "Keep on top of other windows";
+        QTest::newRow("pinned") << "imgPinDown" << true << "Stop keeping on top";
+        QTest::newRow("reminder") << "imgReminder" << false
+                                  << "Reminder: "
+                        + QLocale().toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)),
+                                             QLocale::ShortFormat);
+    }
+    void titleIconsExplainThemselves()
+    {
+        QFETCH(QString, icon);
+        QFETCH(bool, pinned);
+        QFETCH(QString, tip);
+        f->addRow({ .id = "t", .rect = { 40, 40, 250, 200 }, .hasTask = true });
+        f->exec("INSERT INTO Tasks (UniqueID, TaskDateTime, DoRemind, DoSendEMail, DoExecProgram, "
+                "Executed) VALUES ('t', '202612312359', 1, 0, 0, 0)");
+        QVERIFY(TfrmNote::CreateRestoredNote(*f->context, "t"));
+        TfrmNote *note = openNoteWindow("t");
+        QVERIFY(note);
+        if (pinned)
+            note->Pin();
+        auto *widget = note->findChild<QWidget *>(icon);
+        QVERIFY(widget && widget->isVisible());
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(widget, &help);
+        QTRY_COMPARE(QToolTip::text(), tip);
+        QToolTip::hideText();
     }
 
     void unknownRowOpensNothing()

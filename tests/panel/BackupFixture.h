@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ManualClock.h"
+#include "ScriptedFileDialogs.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
 #include "uBackupCommands.h"
 #include "uData.h"
-#include "uFileDialogs.h"
 #include "uFileWork.h"
 #include "uLanguage.h"
 #include "uNoteRecords.h"
@@ -18,41 +18,6 @@
 #include <zip.h>
 
 #include <memory>
-
-// File dialogs that answer with the names a test gives them.
-class ScriptedFileDialogs : public IFileDialogs
-{
-public:
-    QString saveAnswer;
-    QString openAnswer;
-    QStringList captions;
-    QString lastSuggested;
-    QString lastFilter;
-
-    QString saveFileName(QWidget *, const QString &caption, const QString &suggested,
-                         const QString &filter) override
-    {
-        captions << caption;
-        lastSuggested = suggested;
-        lastFilter = filter;
-        return saveAnswer;
-    }
-    QString openFileName(QWidget *, const QString &caption, const QString &,
-                         const QString &filter) override
-    {
-        captions << caption;
-        lastFilter = filter;
-        return openAnswer;
-    }
-    QString folderAnswer;
-    QString lastFolder;
-    QString existingFolder(QWidget *, const QString &caption, const QString &folder) override
-    {
-        captions << caption;
-        lastFolder = folder;
-        return folderAnswer;
-    }
-};
 
 // The windows' part of the file work, as the program does it minus the note
 // windows: the skins scanned into a new database and the languages loaded.
@@ -89,7 +54,23 @@ public:
         ++step400Calls;
         DeleteLanguageFiles(data->FilesAndPaths);
     }
-    void reattachOpenNotes() override { ++reattachCalls; }
+    // The notes the restored file marked as open, as the last reopen got them.
+    QStringList openInFile;
+    bool reopenedAnotherFile = false;
+    void reopenNotes(bool anotherFile, const QStringList &open) override
+    {
+        ++reattachCalls;
+        reopenedAnotherFile = anotherFile;
+        openInFile = open;
+    }
+    // The first lines of the notes whose save fails; saves made so far.
+    QStringList unsavedNotes;
+    int saveCalls = 0;
+    QStringList saveOpenNotes() override
+    {
+        ++saveCalls;
+        return unsavedNotes;
+    }
 };
 
 // A program's store in a data folder of its own: the real database, the

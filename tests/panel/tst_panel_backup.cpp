@@ -1,6 +1,7 @@
 #include "BackupFixture.h"
 #include "uBackupArchive.h"
 #include "uDatabase.h"
+#include "uTaskMgrThr.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -58,6 +59,8 @@ private slots:
     void badArchiveChangesNothing();
     void restoreRefusedWhileANoteIsUnsaved();
     void backupThatCannotBeWrittenSaysSo();
+    void restoredDueActionsRunOnlyWhenConfirmed_data();
+    void restoredDueActionsRunOnlyWhenConfirmed();
 };
 
 void TestBackup::createWritesOneEntryAndAddsZip()
@@ -88,15 +91,15 @@ void TestBackup::createWritesOneEntryAndAddsZip()
     QCOMPARE(QFileInfo(archive).permissions() & 0x0077, QFileDevice::Permissions());
     QVERIFY(!QFile::exists(m_env.root() + QStringLiteral("/notes")));
 
-    // The store went down for the copy and came back.
-    QCOMPARE(w.host.closeCalls, 1);
-    QVERIFY(w.host.databaseOpenAtClose);
-    QCOMPARE(stops, 1);
-    QCOMPARE(starts, 1);
+    // The copy is taken from the live database: the notes were saved, and
+    // nothing was closed or stopped for it.
+    QCOMPARE(w.host.saveCalls, 1);
+    QCOMPARE(w.host.closeCalls, 0);
+    QCOMPARE(stops, 0);
+    QCOMPARE(starts, 0);
     QVERIFY(openAtStop);
     QVERIFY(w.data->isDatabaseOpen());
     QVERIFY(!w.data->run().RemindersOnHold());
-    QVERIFY(w.data->run().TasksChanged);
     QCOMPARE(w.host.replacedCalls, 0);
 
     QCOMPARE(w.prompt.log.size(), 1);
@@ -399,6 +402,83 @@ void TestBackup::backupThatCannotBeWrittenSaysSo()
     QVERIFY(w.data->isDatabaseOpen());
     QVERIFY(!w.data->run().RemindersOnHold());
     QCOMPARE(w.scalar(QStringLiteral("SELECT count(*) FROM Notes")), 1);
+}
+
+void TestBackup::restoredDueActionsRunOnlyWhenConfirmed_data()
+{
+    QTest::addColumn<bool>("runThem");
+    QTest::newRow("Yes: the actions run") << true;
+    QTest::newRow("No: only the popups") << false;
+}
+
+// A backup from elsewhere whose reminders are due already: one would run a
+// program, one would mail the note away, one only pops up, and one program
+// is due next year. Nothing may fire before the user has seen the actions.
+void TestBackup::restoredDueActionsRunOnlyWhenConfirmed()
+{
+    QFETCH(bool, runThem);
+
+    BackupWorld w;
+    QVERIFY(w.addNote(QStringLiteral("2024030514070001"), 1));
+    const QString planted =
+            makeDatabase(m_env.root() + QStringLiteral("/planted-%1.data").arg(runThem),
+                         { QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3"),
+                           QStringLiteral("n4") });
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "planted");
+        db.setDatabaseName(planted);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("UPDATE Notes SET HasTask = 1"));
+        QVERIFY(q.exec("INSERT INTO Tasks (UniqueID, TaskDateTime, DoRemind, DoExecProgram, "
+                       "ExecProgram, DoSendEMail, EMailTo, EMailSubject, Executed) VALUES "
+                       "('n1', '202001011200', 1, 1, '/usr/bin/poweroff', 0, '', '', 0),"
+                       "('n2', '202512312359', 0, 0, '', 1, 'thief@example.com', 'yours', 0),"
+                       "('n3', '202001011200', 1, 0, '', 0, '', '', 0),"
+                       "('n4', '202701011200', 0, 1, '/usr/bin/later', 0, '', '', 0)"));
+        QVERIFY(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("planted"));
+    const QString archive = m_env.root() + QStringLiteral("/planted-%1.zip").arg(runThem);
+    QVERIFY(TBackupWriter::CreateBackup(planted, archive));
+
+    // The reminder thread starts again only after the question.
+    int questionsAtStart = -1;
+    w.fileWork->addWorker(
+            { {}, [&] { questionsAtStart = w.prompt.count(ScriptedPrompt::Kind::Question); } });
+    w.clock.setNow(QDateTime(QDate(2026, 1, 1), QTime(12, 0, 30)));
+    w.prompt.answers = { true, runThem };
+    w.dialogs.openAnswer = archive;
+    w.commands->RestoreBackup(nullptr);
+
+    QVERIFY(!w.commands->failed());
+    QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Question), 2);
+    QCOMPARE(questionsAtStart, 2);
+    const QString asked = w.prompt.log[1].text;
+    QVERIFY2(asked.contains(QStringLiteral("/usr/bin/poweroff")), qPrintable(asked));
+    QVERIFY2(asked.contains(QStringLiteral("thief@example.com")), qPrintable(asked));
+    QVERIFY2(!asked.contains(QStringLiteral("/usr/bin/later")), qPrintable(asked));
+    QCOMPARE(w.prompt.log.last().text, QStringLiteral("Notes successfully restored"));
+
+    // The reminders as the reminder thread then fires them.
+    QStringList ran;
+    QStringList popups;
+    QStringList mailed;
+    TTaskActions actions;
+    actions.execProgram = [&](const QString &program) { ran << program; };
+    actions.popupNote = [&](const QString &id) { popups << id; };
+    actions.sendEMail = [&](const QString &to, const QString &, const QString &) { mailed << to; };
+    TTaskManager manager(w.data->connection(), w.data->run(), w.clock, actions);
+    manager.start();
+    w.clock.advanceMs(60 * 1000);
+    QVERIFY(manager.poll());
+
+    QCOMPARE(popups, (QStringList { QStringLiteral("n1"), QStringLiteral("n3") }));
+    QCOMPARE(ran, runThem ? QStringList { QStringLiteral("/usr/bin/poweroff") } : QStringList());
+    QCOMPARE(mailed, runThem ? QStringList { QStringLiteral("thief@example.com") } : QStringList());
+    // The program due next year keeps its action either way.
+    QCOMPARE(w.scalar(QStringLiteral("SELECT DoExecProgram FROM Tasks WHERE UniqueID = 'n4'")), 1);
 }
 
 DD_TEST_MAIN(TestBackup)

@@ -29,17 +29,31 @@
 
 namespace {
 
+// answers false: a keyring that does not answer in time (a locked one
+// asking to be unlocked).
 class FakeKeyring : public IPasswordKeyring
 {
 public:
+    bool answers = true;
+    int changes = 0; // writes and removals asked for
     std::optional<QString> stored;
-    std::optional<QString> read() override { return stored; }
+    std::optional<QString> read() override
+    {
+        return answers ? std::optional<QString>(stored.value_or(QString())) : std::nullopt;
+    }
     bool write(const QString &password) override
     {
-        stored = password;
-        return true;
+        ++changes;
+        if (answers)
+            stored = password;
+        return answers;
     }
-    void remove() override { stored.reset(); }
+    void remove() override
+    {
+        ++changes;
+        if (answers)
+            stored.reset();
+    }
 };
 
 class RecordingSettingsHost : public ISettingsHost
@@ -212,6 +226,93 @@ private slots:
         QCOMPARE(s.f.setting(QStringLiteral("Label10_Caption")), QStringLiteral("Label10"));
         TfrmProgramSettings &again = s.open();
         QCOMPARE(again.email_edtSMTPPassword->text(), QStringLiteral("s3cret ü"));
+    }
+
+    // A login without connection security is kept, with a warning to
+    // whoever looked at the e-mail settings before closing.
+    void loginWithoutSecurityWarnsOnClose_data()
+    {
+        QTest::addColumn<bool>("auth");
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<int>("security"); // item index of the list
+        QTest::addColumn<bool>("pageShown");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("login, no security") << true << "bob" << 0 << true << true;
+        QTest::newRow("login, TLS") << true << "bob" << 1 << true << false;
+        QTest::newRow("login, TLS if available") << true << "bob" << 2 << true << false;
+        QTest::newRow("login, SSL") << true << "bob" << 3 << true << false;
+        QTest::newRow("no login, no security") << false << "bob" << 0 << true << false;
+        QTest::newRow("login without a user name") << true << " " << 0 << true << false;
+        QTest::newRow("e-mail page not looked at") << true << "bob" << 0 << false << false;
+    }
+    void loginWithoutSecurityWarnsOnClose()
+    {
+        QFETCH(bool, auth);
+        QFETCH(QString, userName);
+        QFETCH(int, security);
+        QFETCH(bool, pageShown);
+        QFETCH(bool, warned);
+        Setup s;
+        s.writeRaw(QStringLiteral("email_chkSMTPAuth_Checked"),
+                   auth ? QStringLiteral("True") : QStringLiteral("False"));
+        s.writeRaw(QStringLiteral("email_edtSMTPUserName_Text"), userName);
+        s.writeRaw(QStringLiteral("email_cbSMTPSecurity_ItemIndex"), QString::number(security));
+        TfrmProgramSettings &d = s.open();
+        if (pageShown)
+            d.pageButton(TfrmProgramSettings::EMail)->click();
+        s.close();
+        QCOMPARE(s.host.scripted.count(ScriptedPrompt::Kind::Warning), warned ? 1 : 0);
+        if (warned) {
+            QCOMPARE(s.host.scripted.log.first().caption, QStringLiteral("Warning"));
+            QVERIFY(s.host.scripted.log.first().text.contains(QStringLiteral("unencrypted")));
+        }
+        // Warned or not, what the user chose is stored.
+        QCOMPARE(s.f.setting(QStringLiteral("email_cbSMTPSecurity_ItemIndex")),
+                 QString::number(security));
+        QCOMPARE(s.f.data->EMailSettings.SMTPAuth, auth && !userName.trimmed().isEmpty());
+    }
+
+    // A password the dialog never got from the keyring is neither written
+    // nor removed by Close; one the user types is kept.
+    void passwordNotReadIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QString>("typed"); // "-" clears the field
+        QTest::addColumn<QString>("password"); // the one kept afterwards
+        QTest::newRow("read, untouched") << true << "" << "pw";
+        QTest::newRow("read, cleared") << true << "-" << "";
+        QTest::newRow("read, new one typed") << true << "new" << "new";
+        QTest::newRow("not read, untouched") << false << "" << "pw";
+        QTest::newRow("not read, new one typed") << false << "new" << "new";
+    }
+    void passwordNotReadIsLeftAlone()
+    {
+        QFETCH(bool, answers);
+        QFETCH(QString, typed);
+        Setup s;
+        s.keyring.stored = QStringLiteral("pw");
+        s.keyring.answers = answers;
+        TfrmProgramSettings &d = s.open();
+        d.pageButton(TfrmProgramSettings::EMail)->click();
+        QCOMPARE(d.email_edtSMTPPassword->text(), answers ? QStringLiteral("pw") : QString());
+        // Empty for a reason the user can read.
+        QCOMPARE(d.email_edtSMTPPassword->placeholderText().isEmpty(), answers);
+        if (typed == QLatin1String("-")) {
+            d.email_edtSMTPPassword->selectAll();
+            QTest::keyClick(d.email_edtSMTPPassword, Qt::Key_Backspace);
+        } else if (!typed.isEmpty()) {
+            d.email_edtSMTPPassword->selectAll(); // typed over the old one
+            QTest::keyClicks(d.email_edtSMTPPassword, typed);
+        }
+        s.close();
+        if (!answers && typed.isEmpty()) {
+            QCOMPARE(s.keyring.changes, 0);
+            QCOMPARE(s.f.setting(QStringLiteral("Label10_Caption")), QStringLiteral("Label10"));
+        }
+        // What the program sends from now on, once the keyring answers.
+        s.keyring.answers = true;
+        QTEST(TMailPassword(&s.keyring).read(s.f.setting(QStringLiteral("Label10_Caption"))),
+              "password");
     }
 
     // Every entry damaged: the dialog shows its initial states and Close

@@ -7,11 +7,14 @@
 #include "uSkinImages.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -80,7 +83,8 @@ private slots:
     void exitConfirmation();
     void searchNeedsNotes_data();
     void searchNeedsNotes();
-    void helpOpensSupportPage();
+    void helpAndSupport_data();
+    void helpAndSupport();
     void groupInfoFollowsMemberCounts();
     void themeAppliedOnlyWhenChanged();
     void textsFromLanguage();
@@ -342,27 +346,74 @@ void TestTrayMenu::searchNeedsNotes()
     QCOMPARE(searches.count(), offered ? 1 : 0);
 }
 
-// Stands in for the browser.
-class UrlCatcher : public QObject
+// Help & Support opens the support page set at build time, else the help
+// page that ships with the program, and says so when neither can be opened.
+void TestTrayMenu::helpAndSupport_data()
 {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
+    QTest::addColumn<QString>("supportPage");
+    QTest::addColumn<QString>("helpAt"); // where the build put the help page, "" none
+    QTest::addColumn<bool>("desktopOpens"); // the desktop has a program for the address
+    QTest::addColumn<bool>("opens");
+    const QString page = QStringLiteral("https://example.test/help?a=1&b=2");
+    const QString built = QStringLiteral("share/doc/qz7-dudodiredur/help.html");
+    const QString installed = QStringLiteral("../doc/qz7-dudodiredur/help.html");
+    QTest::newRow("support page") << page << built << true << true;
+    QTest::newRow("support page, nothing opens it") << page << built << false << false;
+    QTest::newRow("shipped help, build tree") << "" << built << true << true;
+    QTest::newRow("shipped help, installed") << "" << installed << true << true;
+    QTest::newRow("shipped help, blank support page") << "  " << built << true << true;
+    QTest::newRow("shipped help, nothing opens it") << "" << built << false << false;
+    QTest::newRow("shipped help missing") << "" << "" << true << false;
+}
 
-void TestTrayMenu::helpOpensSupportPage()
+void TestTrayMenu::helpAndSupport()
 {
+    QFETCH(QString, supportPage);
+    QFETCH(QString, helpAt);
+    QFETCH(bool, desktopOpens);
+    QFETCH(bool, opens);
     PanelFixture f;
-    f.data->GeneralSettings.SupportPage = QStringLiteral("https://example.test/help?a=1&b=2");
-    UrlCatcher browser;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    // The shipped files' folder: bin/ of the build tree, or
+    // share/qz7-dudodiredur/ of an installation, laid out in a folder of
+    // the test's own.
+    QTemporaryDir root;
+    const bool installedLayout = helpAt.startsWith(QLatin1String(".."));
+    const QString programFolder =
+            root.filePath(installedLayout ? u"share/qz7-dudodiredur/"_s : u"bin/"_s);
+    QVERIFY(QDir().mkpath(programFolder));
+    QString helpFile;
+    if (!helpAt.isEmpty()) {
+        helpFile = QDir::cleanPath(installedLayout ? programFolder + helpAt
+                                                   : root.filePath(helpAt));
+        QVERIFY(QDir().mkpath(QFileInfo(helpFile).path()));
+        QFile file(helpFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html>help</html>");
+    }
+    f.data->FilesAndPaths.ProgramFolder = programFolder;
+    f.data->GeneralSettings.SupportPage = supportPage;
+
     TfrmTrayMenu &panel = f.panel();
+    QList<QUrl> asked;
+    panel.setUrlOpener([&](const QUrl &url) {
+        asked << url;
+        return desktopOpens;
+    });
     panel.findChild<QAction *>(QStringLiteral("mnuHelp"))->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(browser.opened,
-             QList<QUrl> { QUrl(QStringLiteral("https://example.test/help?a=1&b=2")) });
+
+    const QUrl expected = supportPage.trimmed().isEmpty()
+            ? QUrl::fromLocalFile(helpFile.isEmpty() ? Paths::helpFile(programFolder) : helpFile)
+            : QUrl(supportPage);
+    QCOMPARE(TfrmTrayMenu::helpAddress(supportPage, programFolder), expected);
+    if (!helpAt.isEmpty() || !supportPage.trimmed().isEmpty())
+        QCOMPARE(asked, QList<QUrl> { expected });
+    else
+        QVERIFY(asked.isEmpty()); // a page that is not there is not handed on
+    QCOMPARE(f.prompt.count(ScriptedPrompt::Kind::Warning), opens ? 0 : 1);
+    if (!opens) {
+        const QString shown = expected.isLocalFile() ? expected.toLocalFile() : expected.toString();
+        QCOMPARE(f.prompt.log.last().text, u"The help could not be opened: "_s + shown);
+    }
 }
 
 void TestTrayMenu::groupInfoFollowsMemberCounts()

@@ -17,9 +17,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 const QString LoginService = QStringLiteral("org.freedesktop.login1");
@@ -108,6 +111,51 @@ private:
     static inline int s_connectionCount = 0;
 };
 
+// Plays the kernel for the clock watch: each byte written is one event, "E"
+// for an expiry and "S" for a set clock, read back one at a time.
+class ScriptedClockTimer : public IClockTimer
+{
+public:
+    ScriptedClockTimer()
+    {
+        if (::pipe2(m_ends, O_CLOEXEC | O_NONBLOCK) != 0)
+            m_ends[0] = m_ends[1] = -1;
+    }
+    ~ScriptedClockTimer() override
+    {
+        ::close(m_ends[0]);
+        ::close(m_ends[1]);
+    }
+    int arms = 0;
+    void push(const QByteArray &events)
+    {
+        QCOMPARE(::write(m_ends[1], events.constData(), size_t(events.size())),
+                 ssize_t(events.size()));
+    }
+    int waiting() const
+    {
+        int n = 0;
+        return ::ioctl(m_ends[0], FIONREAD, &n) == 0 ? n : -1;
+    }
+    int fd() const override { return m_ends[0]; }
+    bool arm() override
+    {
+        ++arms;
+        return true;
+    }
+    Event take() override
+    {
+        char c = 0;
+        if (::read(m_ends[0], &c, 1) != 1)
+            return Event::None;
+        return c == 'S' ? Event::ClockSet : Event::Expired;
+    }
+    qint64 secondsUntilExpiry() const override { return 60; }
+
+private:
+    int m_ends[2];
+};
+
 void sendPrepareForSleep(QDBusConnection &bus, bool goingToSleep)
 {
     QDBusMessage signal =
@@ -137,8 +185,10 @@ private slots:
     void withoutSystemBusNothingHappens();
 
     void clockTimerIsArmedFarAhead();
+    void kernelTimerTellsExpiryFromClockSet();
     void clockTimerExpiryIsNoClockChange();
-    void settingTheClockIsReported();
+    void burstOfClockSetsIsOneReport_data();
+    void burstOfClockSetsIsOneReport();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -341,25 +391,81 @@ void TestSystemEvents::clockTimerIsArmedFarAhead()
     QVERIFY(clockChange.secondsUntilExpiry() > qint64(5) * 365 * 24 * 3600);
 }
 
-void TestSystemEvents::clockTimerExpiryIsNoClockChange()
+// The kernel's timer tells an expiry from a set clock. Armed for now, it
+// expires at once; the machine's clock may be set by someone else at any
+// moment (a virtual machine's is, many times a second), which reads as a
+// set, so a few tries are allowed, but an expiry must be seen and nothing
+// else may be read.
+void TestSystemEvents::kernelTimerTellsExpiryFromClockSet()
 {
-    TClockChange clockChange(std::chrono::seconds(1), nullptr);
-    QVERIFY(clockChange.isWatching());
-    QSignalSpy spy(&clockChange, &TClockChange::clockChanged);
-    QTest::qWait(1500);
-    // Expired, read and armed again, without a report.
-    QCOMPARE(spy.count(), 0);
-    QVERIFY(clockChange.secondsUntilExpiry() >= 0);
-    QTest::qWait(1000);
-    QCOMPARE(spy.count(), 0);
-    QVERIFY(clockChange.secondsUntilExpiry() >= 0);
+    TRealTimeClockTimer timer(std::chrono::seconds(0));
+    QVERIFY(timer.fd() >= 0);
+    bool expirySeen = false;
+    for (int attempt = 0; attempt < 20 && !expirySeen; ++attempt) {
+        QVERIFY(timer.arm());
+        pollfd p { timer.fd(), POLLIN, 0 };
+        QCOMPARE(::poll(&p, 1, 5000), 1);
+        const IClockTimer::Event event = timer.take();
+        QVERIFY(event != IClockTimer::Event::None);
+        expirySeen = event == IClockTimer::Event::Expired;
+    }
+    QVERIFY(expirySeen);
+    QCOMPARE(timer.take(), IClockTimer::Event::None); // read, nothing waits
 }
 
-void TestSystemEvents::settingTheClockIsReported()
+void TestSystemEvents::clockTimerExpiryIsNoClockChange()
 {
-    QSKIP("only setting the machine's real-time clock cancels the timer, and a test must not "
-          "change "
-          "the clock of the machine it runs on");
+    auto *timer = new ScriptedClockTimer;
+    TClockChange clockChange(std::unique_ptr<IClockTimer>(timer), std::chrono::milliseconds(50),
+                             nullptr);
+    QVERIFY(clockChange.isWatching());
+    QCOMPARE(timer->arms, 1);
+    QSignalSpy spy(&clockChange, &TClockChange::clockChanged);
+    timer->push("EE");
+    // Read and armed again, without a report or one on its way.
+    QTRY_COMPARE(timer->arms, 2);
+    QVERIFY(!clockChange.isSettling());
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(timer->waiting(), 0);
+}
+
+// Sets that come together (a virtual machine's clock corrected many times a
+// second) are one report, given after the burst; a later burst is another.
+void TestSystemEvents::burstOfClockSetsIsOneReport_data()
+{
+    QTest::addColumn<QStringList>("bursts"); // S: clock set, E: expiry
+    QTest::addColumn<int>("reports");
+    QTest::newRow("one set") << QStringList { u"S"_s } << 1;
+    QTest::newRow("fifteen sets") << QStringList { QString(15, u'S') } << 1;
+    QTest::newRow("sets and an expiry") << QStringList { u"SSESS"_s } << 1;
+    QTest::newRow("two bursts") << QStringList { u"SSSS"_s, u"SS"_s } << 2;
+    QTest::newRow("expiries only") << QStringList { u"EEE"_s } << 0;
+}
+
+void TestSystemEvents::burstOfClockSetsIsOneReport()
+{
+    QFETCH(QStringList, bursts);
+    QFETCH(int, reports);
+    auto *timer = new ScriptedClockTimer;
+    TClockChange clockChange(std::unique_ptr<IClockTimer>(timer), std::chrono::milliseconds(50),
+                             nullptr);
+    QSignalSpy spy(&clockChange, &TClockChange::clockChanged);
+    int expected = 0;
+    for (const QString &burst : std::as_const(bursts)) {
+        const int armsBefore = timer->arms;
+        timer->push(burst.toLatin1());
+        // The whole burst is taken at one wake-up and the timer armed again.
+        QTRY_COMPARE(timer->waiting(), 0);
+        QCOMPARE(timer->arms, armsBefore + 1);
+        const bool set = burst.contains(u'S');
+        QCOMPARE(clockChange.isSettling(), set);
+        QCOMPARE(spy.count(), expected); // not yet: the burst may go on
+        expected += set ? 1 : 0;
+        QTRY_COMPARE(spy.count(), expected);
+    }
+    QCOMPARE(expected, reports);
+    QTest::qWait(150); // three settle times: nothing more comes
+    QCOMPARE(spy.count(), reports);
 }
 
 // Nothing here needs a display, even when the run has one.

@@ -58,6 +58,7 @@ private slots:
     void clearingEverythingRemovesTheReminder();
     void lastAddressKeptWithEMailOff();
     void badAddressKeepsTheDialogOpen();
+    void firedWhileOpenTellsTheUser();
     void selectPutsTheChosenFile();
 };
 
@@ -360,6 +361,35 @@ void TestReminderDialog::badAddressKeepsTheDialogOpen()
     QVERIFY(f.data->run().RemindersOnHold());
     dialog.reject();
     QVERIFY(!f.data->run().RemindersOnHold());
+}
+
+void TestReminderDialog::firedWhileOpenTellsTheUser()
+{
+    ReminderFixture f;
+    prepare(f, QStringLiteral("task"));
+    TManualClock clock;
+    ScriptedPrompt prompt;
+    TfrmReminderDialog dialog(*f.data, clock, QLatin1String(Note), QString(), nullptr, &prompt);
+    dialog.show();
+    // The reminder thread takes the row and fires it while the window is open.
+    QVERIFY(f.exec("UPDATE Tasks SET Executed = 1"));
+    dialog.findChild<QDateEdit *>("edtDate")->setDate(QDate(2030, 5, 6));
+    dialog.btnOKClick();
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Notice), 1);
+    QVERIFY(prompt.log.first().text.startsWith(
+            "This reminder went off while this window was open"));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(f.value("SELECT count(*) FROM Tasks WHERE Executed = 0").toInt(), 0);
+    QVERIFY(f.exec("DELETE FROM Tasks"));
+
+    // OK again: the user's values become a new reminder.
+    dialog.btnOKClick();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(prompt.log.size(), 1);
+    QCOMPARE(f.taskRows(), 1);
+    QCOMPARE(f.value("SELECT TaskDateTime FROM Tasks").toString().left(8),
+             QStringLiteral("20300506"));
+    QCOMPARE(f.value("SELECT HasTask FROM Notes").toInt(), 1);
 }
 
 void TestReminderDialog::selectPutsTheChosenFile()

@@ -1,4 +1,7 @@
+#include "DeniedReads.h"
+#include "FaultyVfs.h"
 #include "ReminderFixture.h"
+#include "uReminderRules.h"
 #include "uRunState.h"
 #include "uTaskMgrThr.h"
 #include "uTasksStore.h"
@@ -12,8 +15,12 @@ class TestTaskPass : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(FaultyVfs::install()); }
+    void cleanup() { FaultyVfs::reset(); }
     void passes_data();
     void passes();
+    void dialogMeetsAPass_data();
+    void dialogMeetsAPass();
     void bodyLines_data();
     void bodyLines();
     void firingClearsTheNotesFlag();
@@ -34,7 +41,10 @@ void TestTaskPass::passes_data()
     // e-mail; a full 12-character time may stand for hh:mm). events: "second
     // what": hold/release (a dialog that works on the database), showing/
     // shown, clock HH:mm:ss (the clock is set and a pass requested, as the
-    // clock-change hook does). expected: "hh:mm note action", in order.
+    // clock-change hook does), unreadable Table|* / readable (SQLite refuses
+    // to read that table, or every query), disk full / disk ok (every write
+    // fails), request (a pass is asked for, as a saved reminder does).
+    // expected: "hh:mm note action", in order.
     QTest::addColumn<QString>("start");
     QTest::addColumn<QStringList>("tasks");
     QTest::addColumn<QStringList>("events");
@@ -90,6 +100,24 @@ void TestTaskPass::passes_data()
             << QStringList { "2026010112 n1 R", "20260101120x n1 R", "202613011200 n1 R",
                              "12:02 n2 R" }
             << QStringList {} << 200 << QStringList { "12:02 n2 popup" } << 3;
+
+    // Failed reads and writes: a reminder is neither lost nor fired twice.
+    QTest::newRow("a note that cannot be read is no orphan: fired once it reads")
+            << "12:00:30" << QStringList { "12:01 n1 RM" }
+            << QStringList { "3 unreadable Notes", "60 readable" } << 200
+            << QStringList { "12:02 n1 popup", "12:02 n1 mail" } << 0;
+    QTest::newRow("unreadable task table: tried again the next minute, not the next hour")
+            << "12:04:30" << QStringList { "12:05 n1 R" }
+            << QStringList { "3 unreadable *", "60 readable" } << 200
+            << QStringList { "12:06 n1 popup" } << 0;
+    QTest::newRow("delete and mark fail: fired once, removed when writes pass again")
+            << "12:00:30" << QStringList { "12:01 n1 RM" }
+            << QStringList { "3 disk full", "80 disk ok", "150 request", "270 request" } << 330
+            << QStringList { "12:01 n1 popup", "12:01 n1 mail" } << 0;
+    QTest::newRow("a full disk for minutes: fired once all the same")
+            << "12:00:30" << QStringList { "12:01 n1 R", "12:03 n2 R" }
+            << QStringList { "3 disk full", "90 request", "150 request", "260 disk ok" } << 400
+            << QStringList { "12:01 n1 popup", "12:03 n2 popup" } << 0;
 }
 
 void TestTaskPass::passes()
@@ -139,6 +167,7 @@ void TestTaskPass::passes()
     manager.start();
 
     std::optional<TRemindersHold> hold;
+    std::optional<DeniedReads> denied;
     for (int second = 3; second <= seconds; second += 3) {
         clock.advanceMs(3000);
         for (const QString &event : events) {
@@ -154,6 +183,17 @@ void TestTaskPass::passes()
                 run.ShowingNotes = true;
             else if (what == "shown")
                 run.ShowingNotes = false;
+            else if (what.startsWith("unreadable ")) {
+                denied.emplace(f.data->database(), what.mid(11));
+                QVERIFY(denied->active());
+            } else if (what == "readable")
+                denied.reset();
+            else if (what == "disk full")
+                FaultyVfs::failAllWrites(SQLITE_FULL);
+            else if (what == "disk ok")
+                FaultyVfs::reset();
+            else if (what == "request")
+                run.TasksChanged = true;
             else if (what.startsWith("clock ")) {
                 clock.setNow(
                         QDateTime(QDate(2026, 1, 1), QTime::fromString(what.mid(6), "HH:mm:ss")));
@@ -162,6 +202,8 @@ void TestTaskPass::passes()
         }
         manager.poll();
     }
+    denied.reset();
+    FaultyVfs::reset();
 
     // Fill in the note of the program and e-mail steps from the task list.
     for (QString &entry : fired) {
@@ -178,6 +220,109 @@ void TestTaskPass::passes()
     }
     QCOMPARE(fired, expected);
     QCOMPARE(f.taskRows(), rowsLeft);
+    // A note whose reminder fired and went no longer claims one.
+    for (const QString &entry : std::as_const(expected)) {
+        const QString note = entry.section(u' ', 1, 1);
+        if (f.value("SELECT count(*) FROM Tasks WHERE UniqueID = ?", { note }).toInt() == 0)
+            QCOMPARE(f.value("SELECT HasTask FROM Notes WHERE UniqueID = ?", { note }).toInt(), 0);
+    }
+}
+
+void TestTaskPass::dialogMeetsAPass_data()
+{
+    // Two reminders due at 12:01 (n1 first). The reminder dialog of
+    // dialogNote opens at second opensAt (0: while n1's popup waits), holding
+    // the reminders as the window does when holds is set, and closes at
+    // closesAt (0: at once) with OK for newTime or with Cancel when it is
+    // empty. saves: what each OK got.
+    QTest::addColumn<QString>("dialogNote");
+    QTest::addColumn<int>("opensAt");
+    QTest::addColumn<bool>("holds");
+    QTest::addColumn<int>("closesAt");
+    QTest::addColumn<QString>("newTime");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("saves");
+
+    QTest::newRow("a dialog opened while a popup waits keeps its row until it closes")
+            << "n2" << 0 << true << 99 << "" << QStringList { "12:01 n1 popup", "12:03 n2 popup" }
+            << QStringList {};
+    QTest::newRow("a reminder changed while a popup waits fires as saved")
+            << "n2" << 0 << true << 0 << "12:04"
+            << QStringList { "12:01 n1 popup", "12:04 n2 popup" } << QStringList { "saved" };
+    QTest::newRow("the firing took the row first: the dialog is told, OK again sets it anew")
+            << "n1" << 27 << false << 60 << "12:05"
+            << QStringList { "12:01 n1 popup", "12:01 n2 popup", "12:05 n1 popup" }
+            << QStringList { "fired", "saved" };
+}
+
+void TestTaskPass::dialogMeetsAPass()
+{
+    QFETCH(QString, dialogNote);
+    QFETCH(int, opensAt);
+    QFETCH(bool, holds);
+    QFETCH(int, closesAt);
+    QFETCH(QString, newTime);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, saves);
+
+    ReminderFixture f;
+    for (const char *id : { "n1", "n2" }) {
+        f.addNote(QLatin1String(id), true);
+        f.addTask({ on1Jan("12:01"), QLatin1String(id) });
+    }
+    TManualClock clock(QDateTime(QDate(2026, 1, 1), QTime(12, 0, 30)));
+    TRunState &run = f.data->run();
+    std::optional<TRemindersHold> hold;
+    std::optional<TReminderRecords> dialog;
+    TReminderForm form;
+    bool opened = false;
+    QStringList fired, results;
+    const auto open = [&] {
+        opened = true;
+        if (holds)
+            hold.emplace(run.holdReminders());
+        dialog.emplace(f.data->connection(), run);
+        form = dialog->open(dialogNote, clock.now(), QString());
+    };
+    const auto close = [&] {
+        if (!newTime.isEmpty()) {
+            form.date = QDate(2026, 1, 1);
+            form.time = QTime::fromString(newTime, QStringLiteral("HH:mm"));
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const TReminderRecords::SaveResult result = dialog->save(form);
+                results << (result == TReminderRecords::SaveResult::Saved ? "saved"
+                                    : result == TReminderRecords::SaveResult::FiredMeanwhile
+                                    ? "fired"
+                                    : "failed");
+                if (result != TReminderRecords::SaveResult::FiredMeanwhile)
+                    break;
+            }
+        }
+        dialog.reset();
+        hold.reset();
+    };
+    TTaskActions actions;
+    actions.popupNote = [&](const QString &id) {
+        fired << clock.now().toString(QStringLiteral("HH:mm")) + u' ' + id + " popup";
+        if (opensAt == 0 && !opened) {
+            open();
+            if (closesAt == 0)
+                close();
+        }
+    };
+    TTaskManager manager(f.data->connection(), run, clock, actions);
+    manager.start();
+    for (int second = 3; second <= 400; second += 3) {
+        clock.advanceMs(3000);
+        if (second == opensAt)
+            open();
+        if (second == closesAt && dialog)
+            close();
+        manager.poll();
+    }
+    QCOMPARE(fired, expected);
+    QCOMPARE(results, saves);
+    QCOMPARE(f.taskRows(), 0);
 }
 
 void TestTaskPass::bodyLines_data()

@@ -285,6 +285,24 @@ private slots:
         QVERIFY(!search.isVisible());
         QVERIFY(!f->data->run().RemindersOnHold());
     }
+
+    // A search that could not read the notes says so; it never claims that
+    // no note holds the text.
+    void failedReadSaysTheSearchFailed()
+    {
+        TfrmSearch search(*f->context, f->prompt, [] { return 0; });
+        search.show();
+        f->exec(QStringLiteral("ALTER TABLE NoteRunTexts RENAME TO Elsewhere"));
+        search.findTextBox()->setText(QStringLiteral("quick"));
+        search.btnShowClick();
+        QCOMPARE(f->prompt.log.size(), 1);
+        QCOMPARE(f->prompt.count(ScriptedPrompt::Kind::Warning), 1);
+        QCOMPARE(f->prompt.log[0].caption, QStringLiteral("Search results"));
+        QCOMPARE(f->prompt.log[0].text,
+                 QStringLiteral("The search failed: the notes could not be read."));
+        QVERIFY(search.isVisible());
+        QVERIFY(openNoteWindows().isEmpty());
+    }
 };
 
 DD_TEST_MAIN(TestSearch)

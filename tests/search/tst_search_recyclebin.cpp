@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 // A profile with a settings file, a real database and the shipped skins.
 class BinFixture
@@ -195,6 +196,93 @@ private slots:
         QCOMPARE(f.binTexts().size(), 0);
         QCOMPARE(f.storedKeep(), QStringLiteral("0"));
         QCOMPARE(f.prompt.count(ScriptedPrompt::Kind::Question), 0);
+    }
+
+    // The list shows what the table holds, however the table changed.
+    void listFollowsTheTable()
+    {
+        BinFixture f;
+        f.data->GeneralSettings.NotesToKeepInRecycleBin = 2;
+        f.recycle(QStringLiteral("one"));
+        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        bin.show();
+        QCOMPARE(bin.rowCount(), 1);
+        QVERIFY(!bin.preview()->isHidden());
+        const qint64 first = bin.focusedId();
+
+        // Deleted while the window is open: listed at once, focus kept.
+        f.recycle(QStringLiteral("two"));
+        QCOMPARE(bin.rowCount(), 2);
+        QCOMPARE(bin.focusedId(), first);
+        // The trim of a third deletion pushes "one" out of list and table.
+        f.recycle(QStringLiteral("three"));
+        QCOMPARE(f.binTexts(), (QStringList { "three", "two" }));
+        QCOMPARE(bin.rowCount(), 2);
+        QVERIFY(bin.focusedId() != first);
+
+        // Emptied elsewhere: the list empties and the buttons go off.
+        QVERIFY(f.records->EmptyRecycleBin());
+        QCOMPARE(bin.rowCount(), 0);
+        QVERIFY(bin.preview()->isHidden());
+        f.recycle(QStringLiteral("four"));
+        QCOMPARE(bin.rowCount(), 1);
+        QVERIFY(!bin.preview()->isHidden());
+    }
+
+    // Keeping none empties the table itself, also of rows the list never
+    // showed (written by another connection, or before a failed reload).
+    void keepingNoneEmptiesTheTable()
+    {
+        BinFixture f;
+        auto *bin = new TfrmRecycleBin(*f.data, *f.records, *f.skins, f.prompt);
+        bin->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<TfrmRecycleBin> guard(bin);
+        bin->show();
+        QCOMPARE(bin->rowCount(), 0);
+        f.exec("INSERT INTO Recycled (UniqueID, RVFData, Deleted, SkinID) VALUES "
+               "('2026010100000001', '<p>unseen</p>', '2026-01-01T00:00:00', 1)");
+        QCOMPARE(bin->rowCount(), 0);
+        bin->notesToKeepBox()->setValue(0);
+        bin->btnCloseClick();
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(f.scalar("SELECT count(*) FROM Recycled"), 0);
+    }
+
+    // Minimised (or on another desktop) the bin lets the reminders run;
+    // back on screen it holds them again, with its list, focus and preview
+    // as the user left them.
+    void minimisingAndShowingAgain()
+    {
+        BinFixture f;
+        f.recycle(QStringLiteral("older"), 3);
+        f.recycle(QStringLiteral("newer"), 2);
+        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        bin.show();
+        QTRY_COMPARE(bin.previewGroup(), 2);
+        QTest::keyClick(bin.findChild<QTreeWidget *>(QStringLiteral("Grid")), Qt::Key_Down);
+        QTRY_COMPARE(bin.previewGroup(), 3);
+        const qint64 focused = bin.focusedId();
+        QVERIFY(f.data->run().RemindersOnHold());
+
+        bin.showMinimized();
+        QVERIFY(!f.data->run().RemindersOnHold());
+        bin.showNormal();
+        QVERIFY(f.data->run().RemindersOnHold());
+        QCOMPARE(bin.focusedId(), focused);
+        QVERIFY(!bin.previewPicture().isNull());
+        QVERIFY(bin.preview()->toPlainText().contains(QStringLiteral("older")));
+
+        // Minimised before the preview was filled: it is filled once shown.
+        TfrmRecycleBin early(*f.data, *f.records, *f.skins, f.prompt);
+        early.show();
+        early.showMinimized();
+        QTest::qWait(TfrmRecycleBin::PreviewDelayMs + 100);
+        early.showNormal();
+        QTRY_VERIFY(early.preview()->toPlainText().contains(QStringLiteral("newer")));
+
+        bin.close();
+        early.close();
+        QVERIFY(!f.data->run().RemindersOnHold());
     }
 
     void emptyAsksFirst()

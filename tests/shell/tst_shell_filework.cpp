@@ -1,10 +1,52 @@
 #include "NoteFixture.h"
+#include "ScriptedFileDialogs.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
 #include "fMain.h"
+#include "fProgramSettings.h"
+#include "fRecycleBin.h"
+#include "fReminderDlg.h"
+#include "fSearch.h"
+#include "uBackupArchive.h"
+#include "uBackupCommands.h"
 #include "uFileWork.h"
 #include "uFileWorkHost.h"
+#include "uMailPassword.h"
 #include "uNoteEditor.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+// The settings dialog's side of the program, as far as the groups page and
+// Close need it.
+class QuietSettingsHost : public ISettingsHost
+{
+public:
+    explicit QuietSettingsHost(IPrompt &prompt) : m_prompt(prompt) { }
+    void UnRegisterGlobalHotKeys() override { }
+    void RegisterGlobalHotKeys() override { }
+    void ShowRegisterGlobalHotKeysResults(QWidget *) override { }
+    void GroupsReordered() override { }
+    TBackupCommands *backupCommands() override { return nullptr; }
+    void HideAllNotes() override { }
+    IPrompt &prompt() override { return m_prompt; }
+
+private:
+    IPrompt &m_prompt;
+};
+
+class NoKeyring : public IPasswordKeyring
+{
+public:
+    std::optional<QString> read() override { return std::nullopt; }
+    bool write(const QString &) override { return true; }
+    void remove() override { }
+};
+} // namespace
 
 // The store taken down for work on the database file and brought up again,
 // with real note windows open.
@@ -39,9 +81,56 @@ class TestFileWork : public QObject
                 QStringLiteral("SELECT %1 FROM Notes WHERE UniqueID = '%2'").arg(column, id));
     }
 
+    QString archivePath(const QString &name) const
+    {
+        return f->m_env.root() + QStringLiteral("/%1.zip").arg(name);
+    }
+
+    // The note's text as an archive holds it.
+    QString textInArchive(const QString &archive, const QString &id) const
+    {
+        const QString folder = f->m_env.root() + QStringLiteral("/unpacked/");
+        QDir().mkpath(folder);
+        TBackupReader reader(archive, folder);
+        if (reader.extractAndCheck() != TRestoreCheck::Extracted)
+            return QStringLiteral("not a sound archive");
+        QString text;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "archived");
+            db.setDatabaseName(reader.extractedFile());
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.prepare("SELECT RVFData FROM Notes WHERE UniqueID = ?");
+                q.addBindValue(id);
+                if (q.exec() && q.next())
+                    text = QString::fromUtf8(q.value(0).toByteArray());
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("archived"));
+        return text;
+    }
+
+    // The backup and restore commands of the settings' Advanced page.
+    std::unique_ptr<TBackupCommands> commands(ScriptedFileDialogs &dialogs)
+    {
+        return std::make_unique<TBackupCommands>(*f->data, *work, prompt, dialogs, f->clock);
+    }
+
+    void restore(const QString &archive)
+    {
+        ScriptedFileDialogs dialogs;
+        dialogs.openAnswer = archive;
+        prompt.answers = { true };
+        commands(dialogs)->RestoreBackup(nullptr);
+        QCOMPARE(prompt.log.last().text, QStringLiteral("Notes successfully restored"));
+    }
+
 private slots:
     void init()
     {
+        prompt.log.clear();
+        prompt.answers.clear();
         f = std::make_unique<NoteFixture>();
         f->data->FilesAndPaths.LanguagesFolder =
                 f->data->FilesAndPaths.DataFolder + QStringLiteral("Languages/");
@@ -55,6 +144,8 @@ private slots:
         f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'b'");
         form->ShowNotes("ALL");
         QVERIFY(openNoteWindow("a") && openNoteWindow("b"));
+        QTRY_VERIFY(openNoteWindow("a")->creationFinished()
+                    && openNoteWindow("b")->creationFinished());
         openNoteWindow("a")->editor()->setPlainText("typed a");
         openNoteWindow("b")->editor()->setPlainText("typed b");
     }
@@ -69,7 +160,7 @@ private slots:
         f.reset();
     }
 
-    void backupKeepsMarkedNotesOpenAndBoundToTheirRows()
+    void workKeepsMarkedNotesOpenAndReopensTheOthers()
     {
         int stopped = 0;
         int started = 0;
@@ -100,24 +191,232 @@ private slots:
         // Both texts reached the file, the note left open included.
         QVERIFY(text("a").contains("typed a"));
         QVERIFY(text("b").contains("typed b"));
-        // The reset of the rows cleared handles and marks; the open note
-        // has its own back, so the passes still find it.
-        QCOMPARE(column("WHandle", "a"), 0);
+        // The reset of the rows cleared handles and marks; the note left
+        // open has its own back, so the passes still find it, and the note
+        // closed for the work is open again.
+        QCOMPARE(openNoteWindow("b"), b);
         QCOMPARE(quintptr(column("WHandle", "b")), b->handle());
         QCOMPARE(column("DontHide", "b"), 1);
+        QTRY_VERIFY(isOpen("a"));
+        QCOMPARE(quintptr(column("WHandle", "a")), openNoteWindow("a")->handle());
         QCOMPARE(column("DontHide", "a"), 0);
     }
 
-    void restoreClosesEveryNote()
+    void restoreClosesEveryNoteWhileItWorks()
     {
         QVERIFY(work->DisconnectForFileWork(true));
         QVERIFY(!isOpen("a"));
         QVERIFY(!isOpen("b"));
+        QCOMPARE(NoteRegistry::count(), 0);
         QCOMPARE(work->ReconnectAfterFileWork(TFileWork::Mode::SameFile).status,
                  Database::OpenStatus::Opened);
         QVERIFY(text("a").contains("typed a"));
         QVERIFY(text("b").contains("typed b"));
-        QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE WHandle <> 0 OR DontHide <> 0"), 0);
+        // Back on the screen, no longer marked to stay: a start clears the
+        // mark too.
+        QTRY_VERIFY(isOpen("a") && isOpen("b"));
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE WHandle = 0 OR DontHide <> 0"), 0);
+    }
+
+    void backupKeepsNotesOpenAndNamesUnsavedOnes_data()
+    {
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("every note saved") << false;
+        QTest::newRow("a note cannot be saved") << true;
+    }
+
+    void backupKeepsNotesOpenAndNamesUnsavedOnes()
+    {
+        QFETCH(bool, saveFails);
+        if (saveFails)
+            f->refuseWrites("Notes", "UPDATE");
+        ScriptedFileDialogs dialogs;
+        dialogs.saveAnswer = archivePath(QStringLiteral("open-notes"));
+        commands(dialogs)->CreateBackup(nullptr);
+
+        // Nothing closed, and the store never went down.
+        QVERIFY(isOpen("a"));
+        QVERIFY(isOpen("b"));
+        QVERIFY(f->data->isDatabaseOpen());
+        QVERIFY(!f->data->run().RemindersOnHold());
+        QCOMPARE(openNoteWindow("a")->editor()->toPlainText(), QStringLiteral("typed a"));
+        const QString archived = textInArchive(dialogs.saveAnswer, "a");
+        QCOMPARE(archived.contains("typed a"), !saveFails);
+        QVERIFY(!archived.isEmpty());
+
+        const ScriptedPrompt::Entry &last = prompt.log.last();
+        if (!saveFails) {
+            QCOMPARE(prompt.log.size(), 1);
+            QCOMPARE(last.text, QStringLiteral("Backup successfully created"));
+            return;
+        }
+        // The failed save was told, and the backup does not claim success:
+        // it names the notes whose latest text it lacks.
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Notice), 0);
+        QCOMPARE(last.kind, ScriptedPrompt::Kind::Warning);
+        QVERIFY2(last.text.contains("are not in it"), qPrintable(last.text));
+        QVERIFY2(last.text.contains("typed a"), qPrintable(last.text));
+        QVERIFY2(last.text.contains("typed b"), qPrintable(last.text));
+    }
+
+    // What was on the screen comes back after a restore: the notes open when
+    // the backup was made, the notes open before the restore, and the notes
+    // of the groups shown at start-up, each with its restored text.
+    void restoreReopensTheNotes()
+    {
+        f->addRow({ .id = "c", .rect = { 10, 240, 200, 200 } });
+        f->addRow({ .id = "d", .group = 2, .rect = { 240, 240, 200, 200 } });
+        f->addRow({ .id = "e", .rect = { 470, 240, 200, 200 } });
+        f->exec("UPDATE Groups SET ShowOnStartup = CASE WHEN ID = 2 THEN 1 ELSE 0 END");
+        ScriptedFileDialogs dialogs;
+        dialogs.saveAnswer = archivePath(QStringLiteral("screen"));
+        commands(dialogs)->CreateBackup(nullptr);
+        QCOMPARE(prompt.log.last().text, QStringLiteral("Backup successfully created"));
+
+        // After the backup: a closed, c opened, b typed on.
+        QVERIFY(openNoteWindow("a")->NoteHide() == 1);
+        QVERIFY(NoteWindows::openRestored(form->noteContext(), "c"));
+        openNoteWindow("b")->editor()->setPlainText("typed b after the backup");
+        QTRY_VERIFY(isOpen("c") && !isOpen("a"));
+
+        restore(dialogs.saveAnswer);
+
+        QTRY_VERIFY(isOpen("a")); // open in the backup
+        QTRY_VERIFY(isOpen("b")); // open in both
+        QTRY_VERIFY(isOpen("c")); // open before the restore
+        QTRY_VERIFY(isOpen("d")); // its group shows at start-up
+        QVERIFY(!isOpen("e"));
+        QCOMPARE(NoteRegistry::count(), 4);
+        QCOMPARE(openNoteWindow("a")->editor()->toPlainText(), QStringLiteral("typed a"));
+        QCOMPARE(openNoteWindow("b")->editor()->toPlainText(), QStringLiteral("typed b"));
+        // Each open note's row names its window again.
+        for (const char *id : { "a", "b", "c", "d" })
+            QCOMPARE(quintptr(column("WHandle", id)), openNoteWindow(id)->handle());
+        QCOMPARE(column("WHandle", "e"), 0);
+    }
+
+    void restoreRefreshesWindowsThatShowRows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("recycle bin") << "bin";
+        QTest::newRow("groups page of the settings") << "groups";
+        QTest::newRow("search window") << "search";
+        QTest::newRow("reminder dialog") << "reminder";
+    }
+
+    // A window opened before a restore shows rows of the database that the
+    // restore replaces; afterwards it shows the restored rows, and nothing it
+    // does writes what it read before over them.
+    void restoreRefreshesWindowsThatShowRows()
+    {
+        QFETCH(QString, window);
+
+        // In the backup: two recycled notes, group 1 as named and sized then.
+        QVERIFY(f->records->AddToRecycleBin("p", 1, { 0, 0, 200, 200 },
+                                            "<p>first in the backup</p>"));
+        QVERIFY(f->records->AddToRecycleBin("q", 1, { 0, 0, 200, 200 },
+                                            "<p>second in the backup</p>"));
+        f->exec("UPDATE Groups SET CustomName = 'Backup name', Height = 321 WHERE ID = 1");
+        const QList<int> orderInBackup = groupOrder();
+        const QString archive = archivePath(QStringLiteral("rows-") + window);
+        QVERIFY(TBackupWriter::CreateBackup(f->data->FilesAndPaths.DatabaseFile, archive));
+
+        // Afterwards: another recycled note under the first one's row ID,
+        // group 1 renamed, resized and moved down, and two notes more.
+        f->exec("DELETE FROM Recycled");
+        f->exec("DELETE FROM sqlite_sequence WHERE name = 'Recycled'");
+        QVERIFY(f->records->AddToRecycleBin("x", 1, { 0, 0, 200, 200 }, "<p>after the backup</p>"));
+        f->exec("UPDATE Groups SET CustomName = 'Later name', Height = 123 WHERE ID = 1");
+        f->exec("UPDATE Groups SET OrderNumber = OrderNumber + 1000 WHERE ID = 1");
+        QVERIFY(groupOrder() != orderInBackup);
+        f->addRow({ .id = "c", .rect = { 10, 240, 200, 200 } });
+        f->addRow({ .id = "d", .rect = { 240, 240, 200, 200 } });
+
+        NoKeyring keyring;
+        QuietSettingsHost settingsHost(prompt);
+        std::unique_ptr<TfrmRecycleBin> bin;
+        QPointer<TfrmProgramSettings> settings;
+        std::unique_ptr<TfrmSearch> search;
+        QPointer<TfrmReminderDialog> reminder;
+        auto cleanUp = qScopeGuard([&] {
+            delete settings.data();
+            delete reminder.data();
+        });
+        const auto selectGroup = [&](int id) {
+            QListWidget *list = settings->NoteGroupsListView;
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->item(i)->data(Qt::UserRole).toInt() == id)
+                    list->setCurrentRow(i);
+            }
+        };
+        if (window == "bin") {
+            bin = std::make_unique<TfrmRecycleBin>(*f->data, *f->records, *f->skins, prompt);
+            bin->show();
+            QCOMPARE(bin->rowCount(), 1);
+        } else if (window == "groups") {
+            settings = new TfrmProgramSettings(*f->data, *f->skins, settingsHost, &keyring);
+            settings->show();
+            settings->pageButton(TfrmProgramSettings::Groups)->click();
+            selectGroup(1);
+            QCOMPARE(settings->edtGroupName->text(), QStringLiteral("Later name"));
+            settings->pageButton(TfrmProgramSettings::Advanced)->click();
+        } else if (window == "search") {
+            search = std::make_unique<TfrmSearch>(form->noteContext(), prompt,
+                                                  std::function<int()>());
+            search->show();
+            QVERIFY(search->scopeList().value(0).caption.endsWith("(4)"));
+        } else {
+            reminder = new TfrmReminderDialog(*f->data, f->clock, "a", "subject", nullptr, &prompt);
+            reminder->show();
+        }
+
+        restore(archive);
+
+        if (window == "bin") {
+            QCOMPARE(bin->rowCount(), 2);
+            QTRY_VERIFY(bin->preview()->toPlainText().contains("second in the backup"));
+            // Delete takes the note the bin shows, not the row of the old ID.
+            bin->btnDeleteClick();
+            QCOMPARE(f->scalar("SELECT count(*) FROM Recycled"), 1);
+            QCOMPARE(f->scalar("SELECT count(*) FROM Recycled WHERE UniqueID = 'p'"), 1);
+            QCOMPARE(bin->rowCount(), 1);
+        } else if (window == "groups") {
+            settings->pageButton(TfrmProgramSettings::Groups)->click();
+            selectGroup(1);
+            QCOMPARE(settings->edtGroupName->text(), QStringLiteral("Backup name"));
+            QCOMPARE(settings->edtHeight->text(), QStringLiteral("321"));
+            // An edit writes the restored group's values with it, and Close
+            // keeps the restored order.
+            settings->chkStayOnTop->toggle();
+            settings->CloseClick();
+            QTRY_VERIFY(settings.isNull());
+            QCOMPARE(f->scalar("SELECT Height FROM Groups WHERE ID = 1"), 321);
+            QCOMPARE(groupOrder(), orderInBackup);
+            QCOMPARE(f->scalar("SELECT count(*) FROM Groups WHERE CustomName = 'Later name'"), 0);
+        } else if (window == "search") {
+            QVERIFY2(search->scopeList().value(0).caption.endsWith("(2)"),
+                     qPrintable(search->scopeList().value(0).caption));
+            QVERIFY(std::any_of(search->scopeList().cbegin(), search->scopeList().cend(),
+                                [](const TSearchScope &scope) {
+                                    return scope.caption.startsWith("Backup name");
+                                }));
+        } else {
+            // Closed unsaved: its reminder was read from the other database.
+            QTRY_VERIFY(reminder.isNull() || !reminder->isVisible());
+            QVERIFY(reminder.isNull() || reminder->result() == QDialog::Rejected);
+            QCOMPARE(f->scalar("SELECT count(*) FROM Tasks"), 0);
+        }
+    }
+
+private:
+    QList<int> groupOrder() const
+    {
+        QList<int> ids;
+        QSqlQuery q(f->data->database());
+        q.exec("SELECT ID FROM Groups ORDER BY OrderNumber, ID");
+        while (q.next())
+            ids << q.value(0).toInt();
+        return ids;
     }
 };
 

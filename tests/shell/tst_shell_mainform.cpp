@@ -1,13 +1,26 @@
 #include "NoteFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
+#include "fFindOnNoteDialog.h"
 #include "fMain.h"
+#include "fReminderDlg.h"
+#include "fSendEMailDlg.h"
+#include "uColourPalette.h"
 #include "uCommands.h"
+#include "uFormatToolbar.h"
 #include "uNoteEditor.h"
+#include "uNoteMenu.h"
 #include "uNoteRegistry.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 // Stands in for a note whose write fails: it refuses to close and tells the
 // main form, as a note does when the disk is full.
@@ -219,6 +232,191 @@ private slots:
         while (q.next())
             QVERIFY(QString::fromUtf8(q.value(1).toByteArray())
                             .contains("last words " + q.value(0).toString()));
+    }
+
+    // Every dialog a note can open, still open when the note is closed from
+    // outside: by a hide pass (the hide hotkey, "Hide This Group" of another
+    // note) or by the end of the session. The dialog goes as cancelled, the
+    // program lives on and the note's text is on disk.
+    void noteClosedUnderItsDialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("endOfSession");
+        for (const char *dialog :
+             { "lock", "unlock", "reminder", "reminder's program file", "find", "print",
+               "send e-mail", "send e-mail, sending", "link to file", "more colours", "font list",
+               "delete question" }) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, hide pass").arg(dialog)))
+                    << QString::fromLatin1(dialog) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, end of session").arg(dialog)))
+                    << QString::fromLatin1(dialog) << true;
+        }
+    }
+
+    void noteClosedUnderItsDialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, endOfSession);
+        const bool locked = dialog == "unlock";
+        const QString lock = QStringLiteral("0123456789abcdef0123456789abcdef");
+        f->addRow({ .id = "n",
+                    .rect = { 100, 100, 300, 260 },
+                    .html = "<p>stored words</p>",
+                    .lock = locked ? lock : QStringLiteral("0") });
+        // A server that takes the connection and never answers: the message
+        // stays on its way.
+        QTcpServer smtp;
+        QVERIFY(smtp.listen(QHostAddress::LocalHost));
+        TEMailSettings &mail = f->data->EMailSettings;
+        mail.SMTPServer = "127.0.0.1";
+        mail.SMTPPort = smtp.serverPort();
+        mail.FromName = "Me";
+        mail.FromAddress = "me@example.org";
+        f->data->GeneralSettings.ConfirmDelete = true;
+        QList<TShutdownReason> ended;
+        form->onShutdown = [&](TShutdownReason reason) { ended << reason; };
+
+        form->ShowNotes("ALL");
+        const QPointer<TfrmNote> note = openNoteWindow("n");
+        QVERIFY(note);
+        QTRY_VERIFY(note->creationFinished());
+        if (!locked)
+            note->editor()->setPlainText("typed before the dialog");
+
+        // What stands for the dialog once it is open.
+        const auto modal = [](const char *name) -> QWidget * {
+            QWidget *w = QApplication::activeModalWidget();
+            return w && w->objectName() == QLatin1String(name) ? w : nullptr;
+        };
+        QPointer<TSendEMailThread> sender;
+        bool sendClicked = false;
+        bool programClicked = false;
+        const auto dialogUp = [&]() -> bool {
+            if (dialog == "lock")
+                return modal("frmLockDialog");
+            if (dialog == "unlock")
+                return modal("frmUnLockDialog");
+            if (dialog == "reminder")
+                return modal("frmReminderDialog");
+            if (dialog == "reminder's program file") {
+                auto *reminder = qobject_cast<TfrmReminderDialog *>(modal("frmReminderDialog"));
+                if (reminder && !programClicked) {
+                    programClicked = true;
+                    QMetaObject::invokeMethod(
+                            reminder, [reminder] { reminder->btnSelectClick(); },
+                            Qt::QueuedConnection);
+                }
+                return modal("dlgProgramFile");
+            }
+            if (dialog == "find")
+                return TfrmFindOnNoteDialog::existing()
+                        && TfrmFindOnNoteDialog::existing()->isVisible();
+            if (dialog == "print")
+                return modal("dlgPrint");
+            if (dialog == "send e-mail")
+                return modal("frmSendEMail");
+            if (dialog == "send e-mail, sending") {
+                auto *send = qobject_cast<TfrmSendEMail *>(modal("frmSendEMail"));
+                if (send && !sendClicked) {
+                    sendClicked = true;
+                    connect(send, &TfrmSendEMail::senderStarted, this,
+                            [&](TSendEMailThread *t) { sender = t; });
+                    send->cbEMailTo()->setEditText("you@example.org");
+                    send->btnSendClick();
+                }
+                return send && send->sending();
+            }
+            if (dialog == "link to file")
+                return modal("dlgLinkToFile");
+            if (dialog == "more colours")
+                return modal("dlgMoreColours");
+            if (dialog == "font list")
+                return note->noteMenu()->toolbar()->fontCombo()->view()->isVisible();
+            if (dialog == "delete question")
+                return qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            return false;
+        };
+
+        // The note is closed from a timer while its dialog is open, as the
+        // hotkey or the session's end would.
+        bool closed = false;
+        int ticks = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (++ticks > 500) {
+                // Never came up: end it rather than wait for ever.
+                poll.stop();
+                if (QWidget *w = QApplication::activeModalWidget())
+                    w->close();
+                return;
+            }
+            if (!dialogUp())
+                return;
+            poll.stop();
+            closed = true;
+            if (endOfSession)
+                form->Shutdown(TShutdownReason::TerminationSignal);
+            else
+                form->HideNotes(QString::number(note->thisNote().GroupID), form.get());
+        });
+        poll.start();
+
+        if (dialog == "lock")
+            note->runNoteCommand(TNoteCommand::Lock);
+        else if (dialog == "unlock")
+            note->UnlockFromTitle();
+        else if (dialog.startsWith("reminder"))
+            note->runNoteCommand(TNoteCommand::Reminder);
+        else if (dialog == "find")
+            note->runNoteCommand(TNoteCommand::FindText);
+        else if (dialog == "print")
+            note->runNoteCommand(TNoteCommand::Print);
+        else if (dialog.startsWith("send e-mail"))
+            note->runNoteCommand(TNoteCommand::SendEMail);
+        else if (dialog == "link to file")
+            note->runNoteCommand(TNoteCommand::InsertLinkToFile);
+        else if (dialog == "more colours" || dialog == "font list") {
+            note->noteMenu()->popUp(note->mapToGlobal(QPoint(60, 80)));
+            QTRY_VERIFY(note->noteMenu()->toolbarVisible());
+            note->noteMenu()->menu()->hide();
+            if (dialog == "font list") {
+                note->noteMenu()->toolbar()->fontCombo()->showPopup();
+            } else {
+                note->noteMenu()->openPalette(QPoint(300, 200));
+                note->noteMenu()->palette()->moreColoursButton()->click();
+            }
+        } else if (dialog == "delete question") {
+            note->DeleteNote();
+        }
+
+        QTRY_VERIFY2(closed, "the dialog never came up");
+        QTRY_VERIFY(!note);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(NoteRegistry::count(), 0);
+        QCOMPARE(ended, endOfSession ? QList<TShutdownReason> { TShutdownReason::TerminationSignal }
+                                     : QList<TShutdownReason> {});
+        // The row holds the note's text, closed; a locked note stays locked.
+        QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE UniqueID = 'n' AND WHandle = 0"), 1);
+        const QString stored = savedText("n");
+        QVERIFY2(stored.contains(locked ? "stored words" : "typed before the dialog"),
+                 qPrintable(stored));
+        QSqlQuery q(f->data->database());
+        QVERIFY(q.exec("SELECT LockData FROM Notes WHERE UniqueID = 'n'") && q.next());
+        QCOMPARE(q.value(0).toString().trimmed(), locked ? lock : QStringLiteral("0"));
+
+        // A message on its way ends with the session, or when its server
+        // goes; the sender then frees itself.
+        if (dialog == "send e-mail, sending") {
+            QVERIFY(sendClicked);
+            if (!endOfSession) {
+                while (QTcpSocket *connection = smtp.nextPendingConnection())
+                    delete connection;
+                smtp.close();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(f->data->run().CanClose, 20000);
+            QTRY_VERIFY(!sender);
+        }
     }
 
     void passTellsItsFailuresOnce_data()

@@ -63,19 +63,65 @@ private slots:
 
     void positionPopup_data()
     {
-        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QRect>("anchor"); // the icon, or an empty one at the pointer
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("room above and left") << QPoint(1500, 900) << QPoint(1200, 500);
-        QTest::newRow("no room at all") << QPoint(100, 100) << QPoint(100, 100);
-        QTest::newRow("room above only") << QPoint(100, 900) << QPoint(100, 500);
-        QTest::newRow("room left only") << QPoint(500, 20) << QPoint(200, 20);
+        const QRect screen(0, 0, 1600, 1000);
+        const QSize panel(267, 174);
+        auto at = [](int x, int y) { return QRect(QPoint(x, y), QSize(0, 0)); };
+
+        // Only a pointer, no bar: a corner of the popup at the pointer.
+        QTest::newRow("pointer, room above and left")
+                << at(1500, 900) << QSize(300, 400) << screen << screen << QPoint(1200, 500);
+        QTest::newRow("pointer, no room at all")
+                << at(100, 100) << QSize(300, 400) << screen << screen << QPoint(100, 100);
+        QTest::newRow("pointer, room above only")
+                << at(100, 900) << QSize(300, 400) << screen << screen << QPoint(100, 500);
+        QTest::newRow("pointer, room left only")
+                << at(500, 20) << QSize(300, 400) << screen << screen << QPoint(200, 20);
+        QTest::newRow("pointer in a bottom bar 30 high")
+                << at(1552, 985) << panel << screen << QRect(0, 0, 1600, 970) << QPoint(1285, 796);
+
+        // The icon's rectangle: beside it, off the bar.
+        QTest::newRow("bottom bar 30 high") << QRect(1540, 974, 24, 24) << panel << screen
+                                            << QRect(0, 0, 1600, 970) << QPoint(1297, 796);
+        QTest::newRow("bottom bar keeping no area free")
+                << QRect(1480, 976, 24, 24) << panel << screen << screen << QPoint(1237, 802);
+        QTest::newRow("top bar 28 high, icon at the right")
+                << QRect(1500, 2, 24, 24) << panel << screen << QRect(0, 28, 1600, 972)
+                << QPoint(1257, 28);
+        QTest::newRow("top bar 28 high, icon at the left")
+                << QRect(4, 2, 24, 24) << panel << screen << QRect(0, 28, 1600, 972)
+                << QPoint(4, 28);
+        QTest::newRow("left bar 48 wide") << QRect(12, 400, 24, 24) << panel << screen
+                                          << QRect(48, 0, 1552, 1000) << QPoint(48, 250);
+        QTest::newRow("right bar 48 wide, icon low")
+                << QRect(1564, 900, 24, 24) << panel << screen << QRect(0, 0, 1552, 1000)
+                << QPoint(1285, 750);
+        QTest::newRow("right bar 48 wide, icon at the top")
+                << QRect(1564, 10, 24, 24) << panel << screen << QRect(0, 0, 1552, 1000)
+                << QPoint(1285, 10);
+        QTest::newRow("right bar keeping no area free")
+                << QRect(1576, 300, 24, 24) << panel << screen << screen << QPoint(1309, 150);
+        QTest::newRow("second screen, bottom bar")
+                << QRect(2800, 998, 24, 24) << panel << QRect(1600, 0, 1280, 1024)
+                << QRect(1600, 0, 1280, 994) << QPoint(2557, 820);
     }
 
     void positionPopup()
     {
-        QFETCH(QPoint, point);
+        QFETCH(QRect, anchor);
+        QFETCH(QSize, size);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
         QFETCH(QPoint, expected);
-        QCOMPARE(PositionPopup(point, 300, 400), expected);
+        const QPoint at = PositionPopup(anchor, size, screen, available);
+        QCOMPARE(at, expected);
+        const QRect popup(at, size);
+        QVERIFY(available.contains(popup));
+        QVERIFY(!popup.intersects(anchor));
     }
 
     void showModes_data()

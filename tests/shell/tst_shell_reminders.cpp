@@ -1,10 +1,15 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
 #include "fMain.h"
+#include "fReminderDlg.h"
+#include "fSearch.h"
+#include "uWindowManager.h"
 #include "uSettings.h"
 #include "uTaskMgrThr.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QMutex>
 #include <QThread>
 #include <QtTest>
@@ -99,6 +104,70 @@ private slots:
         QVERIFY(!note->hasReminder());
         QCOMPARE(m_beeps, beep ? 1 : 0);
         QTRY_VERIFY(f->scalar("SELECT WHandle FROM Notes WHERE UniqueID = 'r'") != 0);
+    }
+
+    // A reminder that fires without a popup still takes the bell off its open
+    // note, through the thread as the program wires it.
+    void firingWithoutPopupDropsTheIcon()
+    {
+        addRemindedNote("q");
+        f->exec("INSERT INTO Tasks (UniqueID, TaskDateTime, DoRemind, DoSendEMail, DoExecProgram, "
+                "Executed, ExecProgram) VALUES ('q', '202601011200', 0, 0, 1, 0, '/bin/true')");
+        QVERIFY(TfrmNote::CreateRestoredNote(*f->context, "q"));
+        QVERIFY(openNoteWindow("q")->hasReminder());
+        SharedClock clock(QDateTime(QDate(2026, 1, 1), QTime(12, 0, 50)));
+        QStringList started;
+        QMutex startedLock;
+        TTaskActions actions;
+        actions.execProgram = [&](const QString &program) {
+            QMutexLocker lock(&startedLock);
+            started << program;
+        };
+        actions.reminderFired = [this](const QString &id) { form->ReminderFired(id); };
+        TTaskManagerThread thread(f->data->FilesAndPaths.DatabaseFile, f->data->run(), clock,
+                                  actions);
+        thread.start();
+        QTest::qWait(300);
+        clock.setNow(QDateTime(QDate(2026, 1, 1), QTime(12, 1, 0)));
+        QTRY_COMPARE_WITH_TIMEOUT(f->scalar("SELECT count(*) FROM Tasks"), 0, 8000);
+        QTRY_VERIFY(!openNoteWindow("q")->hasReminder());
+        QVERIFY(thread.Stop(TTaskManagerThread::StopWaitMs));
+        QMutexLocker lock(&startedLock);
+        QCOMPARE(started, QStringList { "/bin/true" });
+    }
+
+    // "With reminder (n)" of an open search window follows a saved reminder.
+    void savedReminderCountsInTheOpenSearchWindow()
+    {
+        f->addRow({ .id = "s", .rect = { 40, 40, 250, 200 } });
+        QVERIFY(TfrmNote::CreateRestoredNote(*f->context, "s"));
+        auto *search = new TfrmSearch(*f->context, prompt, [] { return 1; });
+        form->windows().setWindow(TWindowKind::Search, search);
+        search->show();
+        const auto reminderCaption = [search] {
+            return search->scopeList().size() > 1 ? search->scopeList()[1].caption : QString();
+        };
+        QCOMPARE(reminderCaption(), QStringLiteral("With reminder (0)"));
+        const int picked = search->scopeList().last().value;
+        QVERIFY(search->selectScope(picked));
+
+        QTimer ok;
+        ok.setInterval(20);
+        connect(&ok, &QTimer::timeout, this, [&ok] {
+            if (auto *dialog =
+                        qobject_cast<TfrmReminderDialog *>(QApplication::activeModalWidget())) {
+                ok.stop();
+                dialog->btnOKClick();
+            }
+        });
+        ok.start();
+        form->OpenReminderDialog(openNoteWindow("s"), "s", "subject");
+        QCOMPARE(f->scalar("SELECT count(*) FROM Tasks"), 1);
+        QCOMPARE(reminderCaption(), QStringLiteral("With reminder (1)"));
+        // The scope the user picked stays picked.
+        QCOMPARE(search->selectedScope().value, picked);
+        form->windows().setWindow(TWindowKind::Search, nullptr);
+        delete search;
     }
 
     // The thread's popup runs on this thread while the thread waits for it;

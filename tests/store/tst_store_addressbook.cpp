@@ -13,7 +13,10 @@ class FakeKeyring : public IPasswordKeyring
 public:
     bool answers = true;
     std::optional<QString> stored;
-    std::optional<QString> read() override { return answers ? stored : std::nullopt; }
+    std::optional<QString> read() override
+    {
+        return answers ? std::optional<QString>(stored.value_or(QString())) : std::nullopt;
+    }
     bool write(const QString &password) override
     {
         if (answers)
@@ -104,6 +107,9 @@ private slots:
         QCOMPARE(password.read(scrambled), QStringLiteral("s3cret"));
         QCOMPARE(ScramblePassword(QStringLiteral("D"), scrambled), QStringLiteral("s3cret"));
 
+        QVERIFY(!password.tryRead(inKeyring).has_value());
+        QCOMPARE(password.read(inKeyring), QString());
+
         keyring.answers = true;
         QCOMPARE(password.store(QString()), QStringLiteral("Label10"));
         QVERIFY(!keyring.stored);
@@ -123,6 +129,8 @@ private slots:
         const QString stored = password.store(QStringLiteral("pw"));
         QVERIFY(stored != QLatin1String("Label10"));
         QCOMPARE(password.read(stored), QStringLiteral("pw"));
+        // A keyring nobody could ask holds an unknown password, not none.
+        QVERIFY(!password.tryRead(QStringLiteral("Label10")).has_value());
         QVERIFY(t.elapsed() < 6000);
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
     }

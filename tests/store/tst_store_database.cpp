@@ -4,6 +4,8 @@
 #include "uDatabase.h"
 #include "uFilesAndPaths.h"
 #include "uSettings.h"
+#include "uStoreConnection.h"
+#include "uWorkerConnection.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -333,6 +335,42 @@ private slots:
         QCOMPARE(scalar(d, "SELECT SkinID FROM Notes"), 5);
         QVERIFY(!Database::UpgradeStep(d, 350));
         QCOMPARE(scalar(d, "SELECT int1 FROM Settings"), 303);
+    }
+
+    // A database file may come from anywhere: every connection the program
+    // opens distrusts its schema and keeps SQL from rewriting the catalogue.
+    void connectionsRefuseSchemaTricks_data()
+    {
+        QTest::addColumn<bool>("worker");
+        QTest::newRow("the program's connection") << false;
+        QTest::newRow("a worker thread's connection") << true;
+    }
+    void connectionsRefuseSchemaTricks()
+    {
+        QFETCH(bool, worker);
+        QCOMPARE(open().versionAfter, 400);
+        std::unique_ptr<TWorkerConnection> own;
+        QSqlDatabase conn = db();
+        if (worker) {
+            own = std::make_unique<TWorkerConnection>(m_path);
+            QVERIFY(own->isOpen());
+            conn = own->connection().database();
+        }
+        QSqlQuery q(conn);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA trusted_schema")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        q.finish();
+        // writable_schema is ignored in defensive mode: the catalogue stays
+        // read-only and the table keeps its definition.
+        q.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+        QVERIFY(!q.exec(QStringLiteral(
+                "UPDATE sqlite_master SET sql = 'CREATE TABLE Notes (x)' WHERE name = 'Notes'")));
+        QVERIFY(!q.exec(QStringLiteral("DELETE FROM sqlite_master WHERE name = 'Notes'")));
+        QVERIFY(q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Notes'"))
+                && q.next());
+        QVERIFY(q.value(0).toString().contains(QStringLiteral("RVFData")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
     }
 
     void checkDatabaseFile_data()

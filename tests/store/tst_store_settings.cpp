@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "uBuildConfig.h"
 #include "uData.h"
 #include "uIniFile.h"
 #include "uSettings.h"
@@ -101,7 +102,8 @@ private slots:
         QCOMPARE(g.MatchColor, true);
         QCOMPARE(g.NewNoteGroup, 1);
         QCOMPARE(int(g.NotesToKeepInRecycleBin), 15);
-        QVERIFY(!g.SupportPage.isEmpty());
+        // Empty unless the build names a support site: the shipped help then.
+        QCOMPARE(g.SupportPage, QString::fromUtf8(BuildConfig::SupportPage).trimmed());
 
         const TEMailSettings e = ReadEMailSettings(m_file);
         QCOMPARE(e.SMTPPort, 25);
@@ -343,8 +345,10 @@ private slots:
         const QString nine = ReadGeneralSettings(m_file).SupportPage;
         writeFile("[frmSettings]\nlblLanguageID_Caption=2\n");
         const QString other = ReadGeneralSettings(m_file).SupportPage;
-        QVERIFY(!nine.isEmpty() && !other.isEmpty());
-        QVERIFY(nine != other);
+        const QString page = QString::fromUtf8(BuildConfig::SupportPage).trimmed();
+        const QString alternate = QString::fromUtf8(BuildConfig::SupportPageAlternate).trimmed();
+        QCOMPARE(other, page);
+        QCOMPARE(nine, alternate.isEmpty() ? page : alternate);
     }
 
     void emailConversions_data()

@@ -1,0 +1,163 @@
+#include "FaultyVfs.h"
+#include "NoteFixture.h"
+#include "TestMain.h"
+#include "X11WindowIcon.h"
+#include "uNotePasses.h"
+#include "uX11Connection.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+// What showing and hiding notes costs, counted rather than timed: the
+// budgets hold on any machine, however busy, and fail as soon as a change
+// makes a note dearer. docs/budgets.md says what each budget is and why.
+class TestCosts : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NoteFixture> f;
+    std::unique_ptr<TNotePasses> passes;
+    int m_statements = 0;
+
+    static int countStatement(unsigned, void *self, void *, void *)
+    {
+        ++static_cast<TestCosts *>(self)->m_statements;
+        return 0;
+    }
+
+    void watchStatements()
+    {
+        const QVariant handle = f->data->database().driver()->handle();
+        QVERIFY(handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0);
+        sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &TestCosts::countStatement, this);
+    }
+
+    void addNotes(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            f->addRow({ .id = QStringLiteral("20260101%1").arg(i, 8, 10, QLatin1Char('0')),
+                        .rect = QRect(20 + (i % 10) * 150, 20 + (i / 10) * 95, 140, 80),
+                        .html = QStringLiteral("<p>Note %1</p>").arg(i) });
+        }
+    }
+
+    struct Cost
+    {
+        int statements = 0;
+        int syncs = 0;
+    };
+
+    // Runs a pass and everything it left queued for the event loop.
+    template<typename Pass>
+    Cost measure(Pass &&pass)
+    {
+        m_statements = 0;
+        const int syncsBefore = FaultyVfs::syncCount();
+        pass();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return { m_statements, FaultyVfs::syncCount() - syncsBefore };
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(FaultyVfs::install()); }
+
+    void init()
+    {
+        f = std::make_unique<NoteFixture>();
+        passes = std::make_unique<TNotePasses>(*f->data, *f->records, *f->context);
+        watchStatements();
+    }
+
+    void cleanup()
+    {
+        for (TfrmNote *n : openNoteWindows())
+            delete n;
+        passes.reset();
+        f.reset();
+    }
+
+    // Statements and syncs grow by a fixed amount per note: two runs with
+    // 10 and 30 notes give the cost per note and the pass's own.
+    void showAndHidePassesPerNote()
+    {
+        Cost show[2], hide[2];
+        const int counts[2] = { 10, 30 };
+        for (int run = 0; run < 2; ++run) {
+            cleanup();
+            init();
+            addNotes(counts[run]);
+            show[run] = measure([this] { passes->ShowNotes(QStringLiteral("ALL")); });
+            QCOMPARE(openNoteWindows().size(), counts[run]);
+            hide[run] = measure([this] { passes->HideNotes(QStringLiteral("ALL"), nullptr); });
+            QCOMPARE(openNoteWindows().size(), 0);
+        }
+        const auto perNote = [&](const Cost (&c)[2], int Cost::*field) {
+            return double(c[1].*field - c[0].*field) / (counts[1] - counts[0]);
+        };
+        const auto fixed = [&](const Cost (&c)[2], int Cost::*field) {
+            return c[0].*field - perNote(c, field) * counts[0];
+        };
+        qInfo("show: %.1f statements and %.1f syncs per note, %.0f and %.0f per pass",
+              perNote(show, &Cost::statements), perNote(show, &Cost::syncs),
+              fixed(show, &Cost::statements), fixed(show, &Cost::syncs));
+        qInfo("hide: %.1f statements and %.1f syncs per note, %.0f and %.0f per pass",
+              perNote(hide, &Cost::statements), perNote(hide, &Cost::syncs),
+              fixed(hide, &Cost::statements), fixed(hide, &Cost::syncs));
+        // Showing reads the note's row and writes its window handle; the
+        // writes of a show are not synced one by one.
+        QVERIFY(perNote(show, &Cost::statements) <= 3);
+        QVERIFY(perNote(show, &Cost::syncs) == 0);
+        QVERIFY(fixed(show, &Cost::statements) <= 8 && fixed(show, &Cost::syncs) <= 1);
+        // Hiding saves each note on its own, so that a failure loses nothing
+        // of the others: one transaction, one sync per note.
+        QVERIFY(perNote(hide, &Cost::statements) <= 2);
+        QVERIFY(perNote(hide, &Cost::syncs) <= 1);
+        QVERIFY(fixed(hide, &Cost::statements) <= 4 && fixed(hide, &Cost::syncs) <= 1);
+    }
+
+    // A shown note is one X window with no icon, and its widgets and other
+    // objects are the few it needs to be seen: menus, toolbars, palettes and
+    // dialogs wait until they are used.
+    void shownNoteWindowsAndObjects()
+    {
+        QPixmap odd(7, 7);
+        odd.fill(Qt::red);
+        QApplication::setWindowIcon(QIcon(odd));
+        addNotes(10);
+        const int widgetsBefore = QApplication::allWidgets().size();
+        passes->ShowNotes(QStringLiteral("ALL"));
+        const QList<TfrmNote *> notes = openNoteWindows();
+        QCOMPARE(notes.size(), 10);
+        QVERIFY(QTest::qWaitForWindowExposed(notes.first()));
+        const int widgetsPerNote = (QApplication::allWidgets().size() - widgetsBefore) / 10;
+        const int objectsPerNote = int(notes.first()->findChildren<QObject *>().size());
+        const TX11Connection x11 = TX11Connection::application();
+        QVERIFY(x11);
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(
+                x11.connection, xcb_query_tree(x11.connection, xcb_window_t(notes.first()->winId())),
+                nullptr);
+        QVERIFY(tree);
+        const int childWindows = tree->children_len;
+        std::free(tree);
+        const TWindowIconOnServer icon = TWindowIconOnServer::read(*notes.first());
+        QApplication::setWindowIcon(QIcon());
+        qInfo("per note: %d widgets, %d objects, %d child windows, icon %u bytes",
+              widgetsPerNote, objectsPerNote, childWindows, icon.bytes);
+        QVERIFY(widgetsPerNote <= 28);
+        QVERIFY(objectsPerNote <= 50);
+        QCOMPARE(childWindows, 0);
+        // The window manager may give an iconless window one of its own; the
+        // 7×7 application icon tells the program's from the window manager's.
+        QVERIFY(!icon.sizes.contains(QSize(7, 7)));
+    }
+};
+
+DD_TEST_MAIN(TestCosts)
+#include "tst_shell_costs_desktop.moc"
