@@ -1,6 +1,7 @@
 #include "fFindOnNoteDialog.h"
 
 #include "fNote.h"
+#include "uButtonColumn.h"
 #include "uColourThemes.h"
 #include "uData.h"
 #include "uLanguage.h"
@@ -96,6 +97,7 @@ void TfrmFindOnNoteDialog::ApplyTexts()
                               QStringLiteral("Find next")));
     btnClose->setText(LangText(QStringLiteral("buttons"), QStringLiteral("BTN_CLOSE"),
                                QStringLiteral("Close")));
+    FitButtonColumn(this, { btnFind, btnClose });
 }
 
 void TfrmFindOnNoteDialog::startFor(TfrmNote *note, const TData &data)

@@ -1,5 +1,6 @@
 #include "fLockDialog.h"
 
+#include "uButtonColumn.h"
 #include "uLanguage.h"
 #include "uNoteLock.h"
 #include "uPrompt.h"
@@ -77,6 +78,7 @@ void TfrmLockDialog::ApplyTexts()
                               QStringLiteral("&Lock")));
     btnCancel->setText(LangText(QStringLiteral("buttons"), QStringLiteral("BTN_CANCEL"),
                                 QStringLiteral("&Cancel")));
+    FitButtonColumn(this, { btnLock, btnCancel });
 }
 
 void TfrmLockDialog::showEvent(QShowEvent *event)

@@ -1,5 +1,6 @@
 #include "fUnLockDialog.h"
 
+#include "uButtonColumn.h"
 #include "uLanguage.h"
 
 #include <QKeyEvent>
@@ -73,6 +74,7 @@ void TfrmUnLockDialog::ApplyTexts()
                                 QStringLiteral("&Unlock")));
     btnCancel->setText(LangText(QStringLiteral("buttons"), QStringLiteral("BTN_CANCEL"),
                                 QStringLiteral("&Cancel")));
+    FitButtonColumn(this, { btnUnlock, btnCancel });
 }
 
 void TfrmUnLockDialog::showEvent(QShowEvent *event)

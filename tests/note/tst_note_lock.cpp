@@ -1,13 +1,16 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
+#include "fFindOnNoteDialog.h"
 #include "fLockDialog.h"
 #include "fUnLockDialog.h"
+#include "uLanguage.h"
 #include "uNoteEditor.h"
 #include "uNoteLock.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -255,6 +258,42 @@ private slots:
     // The whole road of a note: locked from its menu command, refusing to
     // expand or be deleted, locked again after a restart, unlocked from its
     // title.
+    // In every shipped language the buttons of the lock, unlock and find
+    // dialogs are wide enough for their captions and stay inside the dialog;
+    // the English dialogs keep their sizes.
+    void buttonsFitTheirCaptions_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *name : { "english", "german", "french", "spanish" })
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void buttonsFitTheirCaptions()
+    {
+        QFETCH(QString, language);
+        QVERIFY(ActiveLanguage().load(QStringLiteral(DD_SOURCE_DIR "/data/Languages/") + language
+                                      + QStringLiteral(".ini")));
+        auto unload = qScopeGuard([] { ActiveLanguage().unload(); });
+        QWidget owner;
+        TfrmLockDialog lock(f->prompt, &owner);
+        TfrmUnLockDialog unlock(NoteLock::digest(QStringLiteral("x")), nullptr);
+        TfrmFindOnNoteDialog *find = TfrmFindOnNoteDialog::instance();
+        find->ApplyTexts();
+        if (language == "english") {
+            QCOMPARE(lock.size(), QSize(381, 104));
+            QCOMPARE(unlock.size(), QSize(341, 88));
+        }
+        for (QDialog *dialog : std::initializer_list<QDialog *> { &lock, &unlock, find }) {
+            const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+            QVERIFY(!buttons.isEmpty());
+            for (QPushButton *b : buttons) {
+                // The caption and a few pixels of frame on each side.
+                const int text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width();
+                QVERIFY2(text + 8 <= b->width(), qPrintable(b->text()));
+                QVERIFY2(dialog->rect().contains(b->geometry()), qPrintable(b->text()));
+            }
+        }
+    }
+
     void lockedNoteRoad()
     {
         TfrmNote *note = openRow({ .id = QStringLiteral("2026010101010101"),
