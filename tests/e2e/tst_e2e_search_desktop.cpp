@@ -50,13 +50,15 @@ class TestSearchDesktop : public QObject
     // window id, empty when it did not come.
     QString openRecycleBin()
     {
-        // Options, then the item above the last (Import notes...): Recycle Bin.
+        // Options, then from the bottom: Import notes..., Program Settings,
+        // Recycle Bin.
         QTest::qWait(1200);
         click(trayIcon()->center());
         if (!QTest::qWaitFor([&] { return controlPanel().has_value(); }, 5000))
             return {};
         click(controlPanel()->topLeft() + QPoint(222, 25));
         QTest::qWait(500);
+        key("Up");
         key("Up");
         key("Up");
         key("Return");

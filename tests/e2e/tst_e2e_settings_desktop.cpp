@@ -283,11 +283,13 @@ private slots:
         QVERIFY(exec("DELETE FROM sqlite_sequence WHERE name = 'Recycled'"));
         QVERIFY(recycle("2025020200000001", "after the backup"));
 
-        // Options, then the item above the last (Import notes...): Recycle Bin.
+        // Options, then from the bottom: Import notes..., Program Settings,
+        // Recycle Bin.
         click(Desktop::trayIcon()->center());
         QVERIFY(NotesProfile::waitFor(5000, [] { return Desktop::controlPanel().has_value(); }));
         click(Desktop::controlPanel()->topLeft() + QPoint(222, 25));
         QTest::qWait(500);
+        key("Up");
         key("Up");
         key("Up");
         key("Return");

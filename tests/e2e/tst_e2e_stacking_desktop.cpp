@@ -187,7 +187,7 @@ private slots:
         QTest::newRow("exit question") << 1 << 0 << "Confirm" << "Escape";
         QTest::newRow("about") << 2 << 0 << "About" << "Escape";
         QTest::newRow("quick start guide") << 4 << 0 << "Quick Start Guide" << "alt+F4";
-        QTest::newRow("recycle bin") << 0 << 2 << "Recycle Bin" << "Escape";
+        QTest::newRow("recycle bin") << 0 << 3 << "Recycle Bin" << "Escape";
     }
     void optionsWindows()
     {
