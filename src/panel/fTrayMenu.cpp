@@ -528,8 +528,7 @@ void TfrmTrayMenu::openSupportPage()
     if (!missing && (m_openUrl ? m_openUrl(address) : QDesktopServices::openUrl(address)))
         return;
     const QString shown = address.isLocalFile() ? address.toLocalFile() : address.toString();
-    m_prompt.warning(this, text("captions", "CPT_WARNING", "Warning"),
-                     text("messages", "MSG_HELPNOTOPENED",
-                          "The help could not be opened: %1")
-                             .arg(shown));
+    m_prompt.warning(
+            this, text("captions", "CPT_WARNING", "Warning"),
+            text("messages", "MSG_HELPNOTOPENED", "The help could not be opened: %1").arg(shown));
 }

@@ -38,11 +38,12 @@ QString Paths::programFilesFolder(const QString &executableFolder)
 
 QString Paths::helpFile(const QString &programFolder)
 {
-    const QString page = QLatin1String(BuildConfig::DocFolder) + u'/'
-            + QLatin1String(BuildConfig::HelpFileName);
+    const QString page =
+            QLatin1String(BuildConfig::DocFolder) + u'/' + QLatin1String(BuildConfig::HelpFileName);
     // The build tree: build/bin/ beside build/share/. An installed copy:
     // <prefix>/share/<package>/, two levels below the prefix.
-    const QString built = QDir::cleanPath(withTrailingSlash(programFolder) + QLatin1String("../") + page);
+    const QString built =
+            QDir::cleanPath(withTrailingSlash(programFolder) + QLatin1String("../") + page);
     const QString installed =
             QDir::cleanPath(withTrailingSlash(programFolder) + QLatin1String("../../") + page);
     return !QFileInfo(built).isFile() && QFileInfo(installed).isFile() ? installed : built;

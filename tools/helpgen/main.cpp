@@ -23,8 +23,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QTextDocument document;
-    document.setMarkdown(QString::fromUtf8(in.readAll()),
-                         QTextDocument::MarkdownDialectGitHub);
+    document.setMarkdown(QString::fromUtf8(in.readAll()), QTextDocument::MarkdownDialectGitHub);
     QString html = document.toHtml();
     // A title for the browser's tab and a readable line length.
     html.replace(QStringLiteral("<head>"),
@@ -38,8 +37,8 @@ int main(int argc, char **argv)
     html.replace(QRegularExpression(QStringLiteral("<body style=\"[^\"]*\">")),
                  QStringLiteral("<body>"));
     QFile out(QString::fromLocal8Bit(argv[2]));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || out.write(html.toUtf8()) < 0 || !out.flush()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(html.toUtf8()) < 0
+        || !out.flush()) {
         std::fprintf(stderr, "helpgen: cannot write %s\n", argv[2]);
         return 1;
     }
