@@ -58,12 +58,12 @@ QImage TSafeTextDocument::dataImage(const QUrl &url)
     if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
         return {};
     // data:[<media type>][;base64],<data>
-    const QByteArray spec = url.path(QUrl::FullyEncoded).toLatin1();
-    const qsizetype comma = spec.indexOf(',');
+    const QByteArray body = url.path(QUrl::FullyEncoded).toLatin1();
+    const qsizetype comma = body.indexOf(',');
     if (comma < 0)
         return {};
-    const QByteArray header = spec.left(comma).trimmed().toLower();
-    const QByteArray encoded = spec.mid(comma + 1);
+    const QByteArray header = body.left(comma).trimmed().toLower();
+    const QByteArray encoded = body.mid(comma + 1);
     const bool base64 = header.endsWith(";base64");
     // Refused before anything is decoded: the text size bounds the result.
     const qsizetype bound = base64 ? encoded.size() / 4 * 3 : encoded.size();

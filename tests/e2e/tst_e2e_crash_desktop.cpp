@@ -126,6 +126,7 @@ private slots:
         if (peak > limitKb)
             profile.kill();
         QVERIFY2(peak > 0 && peak <= limitKb, qPrintable(QStringLiteral("%1 kB").arg(peak)));
+        qInfo("peak resident memory %lld kB", peak);
         QVERIFY(shown);
         QVERIFY(profile.terminate());
         const QHash<QString, NotesProfile::Row> after = profile.rows();
