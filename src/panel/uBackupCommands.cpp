@@ -388,7 +388,7 @@ void TBackupCommands::reviewDueActions(QWidget *owner)
         row.DoSendEMail = false;
         // A row that cannot be changed goes whole: its popup is lost rather
         // than its program run against the user's answer.
-        if (!tasks.update(row))
+        if (tasks.updateUnfired(row) != true)
             tasks.deleteRow(row.rowId);
     }
 }
