@@ -122,12 +122,14 @@ private slots:
                          .toInt(),
                  0);
 
-        // Options, then the item above the last (Import notes...): Recycle Bin.
+        // Options, then Recycle Bin: above Program Settings and Import
+        // notes..., the last two items.
         QTest::qWait(1200);
         click(trayIcon()->center());
         QTRY_VERIFY(controlPanel().has_value());
         click(controlPanel()->topLeft() + QPoint(222, 25));
         QTest::qWait(500);
+        key("Up");
         key("Up");
         key("Up");
         key("Return");
