@@ -215,7 +215,7 @@ private slots:
         file.write("only text");
         file.close();
 
-        chooseOption(5);
+        chooseOption(0, 2); // Program Settings, just above Import notes...
         QString settings;
         QString failed = aboveAllNotes("Settings", &settings);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
