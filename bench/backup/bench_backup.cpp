@@ -72,7 +72,8 @@ public:
         LoadLanguages(data->connection(), data->FilesAndPaths, data->GeneralSettings.LanguageID);
     }
     void afterStep400() override { DeleteLanguageFiles(data->FilesAndPaths); }
-    void reattachOpenNotes() override { }
+    void reopenNotes(bool, const QStringList &) override { }
+    QStringList saveOpenNotes() override { return {}; }
 };
 
 // A note as the editor stores it: Qt's rich-text HTML with its header.
