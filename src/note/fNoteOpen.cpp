@@ -16,6 +16,7 @@
 #include "uPrompt.h"
 #include "uQtPrompt.h"
 #include "uSkinsAndGroupsData.h"
+#include "uStartFolders.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -43,26 +44,6 @@ QList<QRect> screenRects()
     for (QScreen *s : QGuiApplication::screens())
         rects << s->geometry();
     return rects;
-}
-
-// The folder the link-to-file dialog opened its last file from, for the run.
-QString &lastLinkFolder()
-{
-    static QString folder;
-    return folder;
-}
-
-// Where the link-to-file dialog starts: the folder of the last file linked,
-// else the user's documents, else the home folder.
-QString linkFolder()
-{
-    const QString last = lastLinkFolder();
-    if (!last.isEmpty() && QFileInfo(last).isDir())
-        return last;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return documents;
-    return QDir::homePath();
 }
 
 QRect primaryScreenRect()
@@ -362,7 +343,7 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
                                        LangText(QStringLiteral("captions"),
                                                 QStringLiteral("CPT_SELECTFILETOLINK"),
                                                 QStringLiteral("Please select a file to link")),
-                                       linkFolder());
+                                       StartFolders::start());
         dialog->setObjectName(QStringLiteral("dlgLinkToFile"));
         dialog->setFileMode(QFileDialog::ExistingFile);
         // The dialog goes with the note if the note is closed meanwhile.
@@ -370,7 +351,7 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         const QString file = FileDialogs::runAndDelete(dialog);
         if (file.isEmpty())
             return;
-        lastLinkFolder() = QFileInfo(file).absolutePath();
+        StartFolders::remember(file);
         if (!self || m_closing)
             return;
         QTextCursor cursor = m_editor->textCursor();

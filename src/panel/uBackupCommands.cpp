@@ -9,6 +9,7 @@
 #include "uLanguage.h"
 #include "uNotesStore.h"
 #include "uPrompt.h"
+#include "uStartFolders.h"
 #include "uTasksStore.h"
 
 #include <QDateTime>
@@ -125,14 +126,13 @@ QString TBackupCommands::FileFilter()
 
 void TBackupCommands::CreateBackup(QWidget *owner)
 {
-    QString suggested = Backup::SuggestedFileName(m_clock.now());
-    const QString documents = m_data.FilesAndPaths.DocumentsFolder;
-    if (!documents.isEmpty() && documents != QLatin1String("none"))
-        suggested = QDir(documents).filePath(suggested);
+    const QString suggested =
+            QDir(StartFolders::start()).filePath(Backup::SuggestedFileName(m_clock.now()));
     QString target = m_dialogs.saveFileName(
             owner, captions("CPT_CREATEBACKUP", "Create notes backup"), suggested, FileFilter());
     if (target.isEmpty())
         return;
+    StartFolders::remember(target);
     m_failed = false;
     target = Backup::WithZipExtension(target);
 
@@ -177,12 +177,12 @@ void TBackupCommands::CreateBackup(QWidget *owner)
 
 void TBackupCommands::RestoreBackup(QWidget *owner)
 {
-    const QString documents = m_data.FilesAndPaths.DocumentsFolder;
-    const QString archive = m_dialogs.openFileName(
-            owner, captions("CPT_RESTOREFROMBACKUP", "Restore from backup"),
-            documents == QLatin1String("none") ? QString() : documents, FileFilter());
+    const QString archive =
+            m_dialogs.openFileName(owner, captions("CPT_RESTOREFROMBACKUP", "Restore from backup"),
+                                   StartFolders::start(), FileFilter());
     if (archive.isEmpty())
         return;
+    StartFolders::remember(archive);
     if (!m_prompt.question(
                 owner, captions("CPT_CONFIRM", "Confirm"),
                 messages("MSG_RESTOREWARNING", "Restoring will replace your current notes!")

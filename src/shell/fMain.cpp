@@ -29,6 +29,7 @@
 #include "uPowerEvents.h"
 #include "uPrompt.h"
 #include "uSkinsAndGroupsData.h"
+#include "uStartFolders.h"
 #include "uTextImporter.h"
 #include "uXpadImporter.h"
 
@@ -333,13 +334,14 @@ void TDudodiRedurMainForm::ImportNotesFromDialog()
     if (!m_fileDialogs)
         return;
     const QString xpad = TXpadImporter::defaultFolder();
-    const QString start = QDir(xpad).exists() ? xpad : QDir::homePath();
+    const QString start = QDir(xpad).exists() ? xpad : StartFolders::start();
     const QString folder = m_fileDialogs->existingFolder(
             nullptr, LangText(QStringLiteral("captions"), QStringLiteral("CPT_IMPORTNOTES"),
                               QStringLiteral("Import notes")),
             start);
     if (folder.isEmpty())
         return;
+    StartFolders::remember(folder);
     ImportNotes(NoteImport::looksLikeXpadFolder(folder) ? QStringLiteral("xpad")
                                                         : QStringLiteral("text"),
                 folder);

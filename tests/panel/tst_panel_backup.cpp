@@ -84,6 +84,10 @@ void TestBackup::createWritesOneEntryAndAddsZip()
     QCOMPARE(w.dialogs.lastFilter, QStringLiteral("Archive zip file (*.zip)"));
     QCOMPARE(QFileInfo(w.dialogs.lastSuggested).fileName(),
              QStringLiteral("QZ7 DudodiRedur backup 2024-03-05 14-07.zip"));
+    // The dialog starts in a folder of the user's, never in the folder the
+    // program was started from.
+    QVERIFY(QFileInfo(QFileInfo(w.dialogs.lastSuggested).absolutePath()).isDir());
+    QVERIFY(QDir::isAbsolutePath(w.dialogs.lastSuggested));
     QVERIFY(!w.commands->failed());
     const QString archive = m_env.root() + QStringLiteral("/notes.zip");
     QCOMPARE(ZipFixture::entryNames(archive),
