@@ -377,7 +377,12 @@ private slots:
             barShownDuringDialog = note->noteMenu()->toolbarVisible();
             startFolders << dialog->directory().absolutePath();
             if (pick) {
-                dialog->selectFile(linked);
+                // Typed as a user would: selectFile() leaves the name box
+                // alone while it has the focus, and accept() then takes the
+                // folder shown.
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(linked);
                 static_cast<QDialog *>(dialog)->accept();
             } else {
                 dialog->reject();
