@@ -65,6 +65,7 @@ class TestSettingsDesktop : public QObject
     // bottom, whether Search Notes is enabled or not).
     QRect openSettings()
     {
+        QTest::qWait(1200); // the tray pops the panel up again only after a pause
         click(Desktop::trayIcon()->center());
         if (!NotesProfile::waitFor(5000, [] { return Desktop::controlPanel().has_value(); }))
             return {};
