@@ -7,6 +7,7 @@
 #include "uNoteEditor.h"
 #include "uNoteFrame.h"
 #include "uNoteGeometry.h"
+#include "uNoteMenu.h"
 #include "uNoteRegistry.h"
 #include "uNoteShadow.h"
 #include "uTasksStore.h"
@@ -89,6 +90,11 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
 
 TfrmNote::~TfrmNote()
 {
+    // The menu watches the note's widgets through event filters and calls
+    // back into the note; QWidget's own destructor still hides those widgets
+    // (a note deleted while shown), when this part of the note is gone.
+    delete m_menu;
+    m_menu = nullptr;
     TfrmFindOnNoteDialog::noteClosing(this);
     NoteRegistry::remove(this);
     if (m_ctx.data.run().ActiveNoteWindow == m_handle)
