@@ -255,9 +255,6 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
-    // The whole road of a note: locked from its menu command, refusing to
-    // expand or be deleted, locked again after a restart, unlocked from its
-    // title.
     // In every shipped language the buttons of the lock, unlock and find
     // dialogs are wide enough for their captions and stay inside the dialog;
     // the English dialogs keep their sizes.
@@ -294,6 +291,9 @@ private slots:
         }
     }
 
+    // The whole road of a note: locked from its menu command, refusing to
+    // expand or be deleted, locked again after a restart, unlocked from its
+    // title.
     void lockedNoteRoad()
     {
         TfrmNote *note = openRow({ .id = QStringLiteral("2026010101010101"),
