@@ -5,12 +5,15 @@
 
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QtMath>
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +23,8 @@ namespace {
 constexpr int BottomBarHeight = 40;
 constexpr int PageHeight = TfrmQuickStartGuide::ClientHeight - BottomBarHeight - 2;
 constexpr QSize ButtonSize(90, 25);
+// The space the design leaves under the lowest text box of a page.
+constexpr int PageBottomMargin = 10;
 
 // The English text of every key the guide shows.
 constexpr std::pair<const char *, const char *> EnglishTexts[] = {
@@ -291,13 +296,15 @@ QTextEdit *TfrmQuickStartGuide::addTextBox(QWidget *page, const char *name, cons
     auto *edit = new QTextEdit(page);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(rect);
+    m_placed.append({ edit, rect });
     edit->setReadOnly(true);
     edit->setFrameShape(QFrame::NoFrame);
     edit->setFont(guideFont(9));
     edit->setFocusPolicy(Qt::NoFocus);
     edit->setTextInteractionFlags(Qt::TextSelectableByMouse);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A longer translation scrolls instead of being cut off.
+    // fitPagesToTexts() makes the box as tall as its text; the scroll bar
+    // is left for a text taller than any screen.
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit->document()->setDocumentMargin(0);
     m_textBoxes.append({ edit, std::move(lines) });
@@ -309,6 +316,7 @@ void TfrmQuickStartGuide::addPicture(QWidget *page, int pageIndex, const QRect &
     auto *picture = new QLabel(page);
     picture->setObjectName(QStringLiteral("imgStep%1").arg(pageIndex));
     picture->setGeometry(rect);
+    m_placed.append({ picture, rect });
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picture->setPixmap(pagePicture(pageIndex, rect.size()));
 }
@@ -384,6 +392,7 @@ void TfrmQuickStartGuide::ApplyTexts()
         }
         box.edit->setPlainText(lines.join(u'\n'));
     }
+    fitPagesToTexts();
     showNavigation();
 }
 
@@ -405,12 +414,48 @@ void TfrmQuickStartGuide::placeButtons()
     // A caption longer than the button ("Tour überspringen") widens it to
     // the left instead of being clipped: the right button keeps its right
     // edge, the left one keeps its gap of 6 pixels.
-    const int top = PageHeight + 2 + 6;
+    const int top = m_pageHeight + 2 + 6;
     const int rightWidth = std::max(ButtonSize.width(), btnRight->sizeHint().width());
     btnRight->setGeometry(451 + ButtonSize.width() - rightWidth, top, rightWidth,
                           ButtonSize.height());
     const int leftWidth = std::max(ButtonSize.width(), btnLeft->sizeHint().width());
     btnLeft->setGeometry(btnRight->x() - 6 - leftWidth, top, leftWidth, ButtonSize.height());
+}
+
+void TfrmQuickStartGuide::fitPagesToTexts()
+{
+    // A translation longer than the English text ("Wenn Sie die Notiz
+    // geschrieben haben ...") makes its box taller instead of scrolling
+    // or clipping its last lines. What lies below a grown box on its page
+    // moves down by as much, and the window grows when a page needs it;
+    // the English texts keep the window at its designed size.
+    QHash<QWidget *, int> growth;
+    for (const TPlaced &placed : std::as_const(m_placed)) {
+        auto *edit = qobject_cast<QTextEdit *>(placed.widget);
+        if (!edit)
+            continue;
+        QTextDocument *document = edit->document();
+        document->setTextWidth(placed.designed.width());
+        const int needed = qCeil(document->size().height()) + 2;
+        growth[edit] = std::max(0, needed - placed.designed.height());
+    }
+    int pageHeight = PageHeight;
+    for (const TPlaced &placed : std::as_const(m_placed)) {
+        int shift = 0;
+        for (const TPlaced &above : std::as_const(m_placed)) {
+            if (above.widget->parentWidget() == placed.widget->parentWidget()
+                && above.designed.bottom() < placed.designed.top())
+                shift += growth.value(above.widget);
+        }
+        const QRect rect = placed.designed.translated(0, shift)
+                                   .adjusted(0, 0, 0, growth.value(placed.widget));
+        placed.widget->setGeometry(rect);
+        pageHeight = std::max(pageHeight, rect.bottom() + 1 + PageBottomMargin);
+    }
+    m_pageHeight = pageHeight;
+    m_pages->setGeometry(0, 0, ClientWidth, pageHeight);
+    m_bottomLine->setGeometry(0, pageHeight, ClientWidth, 2);
+    setFixedSize(ClientWidth, pageHeight + 2 + BottomBarHeight);
 }
 
 void TfrmQuickStartGuide::btnLeftClick()

@@ -43,6 +43,12 @@ private:
         // on that line; an empty entry is an empty line.
         QList<QList<const char *>> lines;
     };
+    // A text box or picture of a page where the page's design puts it.
+    struct TPlaced
+    {
+        QWidget *widget;
+        QRect designed;
+    };
 
     void createPages();
     QWidget *addPage(QLabel *&title, int counter);
@@ -53,11 +59,14 @@ private:
     void btnRightClick();
     void showNavigation();
     void placeButtons();
+    void fitPagesToTexts();
     void Finish();
 
     TSettingsService &m_settings;
     TGuideNavigation m_navigation;
     QList<TTextBox> m_textBoxes;
+    QList<TPlaced> m_placed;
+    int m_pageHeight = 0;
     bool m_centred = false;
 
     QStackedWidget *m_pages = nullptr;
