@@ -78,6 +78,7 @@ void TfrmLockDialog::ApplyTexts()
                               QStringLiteral("&Lock")));
     btnCancel->setText(LangText(QStringLiteral("buttons"), QStringLiteral("BTN_CANCEL"),
                                 QStringLiteral("&Cancel")));
+    FitLabelColumn(this, { m_lblPassword, m_lblRetype });
     FitButtonColumn(this, { btnLock, btnCancel });
 }
 

@@ -74,6 +74,7 @@ void TfrmUnLockDialog::ApplyTexts()
                                 QStringLiteral("&Unlock")));
     btnCancel->setText(LangText(QStringLiteral("buttons"), QStringLiteral("BTN_CANCEL"),
                                 QStringLiteral("&Cancel")));
+    FitLabelColumn(this, { m_lblPassword });
     FitButtonColumn(this, { btnUnlock, btnCancel });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -36,4 +37,29 @@ inline void FitButtonColumn(QWidget *dialog, std::initializer_list<QPushButton *
     dialog->setFixedWidth(dialog->width() + needed - width);
     for (QPushButton *b : buttons)
         b->setGeometry(b->x(), b->y(), needed, b->height());
+}
+
+// The same for the column of right-aligned labels at the left of such a
+// dialog ("Mot de passe :"): the column widens, and what stands to its right
+// moves over with the dialog's right edge.
+inline void FitLabelColumn(QWidget *dialog, std::initializer_list<QLabel *> labels)
+{
+    int width = 0;
+    int needed = 0;
+    int right = 0;
+    for (QLabel *l : labels) {
+        width = std::max(width, l->width());
+        needed = std::max(needed, l->sizeHint().width());
+        right = std::max(right, l->geometry().right());
+    }
+    if (needed <= width)
+        return;
+    const int grow = needed - width;
+    for (QWidget *child : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->x() > right)
+            child->move(child->x() + grow, child->y());
+    }
+    for (QLabel *l : labels)
+        l->setGeometry(l->x(), l->y(), needed, l->height());
+    dialog->setFixedWidth(dialog->width() + grow);
 }
