@@ -147,7 +147,7 @@ QList<TLanguageInfo> ScanLanguageFiles(const QString &folder)
     return found;
 }
 
-void CopyShippedLanguageFiles(const TFilesAndPaths &paths)
+void CopyShippedLanguageFiles(const TFilesAndPaths &paths, TClock &clock)
 {
     const QDir userFolder(paths.LanguagesFolder);
     if (userFolder.exists() && !userFolder.entryList(IniFilter, AnyFile).isEmpty())
@@ -161,7 +161,8 @@ void CopyShippedLanguageFiles(const TFilesAndPaths &paths)
     for (const QFileInfo &file : shipped) {
         if (!RegularFile::isRegular(file.absoluteFilePath()))
             continue;
-        if (!CopyDataFile(file.absoluteFilePath(), userFolder.filePath(file.fileName())))
+        if (!CopyDataFile(file.absoluteFilePath(), userFolder.filePath(file.fileName()), clock,
+                          TCopyPauses::None))
             return;
     }
 }

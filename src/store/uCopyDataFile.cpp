@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool CopyDataFile(const QString &source, const QString &target, TClock &clock)
+bool CopyDataFile(const QString &source, const QString &target, TClock &clock, TCopyPauses pauses)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -33,12 +33,13 @@ bool CopyDataFile(const QString &source, const QString &target, TClock &clock)
         copied += got;
     }
     ok = ok && copied == in.size() && out.flush();
-    // Give file indexers and backup tools a moment with each file before the
-    // caller acts on it (deleting the source, opening the target).
+    const int pauseMs = pauses == TCopyPauses::AfterEachClose ? 100 : 0;
     in.close();
-    clock.sleepMs(100);
+    if (pauseMs)
+        clock.sleepMs(pauseMs);
     out.close();
-    clock.sleepMs(100);
+    if (pauseMs)
+        clock.sleepMs(pauseMs);
     ok = ok && out.error() == QFileDevice::NoError;
     if (!ok)
         QFile::remove(target);

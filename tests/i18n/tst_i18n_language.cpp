@@ -1,6 +1,7 @@
 #include "uLanguage.h"
 #include "uLanguageFile.h"
 
+#include "ManualClock.h"
 #include "TestMain.h"
 #include "uFilesAndPaths.h"
 
@@ -440,6 +441,10 @@ void TestLanguage::firstLoadCopiesShippedFiles()
     if (!otherUserFile.isEmpty())
         QVERIFY(writeFile(userFolder() + otherUserFile, "x"));
 
+    // The copies are the program's own: no pauses for file indexers.
+    TManualClock clock;
+    CopyShippedLanguageFiles(m_paths, clock);
+    QCOMPARE(clock.sleptMs(), 0);
     QVERIFY(LoadLanguages(m_db, m_paths, 2));
 
     QCOMPARE(readFile(userFolder() + u"english.ini"_s), ShippedEnglishText);

@@ -14,14 +14,20 @@ private slots:
     void copyDataFileCopiesEveryByte_data()
     {
         QTest::addColumn<int>("size");
-        QTest::newRow("empty") << 0;
-        QTest::newRow("one block") << 8192;
-        QTest::newRow("several blocks and a tail") << 8192 * 5 + 17;
+        QTest::addColumn<TCopyPauses>("pauses");
+        QTest::addColumn<int>("pausedMs");
+        QTest::newRow("empty") << 0 << TCopyPauses::AfterEachClose << 200;
+        QTest::newRow("one block") << 8192 << TCopyPauses::AfterEachClose << 200;
+        QTest::newRow("several blocks and a tail")
+                << 8192 * 5 + 17 << TCopyPauses::AfterEachClose << 200;
+        QTest::newRow("without pauses") << 8192 * 2 + 5 << TCopyPauses::None << 0;
     }
 
     void copyDataFileCopiesEveryByte()
     {
         QFETCH(int, size);
+        QFETCH(TCopyPauses, pauses);
+        QFETCH(int, pausedMs);
         QByteArray data(size, Qt::Uninitialized);
         for (int i = 0; i < size; ++i)
             data[i] = char(i * 7 + 3);
@@ -33,8 +39,8 @@ private slots:
         f.close();
         // The pauses after closing each file are waits on the clock.
         TManualClock clock;
-        QVERIFY(CopyDataFile(src, dst, clock));
-        QCOMPARE(clock.sleptMs(), 200);
+        QVERIFY(CopyDataFile(src, dst, clock, pauses));
+        QCOMPARE(clock.sleptMs(), pausedMs);
         QFile out(dst);
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll(), data);
