@@ -134,6 +134,17 @@ void TDudodiRedurMainForm::FinishCreation()
                                         m_data.GeneralSettings.LanguageID))
         QuickStartGuide();
 
+    // The rest waits until the event loop has drawn the notes: its X round
+    // trips (the hotkey grabs) would queue behind the windows just made,
+    // and the notes would be painted that much later. A timeout of 0 runs
+    // once the window system's pending events are handled.
+    QTimer::singleShot(0, this, &TDudodiRedurMainForm::StartDesktopServices);
+}
+
+void TDudodiRedurMainForm::StartDesktopServices()
+{
+    if (m_shuttingDown || m_shutDown || m_hotKeys)
+        return;
     // Failures are remembered; they are reported only when the user changes
     // the hotkeys in the settings.
     m_hotKeys = new TGlobalHotKeys(this);

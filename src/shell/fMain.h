@@ -59,8 +59,13 @@ public:
     // system-wide reading unless a test gives its own.
     void setIdleSource(std::function<qint64()> source) { m_idleMs = std::move(source); }
 
-    // The steps of the form's creation that need the other windows.
+    // The steps of the form's creation that need the other windows: the
+    // start-up notes are shown, then StartDesktopServices runs from the
+    // event loop.
     void FinishCreation();
+    // Hotkeys, the tray icon and the watches on power, clock, compositor
+    // and session: what the notes do not need to be seen.
+    void StartDesktopServices();
 
     // Commands on all notes.
     void NewNote(int groupId) override;

@@ -225,14 +225,6 @@ bool TProgram::createMainForm()
     m_records = std::make_unique<TNoteRecords>(*m_data, m_clock);
     m_mainForm = std::make_unique<TDudodiRedurMainForm>(
             *m_data, *m_records, *m_skins, m_clock, Compositor::IsCompositingActive(), m_prompt);
-    m_trayMenu =
-            std::make_unique<TfrmTrayMenu>(*m_data, *m_skins, *m_records, *m_mainForm, m_prompt);
-    m_mainForm->setControlPanel(m_trayMenu.get());
-    // The search window lives hidden from now on; the window manager owns it.
-    TfrmTrayMenu *panel = m_trayMenu.get();
-    m_mainForm->windows().setWindow(TWindowKind::Search,
-                                    new TfrmSearch(m_mainForm->noteContext(), m_prompt,
-                                                   [panel] { return panel->currentGroup(); }));
     m_mainForm->onShutdown = [this](TShutdownReason reason) { finishExit(reason); };
 
     // Clean-up of the tables before any note opens.
@@ -248,6 +240,9 @@ bool TProgram::createMainForm()
     StartReminderThread();
 
     m_mainForm->FinishCreation();
+    // The notes are on their way to the screen before the windows that
+    // wait for a click are built.
+    createPanelAndSearch();
     createFileWork();
 
     connect(&m_instance, &TSingleInstance::handOverReceived, m_mainForm.get(),
@@ -257,6 +252,18 @@ bool TProgram::createMainForm()
     });
     m_instance.startListening();
     return true;
+}
+
+void TProgram::createPanelAndSearch()
+{
+    m_trayMenu =
+            std::make_unique<TfrmTrayMenu>(*m_data, *m_skins, *m_records, *m_mainForm, m_prompt);
+    m_mainForm->setControlPanel(m_trayMenu.get());
+    // The search window lives hidden from now on; the window manager owns it.
+    TfrmTrayMenu *panel = m_trayMenu.get();
+    m_mainForm->windows().setWindow(TWindowKind::Search,
+                                    new TfrmSearch(m_mainForm->noteContext(), m_prompt,
+                                                   [panel] { return panel->currentGroup(); }));
 }
 
 void TProgram::createFileWork()

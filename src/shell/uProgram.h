@@ -71,6 +71,7 @@ private:
     bool createDataModule();
     void createSkinsModule();
     bool createMainForm();
+    void createPanelAndSearch();
     void createFileWork();
     void stopAutomaticBackup();
     void finishExit(TShutdownReason reason);

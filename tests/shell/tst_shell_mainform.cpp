@@ -723,7 +723,9 @@ private slots:
         f->data->HotKeys[0].Modifiers = 3;
         f->data->HotKeys[0].ShortCutText = "Ctrl+Alt+N";
         form->FinishCreation();
-        QCOMPARE(int(f->data->HotKeys[0].ShortCut), 0);
+        // The hotkeys come once the event loop has drawn the notes.
+        QCOMPARE(int(f->data->HotKeys[0].ShortCut), 49230);
+        QTRY_COMPARE(int(f->data->HotKeys[0].ShortCut), 0);
         QCOMPARE(f->data->HotKeys[0].ErrorText,
                  QStringLiteral("Unable to assgn hotkey: (Ctrl+Alt+N)"));
         QVERIFY(f->data->HotKeys[1].ErrorText.isEmpty());
