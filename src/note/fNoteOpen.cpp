@@ -165,9 +165,9 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
     if (row->StayOnTop)
         Pin();
 
-    // Shown at once with a short text while the note's own text loads.
-    m_editor->setPlainText(LangText(QStringLiteral("labels"), QStringLiteral("LBL_NOTELOADINGDATA"),
-                                    QStringLiteral("Loading data...")));
+    // The text is loaded before the event loop runs again, so the window
+    // is first painted with it: a "Loading data..." placeholder set here
+    // would never reach the screen, and its layout cost every note's show.
     show();
     loadDocumentData(row->RVFData);
     m_loaded = true;
