@@ -1,7 +1,8 @@
 // The note passes and the whole program with many notes open, set against
 // Debian's xpad (another sticky-notes program) on the same desktop:
 //
-//  1. in-process: ShowNotes("ALL") and HideNotes("ALL") over 100 and 300 notes;
+//  1. in-process: ShowNotes("ALL") and HideNotes("ALL") over 100, 300 and 1,000 notes,
+//     and the cost of a note in the show pass;
 //  2. the real program: cold start until 100 start-up notes are visible on
 //     the X server, and its resident memory with them open;
 //  3. the real program idle for 60 s with 20 notes open: CPU and memory;
@@ -21,7 +22,8 @@
 // provides them. Without DISPLAY only the in-process part runs.
 // DD_BENCH_PARTS picks parts while working on one of them: a comma list of
 // "passes", "start", "xpad", "bare", "idle" (all by default); DD_BENCH_RUNS sets how
-// many cold starts the median is taken over; DD_BENCH_TIMELINE=1 prints how
+// many cold starts the median is taken over; DD_BENCH_PROGRAM names the program
+// to start instead of the build tree's; DD_BENCH_TIMELINE=1 prints how
 // the windows of each start come up, and the program's CPU time at the end.
 
 #include "BenchNoteWorld.h"
@@ -372,7 +374,10 @@ Program ourProgram()
 {
     Program p;
     p.name = QStringLiteral("QZ7 DudodiRedur");
-    p.executable = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/dudodiredur");
+    // DD_BENCH_PROGRAM measures another copy, such as the installed package.
+    p.executable = qEnvironmentVariable(
+            "DD_BENCH_PROGRAM",
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/dudodiredur"));
     // An ordinary start: the first start's copy of the language files is done.
     p.prepare = [](const QString &home, int notes) {
         return Bench::makeNotesDatabase(home, notes) && Bench::primeLanguageFiles(home);
@@ -543,7 +548,8 @@ Program xpadProgram(const XpadProfiles &profiles)
 
 // --- In-process passes -------------------------------------------------------
 
-void passes(int count, bool compositing)
+// The median time of the show pass with its events, or -1 when it failed.
+double passes(int count, bool compositing)
 {
     BenchNoteWorld world(count, compositing);
     TNotePasses notePasses(world.data, world.records, world.context);
@@ -565,7 +571,7 @@ void passes(int count, bool compositing)
         showSettled << double(t.nsecsElapsed()) / 1e6;
         if (NoteRegistry::count() != count) {
             std::printf("  ShowNotes opened %d of %d notes\n", NoteRegistry::count(), count);
-            return;
+            return -1;
         }
 
         t.start();
@@ -575,7 +581,7 @@ void passes(int count, bool compositing)
         hideSettled << double(t.nsecsElapsed()) / 1e6;
         if (NoteRegistry::count() != 0) {
             std::printf("  HideNotes left %d of %d notes open\n", NoteRegistry::count(), count);
-            return;
+            return -1;
         }
     }
     std::printf("  %3d notes  ShowNotes(\"ALL\") %8.1f ms (%8.1f ms with events)   "
@@ -584,6 +590,7 @@ void passes(int count, bool compositing)
                 count, Bench::median(show), Bench::median(showSettled), Bench::median(hide),
                 Bench::median(hideSettled));
     std::fflush(stdout);
+    return Bench::median(showSettled);
 }
 
 QString ms(double v)
@@ -630,8 +637,20 @@ int main(int argc, char *argv[])
         std::printf("In-process note passes, median of %d runs%s\n", PassRuns,
                     compositing ? " (compositor: notes with shadows)"
                                 : " (no compositor: no shadows)");
-        for (int n : { 100, 300 })
-            passes(n, compositing);
+        QList<int> counts { 100, 300, 1000 };
+        QList<double> shown;
+        for (int n : counts)
+            shown << passes(n, compositing);
+        // Linear growth: the cost of a note is the same between 100 and 300
+        // notes as between 300 and 1,000.
+        if (!shown.contains(-1)) {
+            const auto perNote = [&](int from, int to) {
+                return (shown[to] - shown[from]) / (counts[to] - counts[from]);
+            };
+            std::printf("  show pass per note: %.2f ms from 100 to 300 notes, %.2f ms from 300 "
+                        "to 1000\n",
+                        perNote(0, 1), perNote(1, 2));
+        }
     }
 
     if (!haveDisplay) {
