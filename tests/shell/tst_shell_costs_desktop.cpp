@@ -9,7 +9,28 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <sys/uio.h>
+
+// Counts what the program writes to the X server: libxcb sends its
+// requests with writev, and a definition in the test program comes before
+// the C library's.
+namespace XTraffic {
+std::atomic<int> fd { -1 };
+std::atomic<qint64> bytes { 0 };
+} // namespace XTraffic
+
+extern "C" ssize_t writev(int fd, const struct iovec *iov, int iovcnt)
+{
+    using Writev = ssize_t (*)(int, const struct iovec *, int);
+    static const auto next = reinterpret_cast<Writev>(dlsym(RTLD_NEXT, "writev"));
+    const ssize_t written = next(fd, iov, iovcnt);
+    if (written > 0 && fd == XTraffic::fd.load())
+        XTraffic::bytes += written;
+    return written;
+}
 
 // What showing and hiding notes costs, counted rather than timed: the
 // budgets hold on any machine, however busy, and fail as soon as a change
@@ -49,6 +70,7 @@ class TestCosts : public QObject
     {
         int statements = 0;
         int syncs = 0;
+        qint64 xBytes = 0;
     };
 
     // Runs a pass and everything it left queued for the event loop.
@@ -57,16 +79,28 @@ class TestCosts : public QObject
     {
         m_statements = 0;
         const int syncsBefore = FaultyVfs::syncCount();
+        const qint64 xBytesBefore = XTraffic::bytes;
         pass();
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        return { m_statements, FaultyVfs::syncCount() - syncsBefore };
+        // Every request made, and painted windows flushed, is on the wire.
+        QTest::qWait(200);
+        if (const TX11Connection x11 = TX11Connection::application())
+            xcb_flush(x11.connection);
+        return { m_statements, FaultyVfs::syncCount() - syncsBefore,
+                 XTraffic::bytes - xBytesBefore };
     }
 
 private slots:
-    void initTestCase() { QVERIFY(FaultyVfs::install()); }
+    void initTestCase()
+    {
+        QVERIFY(FaultyVfs::install());
+        const TX11Connection x11 = TX11Connection::application();
+        QVERIFY(x11);
+        XTraffic::fd = xcb_get_file_descriptor(x11.connection);
+    }
 
     void init()
     {
@@ -107,6 +141,12 @@ private slots:
         qInfo("show: %.1f statements and %.1f syncs per note, %.0f and %.0f per pass",
               perNote(show, &Cost::statements), perNote(show, &Cost::syncs),
               fixed(show, &Cost::statements), fixed(show, &Cost::syncs));
+        const double xBytesPerNote = double(show[1].xBytes - show[0].xBytes) / (counts[1] - counts[0]);
+        qInfo("show: %.0f bytes to the X server per note", xBytesPerNote);
+        // Creating, naming, placing and mapping a window is about 1.5 KB;
+        // the pixels go through shared memory. An icon (363 KB in all its
+        // sizes) or pixels sent through the socket break the budget at once.
+        QVERIFY2(xBytesPerNote <= 4096, qPrintable(QString::number(xBytesPerNote)));
         qInfo("hide: %.1f statements and %.1f syncs per note, %.0f and %.0f per pass",
               perNote(hide, &Cost::statements), perNote(hide, &Cost::syncs),
               fixed(hide, &Cost::statements), fixed(hide, &Cost::syncs));
