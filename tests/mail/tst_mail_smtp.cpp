@@ -51,7 +51,7 @@ TSendEMailThread *startSender(TRunState &run, const TEMailSettings &s, const TEM
     auto *sender = new TSendEMailThread(run, s, header, body);
     sender->setTimeoutSeconds(timeoutSeconds);
     QObject::connect(
-            sender, &TSendEMailThread::statusChanged, qApp,
+            sender, &TSendEMailThread::statusChanged, QCoreApplication::instance(),
             [&into](const TMailStatus &status) { into.statuses << status; }, Qt::QueuedConnection);
     sender->start();
     return sender;
