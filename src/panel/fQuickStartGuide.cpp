@@ -23,8 +23,6 @@ namespace {
 constexpr int BottomBarHeight = 40;
 constexpr int PageHeight = TfrmQuickStartGuide::ClientHeight - BottomBarHeight - 2;
 constexpr QSize ButtonSize(90, 25);
-// The space the design leaves under the lowest text box of a page.
-constexpr int PageBottomMargin = 10;
 
 // The English text of every key the guide shows.
 constexpr std::pair<const char *, const char *> EnglishTexts[] = {
@@ -436,7 +434,7 @@ void TfrmQuickStartGuide::fitPagesToTexts()
             continue;
         QTextDocument *document = edit->document();
         document->setTextWidth(placed.designed.width());
-        const int needed = qCeil(document->size().height()) + 2;
+        const int needed = qCeil(document->size().height());
         growth[edit] = std::max(0, needed - placed.designed.height());
     }
     int pageHeight = PageHeight;
@@ -447,10 +445,10 @@ void TfrmQuickStartGuide::fitPagesToTexts()
                 && above.designed.bottom() < placed.designed.top())
                 shift += growth.value(above.widget);
         }
-        const QRect rect = placed.designed.translated(0, shift)
-                                   .adjusted(0, 0, 0, growth.value(placed.widget));
-        placed.widget->setGeometry(rect);
-        pageHeight = std::max(pageHeight, rect.bottom() + 1 + PageBottomMargin);
+        const int grown = growth.value(placed.widget);
+        placed.widget->setGeometry(placed.designed.translated(0, shift).adjusted(0, 0, 0, grown));
+        // Everything keeps its designed distance to the page's bottom.
+        pageHeight = std::max(pageHeight, PageHeight + shift + grown);
     }
     m_pageHeight = pageHeight;
     m_pages->setGeometry(0, 0, ClientWidth, pageHeight);

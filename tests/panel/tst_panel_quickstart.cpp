@@ -111,6 +111,10 @@ private slots:
         TfrmQuickStartGuide guide(*m_settings);
         guide.show();
         QVERIFY(QTest::qWaitForWindowExposed(&guide));
+        // The English texts fit the designed size; longer translations
+        // make the window taller rather than scroll.
+        if (language == "english")
+            QCOMPARE(guide.size(), QSize(550, 406));
         for (int page = 0; page < 7; ++page) {
             for (QPushButton *b : { guide.leftButton(), guide.rightButton() }) {
                 QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
