@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uLanguageFile.h"
 #include "uClock.h"
+#include "uLanguageFile.h"
 #include "uStoreConnection.h"
 
 #include <QList>

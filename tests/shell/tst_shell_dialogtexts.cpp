@@ -211,14 +211,13 @@ class TestDialogTexts : public QObject
 
     std::unique_ptr<NoteFixture> f;
     ScriptedPrompt prompt;
+    QuietSettingsHost settingsHost { prompt };
+    NoKeyring keyring;
+    QuietPanelHost panelHost;
+    std::unique_ptr<TSettingsService> guideSettings;
 
     std::unique_ptr<QWidget> makeWindow(const QString &window, QWidget *owner)
     {
-        static QuietSettingsHost settingsHost(prompt);
-        static NoKeyring keyring;
-        static QuietPanelHost panelHost;
-        static TSettingsService guideSettings(TestMain::environment().root()
-                                              + QStringLiteral("/guide.ini"));
         if (window == "lock")
             return std::make_unique<TfrmLockDialog>(prompt, owner);
         if (window == "unlock")
@@ -245,7 +244,7 @@ class TestDialogTexts : public QObject
         if (window == "about")
             return std::make_unique<TfrmAbout>(*f->data, prompt);
         if (window == "quick start guide")
-            return std::make_unique<TfrmQuickStartGuide>(guideSettings);
+            return std::make_unique<TfrmQuickStartGuide>(*guideSettings);
         if (window == "control panel")
             return std::make_unique<TfrmTrayMenu>(*f->data, *f->skins, *f->records, panelHost,
                                                   prompt);
@@ -253,7 +252,12 @@ class TestDialogTexts : public QObject
     }
 
 private slots:
-    void init() { f = std::make_unique<NoteFixture>(); }
+    void init()
+    {
+        f = std::make_unique<NoteFixture>();
+        guideSettings = std::make_unique<TSettingsService>(TestMain::environment().root()
+                                                           + QStringLiteral("/guide.ini"));
+    }
     void cleanup()
     {
         ActiveLanguage().unload();
