@@ -126,8 +126,8 @@ int main(int argc, char *argv[])
                 Bench::median(starts), load.constData(), QThread::idealThreadCount());
     std::printf("--new-note from the shell to the note on screen (%s): median %.1f ms, "
                 "shell command ended after %.1f ms (median of %lld runs; target < 150 ms)\n",
-                x ? "viewable on the X display" : "offscreen, window created",
-                Bench::median(times), Bench::median(exits), qint64(times.size()));
+                x ? "viewable on the X display" : "offscreen, window created", Bench::median(times),
+                Bench::median(exits), qint64(times.size()));
 
     if (x)
         xcb_disconnect(x);

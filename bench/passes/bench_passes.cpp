@@ -375,9 +375,9 @@ Program ourProgram()
     Program p;
     p.name = QStringLiteral("QZ7 DudodiRedur");
     // DD_BENCH_PROGRAM measures another copy, such as the installed package.
-    p.executable = qEnvironmentVariable(
-            "DD_BENCH_PROGRAM",
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/dudodiredur"));
+    p.executable = qEnvironmentVariable("DD_BENCH_PROGRAM",
+                                        QCoreApplication::applicationDirPath()
+                                                + QStringLiteral("/../bin/dudodiredur"));
     // An ordinary start: the first start's copy of the language files is done.
     p.prepare = [](const QString &home, int notes) {
         return Bench::makeNotesDatabase(home, notes) && Bench::primeLanguageFiles(home);

@@ -51,8 +51,7 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(CommandLine::helpText(programName)), stdout);
         return CommandLine::ExitOk;
     case CommandLine::TAction::Version:
-        std::fputs(qPrintable(CommandLine::versionText(CommandLine::runningProgramFile())),
-                   stdout);
+        std::fputs(qPrintable(CommandLine::versionText(CommandLine::runningProgramFile())), stdout);
         return CommandLine::ExitOk;
     case CommandLine::TAction::Usage:
         return refuse(programName, commandLine.error);

@@ -44,9 +44,9 @@ struct TOption
 
 // The commands handed to the running copy.
 constexpr TOption Commands[] = {
-    { "new-note", TValue::Optional, false },    { "show-all", TValue::None, false },
-    { "hide-all", TValue::None, false },        { "show-group", TValue::Required, false },
-    { "search", TValue::Optional, false },      { "control-panel", TValue::None, false },
+    { "new-note", TValue::Optional, false },   { "show-all", TValue::None, false },
+    { "hide-all", TValue::None, false },       { "show-group", TValue::Required, false },
+    { "search", TValue::Optional, false },     { "control-panel", TValue::None, false },
     { "import-xpad", TValue::Optional, true }, { "import-text", TValue::Required, true },
 };
 
@@ -95,8 +95,8 @@ TCommandLine parse(const QStringList &arguments, const QString &workingFolder)
         if (!option)
             return refuse(QStringLiteral("unknown option '%1'").arg(written));
         if (!result.command.isEmpty()) {
-            return refuse(QStringLiteral("one command at a time ('%1' and '%2')")
-                                  .arg(given, written));
+            return refuse(
+                    QStringLiteral("one command at a time ('%1' and '%2')").arg(given, written));
         }
         given = written;
         result.command = name;

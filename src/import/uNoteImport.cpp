@@ -35,10 +35,10 @@ QByteArray NoteImport::noteTextOf(const QString &plainText)
 {
     // The form the note editor reads as rich text; margins of 0 keep the
     // lines as close as typed text, pre-wrap keeps runs of blanks and tabs.
-    QString html = QStringLiteral(
-            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" "
-            "\"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
-            "<html><head><meta name=\"qrichtext\" content=\"1\" /></head><body>\n");
+    QString html =
+            QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" "
+                           "\"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
+                           "<html><head><meta name=\"qrichtext\" content=\"1\" /></head><body>\n");
     const QStringList lines = plainText.split(u'\n');
     for (const QString &line : lines) {
         if (line.isEmpty()) {
@@ -74,10 +74,10 @@ QRect NoteImport::placeOnScreen(const QRect &wanted, const QList<QRect> &screens
     }
     const QRect primary = screens.first();
     rect.setSize(size.boundedTo(primary.size()));
-    rect.moveLeft(qBound(primary.left(), rect.left(), primary.left() + primary.width()
-                                                              - rect.width()));
-    rect.moveTop(qBound(primary.top(), rect.top(), primary.top() + primary.height()
-                                                           - rect.height()));
+    rect.moveLeft(
+            qBound(primary.left(), rect.left(), primary.left() + primary.width() - rect.width()));
+    rect.moveTop(
+            qBound(primary.top(), rect.top(), primary.top() + primary.height() - rect.height()));
     return rect;
 }
 
@@ -159,8 +159,7 @@ bool TImportWriter::flush()
         note.rect = c.rect;
         // A note is never newer than the import: identities from the clock
         // stay free for the notes made after it.
-        note.created = c.created.isValid() && c.created < m_options.now ? c.created
-                                                                        : m_options.now;
+        note.created = c.created.isValid() && c.created < m_options.now ? c.created : m_options.now;
         notes << note;
     }
     QStringList ids;

@@ -21,9 +21,8 @@ TImportSummary TTextImporter::importFolder(const QString &folder)
         return writer.summary();
 
     const QSize size = NoteImport::placeOnScreen(QRect(), {}, m_options.defaultSize).size();
-    const QFileInfoList files = dir.entryInfoList({ QStringLiteral("*.txt"),
-                                                    QStringLiteral("*.md") },
-                                                  QDir::Files, QDir::Time);
+    const QFileInfoList files = dir.entryInfoList(
+            { QStringLiteral("*.txt"), QStringLiteral("*.md") }, QDir::Files, QDir::Time);
     // Newest first, as the writer takes them (see TImportStore::addNotes).
     int placed = 0;
     for (const QFileInfo &file : files) {

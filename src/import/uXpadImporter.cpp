@@ -82,8 +82,7 @@ TImportSummary TXpadImporter::importFolder(const QString &folder)
     if (!writer.begin())
         return writer.summary();
 
-    const QStringList infos =
-            dir.entryList({ QStringLiteral("info-*") }, QDir::Files, QDir::Name);
+    const QStringList infos = dir.entryList({ QStringLiteral("info-*") }, QDir::Files, QDir::Name);
     struct Pad
     {
         TXpadInfo info;

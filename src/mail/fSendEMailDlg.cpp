@@ -210,8 +210,7 @@ void TfrmSendEMail::SendMailStatus(const TMailStatus &status)
         // The bar runs against the body's length; the sender counts the
         // whole message, headers and encoding included.
         const int max = m_progress->maximum();
-        const qint64 value =
-                status.total > 0 ? qint64(status.progress) * max / status.total : 0;
+        const qint64 value = status.total > 0 ? qint64(status.progress) * max / status.total : 0;
         m_progress->setValue(int(qBound(qint64(0), value, qint64(max))));
         m_lblProgressText->setText(status.text);
     }

@@ -51,7 +51,8 @@ QByteArray addressHeader(const QStringList &addresses)
 
 QString headerText(const QString &text)
 {
-    static const QRegularExpression controls(QStringLiteral("[\\x00-\\x1f\\x7f\\x{2028}\\x{2029}]+"));
+    static const QRegularExpression controls(
+            QStringLiteral("[\\x00-\\x1f\\x7f\\x{2028}\\x{2029}]+"));
     QString clean = text;
     clean.replace(controls, QStringLiteral(" "));
     return clean.trimmed();
@@ -134,8 +135,8 @@ QByteArray quotedPrintable(const QStringList &lines)
             const uchar c = uchar(bytes[i]);
             const bool last = i == bytes.size() - 1;
             QByteArray piece;
-            const bool literal = (c >= 33 && c <= 126 && c != '=')
-                    || ((c == ' ' || c == '\t') && !last);
+            const bool literal =
+                    (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last);
             // A dot at the start of a line would meet the SMTP end-of-data
             // rule; a "From " there gets mangled by some mail stores.
             const bool lineStart = column == 0;

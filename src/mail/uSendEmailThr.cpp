@@ -126,7 +126,8 @@ TSendEMailThread *TSendEMailThread::sendQuietly(TRunState &run, const TEMailSett
                                                 const QString &to, const QString &subject,
                                                 const QStringList &body)
 {
-    auto *thread = new TSendEMailThread(run, settings, TEMailHeader { to, QString(), subject }, body);
+    auto *thread =
+            new TSendEMailThread(run, settings, TEMailHeader { to, QString(), subject }, body);
     // The caller's thread may have no event loop to delete the sender in.
     if (QCoreApplication::instance() && thread->thread() != QCoreApplication::instance()->thread())
         thread->moveToThread(QCoreApplication::instance()->thread());
@@ -160,8 +161,8 @@ void TSendEMailThread::report()
 
 void TSendEMailThread::setStep(const char *key, const char *englishDefault)
 {
-    const QString text = LangText(QStringLiteral("labels"), QLatin1String(key),
-                                  QLatin1String(englishDefault));
+    const QString text =
+            LangText(QStringLiteral("labels"), QLatin1String(key), QLatin1String(englishDefault));
     {
         QMutexLocker lock(&m_statusLock);
         m_status.text = text;
@@ -181,8 +182,7 @@ void TSendEMailThread::run()
     [&] {
         if (m_runState.Closing)
             return;
-        if (m_settings.SMTPServer.trimmed().isEmpty()
-            || m_settings.FromAddress.trimmed().isEmpty())
+        if (m_settings.SMTPServer.trimmed().isEmpty() || m_settings.FromAddress.trimmed().isEmpty())
             return;
         {
             QMutexLocker lock(&m_statusLock);
@@ -244,8 +244,8 @@ void TSendEMailThread::send()
         curl_easy_setopt(curl, CURLOPT_URL, urlText.constData());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(qMin(ConnectTimeoutSeconds,
-                                                                 m_timeoutSeconds)));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                         long(qMin(ConnectTimeoutSeconds, m_timeoutSeconds)));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(m_timeoutSeconds));
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
         curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);

@@ -34,8 +34,8 @@ void TfrmNote::NoteFindNext()
     const QTextCursor found = dialog->findText().isEmpty()
             ? QTextCursor()
             : m_editor->document()->find(
-                      dialog->findText(), from,
-                      TfrmFindOnNoteDialog::documentFlags(dialog->findOptions()));
+                    dialog->findText(), from,
+                    TfrmFindOnNoteDialog::documentFlags(dialog->findOptions()));
     if (!found.isNull()) {
         m_editor->setTextCursor(found);
         m_editor->ensureCursorVisible();

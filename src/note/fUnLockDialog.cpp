@@ -10,8 +10,8 @@
 #include <QScreen>
 
 TfrmUnLockDialog::TfrmUnLockDialog(const QString &expectedDigest, QWidget *note)
-    : QDialog(note, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
-      m_expected(expectedDigest.left(32))
+    : QDialog(note, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , m_expected(expectedDigest.left(32))
 {
     setObjectName(QStringLiteral("frmUnLockDialog"));
     setModal(true);

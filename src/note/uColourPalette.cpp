@@ -170,13 +170,24 @@ void TColourPalette::keyPressEvent(QKeyEvent *event)
     int next = -1;
     if (index >= 0) {
         switch (event->key()) {
-        case Qt::Key_Left: next = index - 1; break;
-        case Qt::Key_Right: next = index + 1; break;
-        case Qt::Key_Up: next = index - FormatRules::SwatchesPerRow; break;
-        case Qt::Key_Down: next = index + FormatRules::SwatchesPerRow; break;
+        case Qt::Key_Left:
+            next = index - 1;
+            break;
+        case Qt::Key_Right:
+            next = index + 1;
+            break;
+        case Qt::Key_Up:
+            next = index - FormatRules::SwatchesPerRow;
+            break;
+        case Qt::Key_Down:
+            next = index + FormatRules::SwatchesPerRow;
+            break;
         case Qt::Key_Return:
-        case Qt::Key_Enter: focused->click(); return;
-        default: break;
+        case Qt::Key_Enter:
+            focused->click();
+            return;
+        default:
+            break;
         }
     }
     if (next >= 0 && next < m_swatches.size()) {

@@ -21,7 +21,8 @@ class TColourPalette : public QWidget
 public:
     // The colour dialog behind "More colors...": the chosen colour, or
     // nothing when the user cancelled. Tests put a scripted answer here.
-    using ColourDialog = std::function<std::optional<QColor>(QWidget *parent, const QColor &initial)>;
+    using ColourDialog =
+            std::function<std::optional<QColor>(QWidget *parent, const QColor &initial)>;
 
     explicit TColourPalette(QWidget *owner);
 

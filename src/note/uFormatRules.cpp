@@ -24,20 +24,30 @@ QStringList fontSizes()
 int largerFontSize(int size)
 {
     switch (size) {
-    case 8: return 9;
+    case 8:
+        return 9;
     case 9:
     case 10:
-    case 11: return size + 1;
-    case 12: return 14;
+    case 11:
+        return size + 1;
+    case 12:
+        return 14;
     case 14:
-    case 16: return size + 2;
-    case 18: return 22;
-    case 22: return 24;
+    case 16:
+        return size + 2;
+    case 18:
+        return 22;
+    case 22:
+        return 24;
     case 24:
-    case 26: return size + 2;
-    case 28: return 36;
-    case 36: return 48;
-    default: return size; // 48, and any size not in the list
+    case 26:
+        return size + 2;
+    case 28:
+        return 36;
+    case 36:
+        return 48;
+    default:
+        return size; // 48, and any size not in the list
     }
 }
 
@@ -46,18 +56,28 @@ int smallerFontSize(int size)
     switch (size) {
     case 9:
     case 10:
-    case 11: return size - 1;
-    case 12: return 11;
+    case 11:
+        return size - 1;
+    case 12:
+        return 11;
     case 14:
-    case 16: return size - 2;
-    case 18: return 16;
-    case 22: return 18;
+    case 16:
+        return size - 2;
+    case 18:
+        return 16;
+    case 22:
+        return 18;
     case 24:
-    case 26: return size - 2;
-    case 28: return 26;
-    case 36: return 28;
-    case 48: return 36;
-    default: return size; // 8, and any size not in the list
+    case 26:
+        return size - 2;
+    case 28:
+        return 26;
+    case 36:
+        return 28;
+    case 48:
+        return 36;
+    default:
+        return size; // 8, and any size not in the list
     }
 }
 
@@ -104,21 +124,77 @@ const std::array<QRgb, SwatchCount> &paletteColours()
 {
     static const std::array<QRgb, SwatchCount> colours {
         // Theme colours, six rows of ten.
-        0xFFFFFF, 0x000000, 0x964305, 0xFEB80A, 0xC32D2E, 0x4F271C, 0x84AA33, 0x1F497D, 0x4BACC6,
+        0xFFFFFF,
+        0x000000,
+        0x964305,
+        0xFEB80A,
+        0xC32D2E,
+        0x4F271C,
+        0x84AA33,
+        0x1F497D,
+        0x4BACC6,
         0x8064A2, //
-        0xF2F2F2, 0x7F7F7F, 0xFCD6BA, 0xFEF0CD, 0xF4D3D3, 0xE9CBC3, 0xE7F1D2, 0xC6D9F0, 0xDBEEF3,
+        0xF2F2F2,
+        0x7F7F7F,
+        0xFCD6BA,
+        0xFEF0CD,
+        0xF4D3D3,
+        0xE9CBC3,
+        0xE7F1D2,
+        0xC6D9F0,
+        0xDBEEF3,
         0xE5E0EC, //
-        0xD8D8D8, 0x595959, 0xFAAE75, 0xFEE29C, 0xEAA7A7, 0xD49887, 0xD0E4A6, 0x8DB3E2, 0xB7DDE8,
+        0xD8D8D8,
+        0x595959,
+        0xFAAE75,
+        0xFEE29C,
+        0xEAA7A7,
+        0xD49887,
+        0xD0E4A6,
+        0x8DB3E2,
+        0xB7DDE8,
         0xCCC1D9, //
-        0xBFBFBF, 0x3F3F3F, 0xF88630, 0xFED46B, 0xE07B7C, 0xBF654C, 0xB9D679, 0x548DD4, 0xB2A2C7,
+        0xBFBFBF,
+        0x3F3F3F,
+        0xF88630,
+        0xFED46B,
+        0xE07B7C,
+        0xBF654C,
+        0xB9D679,
+        0x548DD4,
+        0xB2A2C7,
         0x92CDDC, //
-        0xA5A5A5, 0x262626, 0x703203, 0xC58C00, 0x922122, 0x3B1D14, 0x637F26, 0x17365D, 0x31859B,
+        0xA5A5A5,
+        0x262626,
+        0x703203,
+        0xC58C00,
+        0x922122,
+        0x3B1D14,
+        0x637F26,
+        0x17365D,
+        0x31859B,
         0x5F497A, //
-        0x828282, 0x0C0C0C, 0x4B2102, 0x835D00, 0x611617, 0x27130D, 0x425519, 0x0F243E, 0x205867,
+        0x828282,
+        0x0C0C0C,
+        0x4B2102,
+        0x835D00,
+        0x611617,
+        0x27130D,
+        0x425519,
+        0x0F243E,
+        0x205867,
         0x3F3151, //
         // Standard colours; the last is 020000, not black, so that every
         // colour names one swatch.
-        0xC00000, 0xFF0000, 0xFFFF00, 0x008000, 0x008080, 0x00FFFF, 0x0000FF, 0x000080, 0x800080,
+        0xC00000,
+        0xFF0000,
+        0xFFFF00,
+        0x008000,
+        0x008080,
+        0x00FFFF,
+        0x0000FF,
+        0x000080,
+        0x800080,
         0x020000,
     };
     return colours;

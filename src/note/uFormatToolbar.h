@@ -59,8 +59,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QToolButton *addButton(const char *name, const QString &tip, const QIcon &icon,
-                           bool checkable);
+    QToolButton *addButton(const char *name, const QString &tip, const QIcon &icon, bool checkable);
     // A click into the size box: the toolbar takes the keyboard.
     void startSizeTyping();
     // Enter or Escape: the note gets the keyboard back.

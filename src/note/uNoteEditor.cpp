@@ -126,8 +126,8 @@ void TNoteEditor::keyPressEvent(QKeyEvent *event)
             !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (plainKey
-        && (enter || key == Qt::Key_Tab || text == QLatin1String(" ")
-            || text == QLatin1String(",") || text == QLatin1String(";"))) {
+        && (enter || key == Qt::Key_Tab || text == QLatin1String(" ") || text == QLatin1String(",")
+            || text == QLatin1String(";"))) {
         QTextCursor cursor = textCursor();
         NoteLinks::LinkWordBeforeCaret(cursor, true);
         NoteLinks::EndLinkTyping(cursor, !enter);

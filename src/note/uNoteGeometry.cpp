@@ -31,8 +31,8 @@ qint64 distance(qint64 a, qint64 b)
 }
 } // namespace
 
-QRect RestoredRect(qint64 left, qint64 top, qint64 right, qint64 bottom,
-                   const QRect &primaryScreen, const QList<QRect> &screens)
+QRect RestoredRect(qint64 left, qint64 top, qint64 right, qint64 bottom, const QRect &primaryScreen,
+                   const QList<QRect> &screens)
 {
     const qint64 width = distance(left, right);
     const qint64 height = distance(top, bottom);
@@ -58,9 +58,8 @@ QRect RestoredRect(qint64 left, qint64 top, qint64 right, qint64 bottom,
 
 QSize ExpandedSize(qint64 storedWidth, qint64 storedHeight, int currentWidth)
 {
-    const int width = storedWidth > 0
-            ? int(std::clamp<qint64>(storedWidth, MinWidth, MaxWidth))
-            : currentWidth;
+    const int width = storedWidth > 0 ? int(std::clamp<qint64>(storedWidth, MinWidth, MaxWidth))
+                                      : currentWidth;
     const int height = storedHeight > 0
             ? int(std::clamp<qint64>(storedHeight, MinHeight, MaxHeight))
             : DefaultSide;

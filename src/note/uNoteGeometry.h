@@ -29,8 +29,8 @@ int GroupWidth(int width);
 // The row may come from anywhere (a restored backup, a file edited by hand):
 // the edges are taken in 64 bits, a size above the largest note is cut to it
 // and a place beyond any desktop counts as off every screen.
-QRect RestoredRect(qint64 left, qint64 top, qint64 right, qint64 bottom,
-                   const QRect &primaryScreen, const QList<QRect> &screens);
+QRect RestoredRect(qint64 left, qint64 top, qint64 right, qint64 bottom, const QRect &primaryScreen,
+                   const QList<QRect> &screens);
 
 // The size a collapsed note has again when it is expanded, from its row
 // (WPM_W, WPM_H): a stored value of 0 or less means "not known" (the current

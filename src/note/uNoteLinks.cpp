@@ -316,7 +316,8 @@ void InsertFileLink(QTextCursor &cursor, const QString &path)
         typing = GetLinkStyle(typing, false);
     const QString tag = path + QLatin1String(TShellExecuteThread::FileLinkMarker);
     cursor.beginEditBlock();
-    cursor.insertText(QFileInfo(path).fileName() + QLatin1Char(' '), MakeFileLinkStyle(typing, tag));
+    cursor.insertText(QFileInfo(path).fileName() + QLatin1Char(' '),
+                      MakeFileLinkStyle(typing, tag));
     cursor.endEditBlock();
     cursor.setCharFormat(typing);
     EndLinkTyping(cursor, true);

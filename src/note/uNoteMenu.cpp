@@ -53,7 +53,8 @@ void TNoteMenu::createShortcuts()
 {
     QWidget *window = m_note.noteWindow();
     const auto key = [window](QKeyCombination keys, auto &&run) {
-        auto *shortcut = new QShortcut(QKeySequence(keys), window, std::forward<decltype(run)>(run));
+        auto *shortcut =
+                new QShortcut(QKeySequence(keys), window, std::forward<decltype(run)>(run));
         shortcut->setContext(Qt::WindowShortcut);
     };
     // The formatting keys click the toolbar's buttons. While the toolbar is
@@ -228,10 +229,9 @@ void TNoteMenu::popUp(const QPoint &global)
 void TNoteMenu::loadFromCaret()
 {
     TNoteEditor *editor = m_note.noteEditor();
-    m_format = FormatRules::stateAtCaret(editor->currentCharFormat(),
-                                         editor->textCursor().blockFormat(),
-                                         editor->document()->defaultFont(),
-                                         editor->palette().color(QPalette::Text));
+    m_format = FormatRules::stateAtCaret(
+            editor->currentCharFormat(), editor->textCursor().blockFormat(),
+            editor->document()->defaultFont(), editor->palette().color(QPalette::Text));
     syncToolbar();
 }
 
@@ -269,8 +269,8 @@ void TNoteMenu::applyTheme()
 {
     // Only a theme that changed is applied again: style sheets are slow to
     // apply and the menu opens often.
-    const int theme = ChooseColourTheme(m_ctx.data.GeneralSettings, m_ctx.data.ui().CurrentNoteGroup,
-                                        QString());
+    const int theme = ChooseColourTheme(m_ctx.data.GeneralSettings,
+                                        m_ctx.data.ui().CurrentNoteGroup, QString());
     if (theme == m_appliedTheme)
         return;
     m_appliedTheme = theme;

@@ -45,8 +45,8 @@ void TfrmNewLangDialog::ApplyTexts()
                                   QStringLiteral("New language name:")));
     btnContinue->setText(LangText(QStringLiteral("buttons"), QStringLiteral("BTN_CONTINUE"),
                                   QStringLiteral("Continue")));
-    btnCancel->setText(
-            LangText(QStringLiteral("buttons"), QStringLiteral("BTN_CANCEL"), QStringLiteral("Cancel")));
+    btnCancel->setText(LangText(QStringLiteral("buttons"), QStringLiteral("BTN_CANCEL"),
+                                QStringLiteral("Cancel")));
 }
 
 std::optional<QString> TfrmNewLangDialog::AskName(QWidget *parent)

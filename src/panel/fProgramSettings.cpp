@@ -119,9 +119,8 @@ TfrmProgramSettings::TfrmProgramSettings(TData &data, TSkinsAndGroupsData &skins
     toolbar->setSpacing(4);
     m_pageGroup = new QButtonGroup(this);
     m_pageGroup->setExclusive(true);
-    static constexpr const char *ButtonNames[PageCount] = { "btnGeneral", "btnGroups",
-                                                            "btnHotkeys", "btnEMail",
-                                                            "btnAdvanced" };
+    static constexpr const char *ButtonNames[PageCount] = { "btnGeneral", "btnGroups", "btnHotkeys",
+                                                            "btnEMail", "btnAdvanced" };
     for (int i = 0; i < PageCount; ++i) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(ButtonNames[i]));
@@ -308,7 +307,8 @@ QWidget *TfrmProgramSettings::createGroupsPage()
         auto *e = new QLineEdit(box);
         e->setObjectName(QLatin1String(name));
         e->setMaxLength(MaxSizeDigits);
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,4}")), e));
+        e->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]{1,4}")), e));
         e->setFixedWidth(60);
         return e;
     };
@@ -352,8 +352,9 @@ QWidget *TfrmProgramSettings::createHotKeysPage()
         connect(e, &THotKeyEdit::refused, this, [this](THotKeyEdit::Refusal why) {
             switch (why) {
             case THotKeyEdit::Refusal::NeedsCtrlOrAlt:
-                lblHotKeyHint->setText(text("messages", "MSG_HOTKEYNEEDSCTRLALT",
-                                            "A hotkey needs Ctrl or Alt. Backspace empties the box."));
+                lblHotKeyHint->setText(
+                        text("messages", "MSG_HOTKEYNEEDSCTRLALT",
+                             "A hotkey needs Ctrl or Alt. Backspace empties the box."));
                 break;
             case THotKeyEdit::Refusal::SuperKey:
                 lblHotKeyHint->setText(text("messages", "MSG_HOTKEYNOSUPER",
@@ -537,13 +538,16 @@ void TfrmProgramSettings::applyTexts()
                                            "When closing the note, delete it (do not save)"));
     general_chkConfirmDelete->setText(
             text("labels", "LBL_CONFIRMNOTEDELETE", "Ask for confirmation before deleting notes"));
-    general_chkHideOthers->setText(text("labels", "LBL_HIDEOTHERGROUPS",
-                                        "Showing notes from one group will hide notes from other groups"));
-    general_chkBeepSound->setText(
-            text("labels", "LBL_BEEPSOUNDWHENREMIND", "Beep the speaker when reminded note appears"));
+    general_chkHideOthers->setText(
+            text("labels", "LBL_HIDEOTHERGROUPS",
+                 "Showing notes from one group will hide notes from other groups"));
+    general_chkBeepSound->setText(text("labels", "LBL_BEEPSOUNDWHENREMIND",
+                                       "Beep the speaker when reminded note appears"));
     findChild<QLabel *>(QStringLiteral("lblDblClickAction"))
-            ->setText(text("labels", "LBL_DOUBLECLICKACTION", "Double-click on the system icon will:"));
-    general_TrayIconDblClickAction->setItemText(0, text("menus", "MNU_CREATENEWNOTE", "Create a new note"));
+            ->setText(text("labels", "LBL_DOUBLECLICKACTION",
+                           "Double-click on the system icon will:"));
+    general_TrayIconDblClickAction->setItemText(
+            0, text("menus", "MNU_CREATENEWNOTE", "Create a new note"));
     general_TrayIconDblClickAction->setItemText(1, text("menus", "MNU_SHOWNOTES", "Show Notes"));
     findChild<QLabel *>(QStringLiteral("lblProgramTheme"))
             ->setText(text("labels", "LBL_PROGRAMTHEME", "Program color theme:"));
@@ -553,15 +557,22 @@ void TfrmProgramSettings::applyTexts()
     appearance_chkMatchColor->setText(
             text("labels", "LBL_MATCHDIALOGSCOLOR", "Match note dialogs with skin color"));
 
-    findChild<QLabel *>(QStringLiteral("lblGroupName"))->setText(text("labels", "LBL_GROUPNAME", "Name:"));
-    chkShowOnStartup->setText(text("labels", "LBL_SHOWONPROGRAMSTARTUP", "Show on program startup"));
+    findChild<QLabel *>(QStringLiteral("lblGroupName"))
+            ->setText(text("labels", "LBL_GROUPNAME", "Name:"));
+    chkShowOnStartup->setText(
+            text("labels", "LBL_SHOWONPROGRAMSTARTUP", "Show on program startup"));
     findChild<QLabel *>(QStringLiteral("lblNoteTransparency"))
-            ->setText(text("labels", "LBL_NOTETRANSPARENCY", "Transparency") + QStringLiteral(" %:"));
+            ->setText(text("labels", "LBL_NOTETRANSPARENCY", "Transparency")
+                      + QStringLiteral(" %:"));
     findChild<QGroupBox *>(QStringLiteral("NoteSettingsGroupBox"))
-            ->setTitle(text("captions", "CPT_NOTEDEFAULTSETTINGS", "Default settings for new note"));
-    findChild<QLabel *>(QStringLiteral("lblFontName"))->setText(text("labels", "LBL_FONTNAME", "Font:"));
-    findChild<QLabel *>(QStringLiteral("lblFontSize"))->setText(text("labels", "LBL_FONTSIZE", "Font size:"));
-    findChild<QLabel *>(QStringLiteral("lblFontColor"))->setText(text("labels", "LBL_FONTCOLOR", "Font color:"));
+            ->setTitle(
+                    text("captions", "CPT_NOTEDEFAULTSETTINGS", "Default settings for new note"));
+    findChild<QLabel *>(QStringLiteral("lblFontName"))
+            ->setText(text("labels", "LBL_FONTNAME", "Font:"));
+    findChild<QLabel *>(QStringLiteral("lblFontSize"))
+            ->setText(text("labels", "LBL_FONTSIZE", "Font size:"));
+    findChild<QLabel *>(QStringLiteral("lblFontColor"))
+            ->setText(text("labels", "LBL_FONTCOLOR", "Font color:"));
     findChild<QLabel *>(QStringLiteral("lblDefaultHeight"))
             ->setText(text("labels", "LBL_DEFAULTHEIGHT", "Note height:"));
     findChild<QLabel *>(QStringLiteral("lblDefaultWidth"))
@@ -570,26 +581,33 @@ void TfrmProgramSettings::applyTexts()
 
     findChild<QLabel *>(QStringLiteral("lblCreateNewNote"))
             ->setText(text("labels", "LBL_HKCREATENEWNOTE", "Create new note:"));
-    findChild<QLabel *>(QStringLiteral("lblShowNotes"))->setText(text("labels", "LBL_HKSHOWNOTES", "Show notes:"));
-    findChild<QLabel *>(QStringLiteral("lblHideNotes"))->setText(text("labels", "LBL_HKHIDENOTES", "Hide notes:"));
+    findChild<QLabel *>(QStringLiteral("lblShowNotes"))
+            ->setText(text("labels", "LBL_HKSHOWNOTES", "Show notes:"));
+    findChild<QLabel *>(QStringLiteral("lblHideNotes"))
+            ->setText(text("labels", "LBL_HKHIDENOTES", "Hide notes:"));
     findChild<QLabel *>(QStringLiteral("lblSearchNotes"))
             ->setText(text("labels", "LBL_HKSEARCHNOTES", "Search notes:"));
     btnSetDefaults->setText(text("buttons", "BTN_SETDEFAULTS", "Set defaults"));
 
-    findChild<QLabel *>(QStringLiteral("lblYourName"))->setText(text("labels", "LBL_YOURNAME", "Your name:"));
+    findChild<QLabel *>(QStringLiteral("lblYourName"))
+            ->setText(text("labels", "LBL_YOURNAME", "Your name:"));
     findChild<QLabel *>(QStringLiteral("lblEMailAddress"))
             ->setText(text("labels", "LBL_EMAILADDRESS", "E-mail address:"));
-    findChild<QLabel *>(QStringLiteral("lblSMTP"))->setText(text("labels", "LBL_SMPT", "Outgoing server (SMTP):"));
+    findChild<QLabel *>(QStringLiteral("lblSMTP"))
+            ->setText(text("labels", "LBL_SMPT", "Outgoing server (SMTP):"));
     findChild<QLabel *>(QStringLiteral("lblPort"))->setText(text("labels", "LBL_PORT", "Port:"));
     email_chkSMTPdefaultPort->setText(text("labels", "LBL_USEDEFAULTPORT", "Use default port"));
     email_chkSMTPAuth->setText(text("labels", "LBL_SMPTREQUIRESAUTH",
                                     "Outgoing server (SMTP) requires authentication"));
-    findChild<QLabel *>(QStringLiteral("lblUserName"))->setText(text("labels", "LBL_USERNAME", "User name:"));
-    findChild<QLabel *>(QStringLiteral("lblPassword"))->setText(text("labels", "LBL_PASSWORD", "Password:"));
+    findChild<QLabel *>(QStringLiteral("lblUserName"))
+            ->setText(text("labels", "LBL_USERNAME", "User name:"));
+    findChild<QLabel *>(QStringLiteral("lblPassword"))
+            ->setText(text("labels", "LBL_PASSWORD", "Password:"));
     applyPasswordHint();
     findChild<QLabel *>(QStringLiteral("lblSMTPSecurity"))
             ->setText(text("labels", "LBL_SMTPCONNECTIONSECURITY", "Connection security:"));
-    email_cbSMTPSecurity->setItemText(0, text("menus", "MNU_SMTPSECURITY_NOTASSIGNED", "Not Assigned"));
+    email_cbSMTPSecurity->setItemText(
+            0, text("menus", "MNU_SMTPSECURITY_NOTASSIGNED", "Not Assigned"));
     email_cbSMTPSecurity->setItemText(1, QStringLiteral("TLS"));
     email_cbSMTPSecurity->setItemText(
             2, text("menus", "MNU_SMTPSECURITY_TLSIFAVAILABLE", "TLS if available"));
@@ -701,8 +719,8 @@ void TfrmProgramSettings::showEvent(QShowEvent *event)
         email_chkSMTPdefaultPort->setChecked(true);
     }
     // The stored port counts as typed before: unchecking the box brings it back.
-    m_lastPortTyped = email_chkSMTPdefaultPort->isChecked() ? QString()
-                                                             : email_edtSMTPPort->text().trimmed();
+    m_lastPortTyped =
+            email_chkSMTPdefaultPort->isChecked() ? QString() : email_edtSMTPPort->text().trimmed();
     defaultPortToggled(email_chkSMTPdefaultPort->isChecked());
     applyTheme(-1);
     m_groupsPageEntered = currentPage() == Groups;
@@ -1008,10 +1026,9 @@ void TfrmProgramSettings::groupSelected()
     edtHeight->setText(g ? QString::number(g->Height) : QString());
     edtWidth->setText(g ? QString::number(g->Width) : QString());
     chkStayOnTop->setChecked(g && g->StayOnTop);
-    edtFontColor->setStyleSheet(
-            g ? QStringLiteral("background-color: %1; border: 1px solid gray;")
-                        .arg(fromWindowsColor(g->FontColor).name())
-              : QString());
+    edtFontColor->setStyleSheet(g ? QStringLiteral("background-color: %1; border: 1px solid gray;")
+                                                .arg(fromWindowsColor(g->FontColor).name())
+                                  : QString());
     m_loadingGroup = false;
 }
 
@@ -1122,8 +1139,7 @@ void TfrmProgramSettings::selectLanguage(int languageId)
     cbLanguages->setCurrentIndex(index);
     // The English file is the reference of every translation: it is only
     // edited on a developer's machine.
-    btnEditLanguage->setEnabled(index >= 0
-                                && (languageId != Language::EnglishId || m_developer));
+    btnEditLanguage->setEnabled(index >= 0 && (languageId != Language::EnglishId || m_developer));
 }
 
 void TfrmProgramSettings::languagePicked(int index)
@@ -1172,9 +1188,10 @@ void TfrmProgramSettings::btnNewLanguageClick()
     const TNewLanguageResult created =
             CreateNewLanguage(m_data.connection(), m_data.FilesAndPaths.LanguagesFolder, *typed);
     if (created.outcome == TNewLanguageResult::NameTaken) {
-        m_host.prompt().warning(this, text("captions", "CPT_WARNING", "Warning"),
-                                text("messages", "MSG_LANGUAGENAMETAKEN",
-                                     "Languages of this name exist already. Please choose another name."));
+        m_host.prompt().warning(
+                this, text("captions", "CPT_WARNING", "Warning"),
+                text("messages", "MSG_LANGUAGENAMETAKEN",
+                     "Languages of this name exist already. Please choose another name."));
         return;
     }
     if (created.outcome != TNewLanguageResult::Created)

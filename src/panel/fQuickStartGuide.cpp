@@ -115,8 +115,7 @@ constexpr std::pair<const char *, const char *> EnglishTexts[] = {
     { "LBL_Step6b",
       "If you wish to bring up this tutorial again, you can do so by using the Options link on "
       "the Control Panel." },
-    { "LBL_Step6c",
-      "If you have any questions or you need help at any time, please let us know!" },
+    { "LBL_Step6c", "If you have any questions or you need help at any time, please let us know!" },
 };
 
 QString text(const char *key)
@@ -260,8 +259,9 @@ QWidget *TfrmQuickStartGuide::addPage(QLabel *&title, int counter)
     m_pages->addWidget(page);
 
     title = new QLabel(page);
-    title->setObjectName(m_pages->count() == 1 ? QStringLiteral("lblWelcome")
-                                               : QStringLiteral("lblStep%1").arg(m_pages->count() - 1));
+    title->setObjectName(m_pages->count() == 1
+                                 ? QStringLiteral("lblWelcome")
+                                 : QStringLiteral("lblStep%1").arg(m_pages->count() - 1));
     QPalette titlePalette = title->palette();
     if (m_pages->count() == 1) {
         title->setFont(guideFont(15));
@@ -342,7 +342,10 @@ void TfrmQuickStartGuide::createPages()
     addTextBox(page, "mem2b", { 20, 108, 320, 138 },
                Lines { { "LBL_Step2b" }, empty, { "LBL_Step2c" }, empty, { "LBL_Step2d" } });
     addTextBox(page, "mem2c", { 20, 254, 320, 100 },
-               Lines { { "LBL_Step2e" }, empty, { "LBL_Step2f" }, { "LBL_Step2g" },
+               Lines { { "LBL_Step2e" },
+                       empty,
+                       { "LBL_Step2f" },
+                       { "LBL_Step2g" },
                        { "LBL_Step2h" } });
     addPicture(page, 2, { 356, 124, 180, 190 });
 
@@ -360,8 +363,14 @@ void TfrmQuickStartGuide::createPages()
 
     page = addPage(lblStep5, 5);
     addTextBox(page, "mem5", { 20, top, 510, 296 },
-               Lines { { "LBL_Step5a" }, empty, { "LBL_Step5b", "LBL_Step5b2", "LBL_Step5b3" },
-                       empty, { "LBL_Step5c" }, empty, { "LBL_Step5d" }, empty,
+               Lines { { "LBL_Step5a" },
+                       empty,
+                       { "LBL_Step5b", "LBL_Step5b2", "LBL_Step5b3" },
+                       empty,
+                       { "LBL_Step5c" },
+                       empty,
+                       { "LBL_Step5d" },
+                       empty,
                        { "LBL_Step5e" } });
 
     page = addPage(lblStep6, 0);

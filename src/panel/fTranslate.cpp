@@ -47,7 +47,10 @@ public:
         m_order = translation->categoryOrder();
         endResetModel();
     }
-    int categoryAt(int row) const { return row >= 0 && row < m_order.size() ? m_order.at(row) : -1; }
+    int categoryAt(int row) const
+    {
+        return row >= 0 && row < m_order.size() ? m_order.at(row) : -1;
+    }
     void setHeader(const QString &header)
     {
         m_header = header;
@@ -58,7 +61,10 @@ public:
     {
         return parent.isValid() ? 0 : int(m_order.size());
     }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 1;
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || role != Qt::DisplayRole)
@@ -120,12 +126,16 @@ public:
     {
         return parent.isValid() ? 0 : int(m_order.size());
     }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 2;
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid())
             return {};
-        const TTranslationPhrase &phrase = m_translation->phrase(m_category, m_order.at(index.row()));
+        const TTranslationPhrase &phrase =
+                m_translation->phrase(m_category, m_order.at(index.row()));
         switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
@@ -428,7 +438,8 @@ bool TfrmTranslate::save(SaveFrom from)
 {
     if (!m_translation.save()) {
         m_prompt.error(this, text("captions", "CPT_ERROR", "Error"),
-                       text("messages", "MSG_LANGUAGESAVEERROR", "An error occured while saving language"));
+                       text("messages", "MSG_LANGUAGESAVEERROR",
+                            "An error occured while saving language"));
         return false;
     }
     if (from == SaveFrom::SaveButton)
@@ -467,7 +478,8 @@ void TfrmTranslate::btnSaveToDesktopClick()
                                 + QFileInfo(m_translation.inputs().editedFile).fileName() + u')');
     } else {
         m_prompt.error(this, text("captions", "CPT_ERROR", "Error"),
-                       text("messages", "MSG_LANGUAGESAVEERROR", "An error occured while saving language"));
+                       text("messages", "MSG_LANGUAGESAVEERROR",
+                            "An error occured while saving language"));
     }
 }
 
@@ -478,10 +490,9 @@ void TfrmTranslate::btnCloseClick()
         finish();
         return;
     }
-    switch (m_prompt.questionWithCancel(
-            this, text("captions", "CPT_CONFIRM", "Confirm"),
-            text("messages", "MSG_LANGUAGESAVECONFIRM",
-                 "Do you want to save this language translation?"))) {
+    switch (m_prompt.questionWithCancel(this, text("captions", "CPT_CONFIRM", "Confirm"),
+                                        text("messages", "MSG_LANGUAGESAVECONFIRM",
+                                             "Do you want to save this language translation?"))) {
     case TPromptAnswer::Cancel:
         return;
     case TPromptAnswer::Yes:

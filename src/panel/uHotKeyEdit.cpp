@@ -30,8 +30,7 @@ Qt::KeyboardModifiers modifierOfKey(int key)
 
 bool isModifierKey(int key)
 {
-    return modifierOfKey(key) != Qt::NoModifier || key == Qt::Key_AltGr
-            || key == Qt::Key_CapsLock;
+    return modifierOfKey(key) != Qt::NoModifier || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
 }
 
 TShiftState shiftOf(Qt::KeyboardModifiers modifiers)

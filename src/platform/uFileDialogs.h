@@ -38,6 +38,5 @@ public:
                          const QString &filter) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
                          const QString &filter) override;
-    QString existingFolder(QWidget *parent, const QString &caption,
-                           const QString &folder) override;
+    QString existingFolder(QWidget *parent, const QString &caption, const QString &folder) override;
 };

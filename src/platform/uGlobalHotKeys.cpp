@@ -96,7 +96,8 @@ quint16 TGlobalHotKeys::virtualKeyOfKeyCode(quint32 keyCode)
     // The key's own symbol, without Shift: Shift+1 is the key 1 whatever
     // character the layout puts above it.
     const auto code = xcb_keycode_t(keyCode);
-    if (const quint16 vk = VirtualKeys::fromKeySym(xcb_key_symbols_get_keysym(symbols.get(), code, 0)))
+    if (const quint16 vk =
+                VirtualKeys::fromKeySym(xcb_key_symbols_get_keysym(symbols.get(), code, 0)))
         return vk;
     // A keypad key lists its navigation symbol first (KP_End) and its digit
     // second (KP_1).

@@ -27,7 +27,6 @@ QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const Q
 }
 } // namespace
 
-
 bool TQtPrompt::question(QWidget *parent, const QString &caption, const QString &text,
                          bool defaultYes)
 {
@@ -39,9 +38,9 @@ bool TQtPrompt::question(QWidget *parent, const QString &caption, const QString 
 TPromptAnswer TQtPrompt::questionWithCancel(QWidget *parent, const QString &caption,
                                             const QString &text)
 {
-    const auto answer = ask(parent, QMessageBox::Question, caption, text,
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                            QMessageBox::Yes);
+    const auto answer =
+            ask(parent, QMessageBox::Question, caption, text,
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
         return TPromptAnswer::Yes;
     return answer == QMessageBox::No ? TPromptAnswer::No : TPromptAnswer::Cancel;

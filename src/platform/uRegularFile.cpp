@@ -24,7 +24,9 @@ std::optional<QByteArray> read(const QString &path, qint64 maxBytes)
         int fd;
         ~Closer() { ::close(fd); }
     } closer { fd };
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes)
         return std::nullopt;
     // Reads up to one byte beyond the cap: a file that grew since fstat is
@@ -55,7 +57,9 @@ std::optional<QByteArray> read(const QString &path, qint64 maxBytes)
 
 bool isRegular(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

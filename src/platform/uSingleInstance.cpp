@@ -32,7 +32,9 @@ QString userName()
 // A folder only this user can enter: ours, and no rights for group or others.
 bool isPrivateFolder(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
@@ -78,7 +80,9 @@ InstanceMessage::TDecode readFrame(QByteArray &buffer, quint32 kind, qint32 *sta
 
 bool peerIsThisUser(QLocalSocket *socket)
 {
-    struct ucred peer {};
+    struct ucred peer
+    {
+    };
     socklen_t size = sizeof(peer);
     const int fd = int(socket->socketDescriptor());
     if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)

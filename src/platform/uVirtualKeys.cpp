@@ -75,11 +75,11 @@ constexpr std::array<KeyEntry, 47> NamedKeys { {
 } };
 
 // Shift+1 .. Shift+0 on a US keyboard, from "0" up.
-constexpr std::array<int, 10> ShiftedDigits { Qt::Key_ParenRight, Qt::Key_Exclam,
-                                              Qt::Key_At,         Qt::Key_NumberSign,
-                                              Qt::Key_Dollar,     Qt::Key_Percent,
+constexpr std::array<int, 10> ShiftedDigits { Qt::Key_ParenRight,  Qt::Key_Exclam,
+                                              Qt::Key_At,          Qt::Key_NumberSign,
+                                              Qt::Key_Dollar,      Qt::Key_Percent,
                                               Qt::Key_AsciiCircum, Qt::Key_Ampersand,
-                                              Qt::Key_Asterisk,   Qt::Key_ParenLeft };
+                                              Qt::Key_Asterisk,    Qt::Key_ParenLeft };
 
 bool isLetter(quint16 vk)
 {

@@ -346,10 +346,11 @@ void TDudodiRedurMainForm::ImportNotesFromDialog()
         return;
     const QString xpad = TXpadImporter::defaultFolder();
     const QString start = QDir(xpad).exists() ? xpad : StartFolders::start();
-    const QString folder = m_fileDialogs->existingFolder(
-            nullptr, LangText(QStringLiteral("captions"), QStringLiteral("CPT_IMPORTNOTES"),
-                              QStringLiteral("Import notes")),
-            start);
+    const QString folder = m_fileDialogs->existingFolder(nullptr,
+                                                         LangText(QStringLiteral("captions"),
+                                                                  QStringLiteral("CPT_IMPORTNOTES"),
+                                                                  QStringLiteral("Import notes")),
+                                                         start);
     if (folder.isEmpty())
         return;
     StartFolders::remember(folder);
@@ -495,9 +496,8 @@ void TDudodiRedurMainForm::ProgramSettings()
             updateTrayIcon();
         });
     }
-    m_windows.bringUp(TWindowKind::Settings, [this] {
-        return new TfrmProgramSettings(m_data, m_skins, *m_settingsHost);
-    });
+    m_windows.bringUp(TWindowKind::Settings,
+                      [this] { return new TfrmProgramSettings(m_data, m_skins, *m_settingsHost); });
 }
 
 void TDudodiRedurMainForm::LanguageSwitched()

@@ -33,9 +33,8 @@ TInstanceReply TDudodiRedurMainForm::RunCommand(const TInstanceCommand &command)
         return { 1, QStringLiteral("the program is ending") };
     // A command that came in while a pass over the notes runs (its event
     // loop turns) would be dropped by it or cut into it.
-    const bool notesCommand = name == QLatin1String("new-note")
-            || name == QLatin1String("show-all") || name == QLatin1String("hide-all")
-            || name == QLatin1String("show-group");
+    const bool notesCommand = name == QLatin1String("new-note") || name == QLatin1String("show-all")
+            || name == QLatin1String("hide-all") || name == QLatin1String("show-group");
     if (notesCommand && (m_data.run().ShowingNotes || m_data.run().HidingNotes))
         return { 1, QStringLiteral("the notes are being shown or hidden; try again") };
 

@@ -247,9 +247,8 @@ bool TProgram::createMainForm()
 
     connect(&m_instance, &TSingleInstance::handOverReceived, m_mainForm.get(),
             &TDudodiRedurMainForm::OnHandOver);
-    m_instance.setCommandHandler([this](const TInstanceCommand &command) {
-        return m_mainForm->RunCommand(command);
-    });
+    m_instance.setCommandHandler(
+            [this](const TInstanceCommand &command) { return m_mainForm->RunCommand(command); });
     m_instance.startListening();
     return true;
 }

@@ -19,8 +19,7 @@ bool IsValidEMailAddress(const QString &address)
     return true;
 }
 
-TAddressBookStore::TAddressBookStore(const TStoreConnection &connection)
-    : m_connection(connection)
+TAddressBookStore::TAddressBookStore(const TStoreConnection &connection) : m_connection(connection)
 {
 }
 
@@ -86,8 +85,8 @@ TAddressBookStore::TRemember TAddressBookStore::remember(const QString &address)
             return TRemember::Failed;
         }
     }
-    if (!runStatement(db, QStringLiteral("INSERT INTO Addressbook (Address) VALUES (?)"),
-                      { added }, status)) {
+    if (!runStatement(db, QStringLiteral("INSERT INTO Addressbook (Address) VALUES (?)"), { added },
+                      status)) {
         m_lastError = status.kind;
         return TRemember::Failed;
     }

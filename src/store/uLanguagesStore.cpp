@@ -63,10 +63,9 @@ std::optional<QString> TLanguagesStore::fileOf(int id) const
 QList<TLanguagesStore::Entry> TLanguagesStore::all() const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q =
-            runStatement(m_connection.database(),
-                         QStringLiteral("SELECT ID, Name, File FROM Languages ORDER BY rowid"), {},
-                         status);
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral("SELECT ID, Name, File FROM Languages ORDER BY rowid"), {}, status);
     m_lastError = status.kind;
     QList<Entry> entries;
     while (q && q->next())
@@ -77,9 +76,9 @@ QList<TLanguagesStore::Entry> TLanguagesStore::all() const
 std::optional<int> TLanguagesStore::maxId() const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(), QStringLiteral("SELECT max(ID) AS MaxID FROM Languages"), {},
-            status);
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT max(ID) AS MaxID FROM Languages"), {}, status);
     m_lastError = status.kind;
     if (!q || !q->next())
         return std::nullopt;

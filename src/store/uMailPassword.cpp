@@ -61,8 +61,7 @@ public:
     }
     void remove() override
     {
-        auto *job =
-                new QKeychain::DeletePasswordJob(QLatin1String(TMailPassword::KeyringService));
+        auto *job = new QKeychain::DeletePasswordJob(QLatin1String(TMailPassword::KeyringService));
         runJob(*job);
         job->deleteLater();
     }

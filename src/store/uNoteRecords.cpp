@@ -405,8 +405,8 @@ bool TNoteRecords::LockNoteRow(const QString &uniqueId, const QString &digest)
         return false;
     const int rows = notes.count();
     int count = m_data.run().LockedNoteCount.load();
-    while (count < rows
-           && !m_data.run().LockedNoteCount.compare_exchange_weak(count, count + 1)) { }
+    while (count < rows && !m_data.run().LockedNoteCount.compare_exchange_weak(count, count + 1)) {
+    }
     return true;
 }
 

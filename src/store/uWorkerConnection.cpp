@@ -19,8 +19,7 @@ TWorkerConnection::TWorkerConnection(const QString &databaseFile)
     if (db.open()) {
         Database::HardenConnection(db);
         Database::ApplyPragmas(db);
-    }
-    else
+    } else
         m_error = db.lastError().text();
 }
 

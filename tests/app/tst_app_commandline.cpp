@@ -22,9 +22,9 @@ class TestCommandLine : public QObject
         QString err;
     };
 
-    static Finished runProgram(const QStringList &arguments, const QByteArray &input = {},
-                               const QProcessEnvironment &env =
-                                       QProcessEnvironment::systemEnvironment())
+    static Finished
+    runProgram(const QStringList &arguments, const QByteArray &input = {},
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
         process.setProcessEnvironment(env);
@@ -60,8 +60,8 @@ private slots:
                                 << false << none;
         QTest::newRow("-h") << QStringList { "-h" } << TAction::Help << none << none << false
                             << none;
-        QTest::newRow("--version") << QStringList { "--version" } << TAction::Version << none
-                                   << none << false << none;
+        QTest::newRow("--version")
+                << QStringList { "--version" } << TAction::Version << none << none << false << none;
         QTest::newRow("help wins over a later wrong argument")
                 << QStringList { "--help", "--bogus" } << TAction::Help << none << none << false
                 << none;
@@ -83,37 +83,39 @@ private slots:
                                   << none << false << none;
         QTest::newRow("hide all") << QStringList { "--hide-all" } << TAction::Run << "hide-all"
                                   << none << false << none;
-        QTest::newRow("show group") << QStringList { "--show-group", "Yellow" } << TAction::Run
-                                    << "show-group" << "Yellow" << false << none;
+        QTest::newRow("show group")
+                << QStringList { "--show-group", "Yellow" } << TAction::Run << "show-group"
+                << "Yellow" << false << none;
         QTest::newRow("group named like an option")
                 << QStringList { "--show-group", "-odd-" } << TAction::Run << "show-group"
                 << "-odd-" << false << none;
         QTest::newRow("search") << QStringList { "--search" } << TAction::Run << "search" << none
                                 << false << none;
-        QTest::newRow("search text") << QStringList { "--search", "milk" } << TAction::Run
-                                     << "search" << "milk" << false << none;
+        QTest::newRow("search text")
+                << QStringList { "--search", "milk" } << TAction::Run << "search"
+                << "milk" << false << none;
         QTest::newRow("control panel") << QStringList { "--control-panel" } << TAction::Run
                                        << "control-panel" << none << false << none;
         // Folders are made absolute here: the running copy has another working folder.
         QTest::newRow("xpad, default folder") << QStringList { "--import-xpad" } << TAction::Run
                                               << "import-xpad" << none << false << none;
         QTest::newRow("xpad, relative folder")
-                << QStringList { "--import-xpad", "pads/../xpad" } << TAction::Run
-                << "import-xpad" << "/work/xpad" << false << none;
-        QTest::newRow("text folder") << QStringList { "--import-text=/tmp/notes/" }
-                                     << TAction::Run << "import-text" << "/tmp/notes" << false
-                                     << none;
+                << QStringList { "--import-xpad", "pads/../xpad" } << TAction::Run << "import-xpad"
+                << "/work/xpad" << false << none;
+        QTest::newRow("text folder")
+                << QStringList { "--import-text=/tmp/notes/" } << TAction::Run << "import-text"
+                << "/tmp/notes" << false << none;
         // Qt's own options pass to QApplication (a restored session uses -session).
         QTest::newRow("Qt option with its value")
-                << QStringList { "-session", "1234abc", "--hide-all" } << TAction::Run
-                << "hide-all" << none << false << none;
+                << QStringList { "-session", "1234abc", "--hide-all" } << TAction::Run << "hide-all"
+                << none << false << none;
 
-        QTest::newRow("unknown long option") << QStringList { "--bogus" } << TAction::Usage
-                                             << none << none << false << "--bogus";
-        QTest::newRow("unknown short option") << QStringList { "-x" } << TAction::Usage << none
-                                              << none << false << "-x";
-        QTest::newRow("stray word") << QStringList { "hello" } << TAction::Usage << none << none
-                                    << false << "hello";
+        QTest::newRow("unknown long option") << QStringList { "--bogus" } << TAction::Usage << none
+                                             << none << false << "--bogus";
+        QTest::newRow("unknown short option")
+                << QStringList { "-x" } << TAction::Usage << none << none << false << "-x";
+        QTest::newRow("stray word")
+                << QStringList { "hello" } << TAction::Usage << none << none << false << "hello";
         QTest::newRow("two commands") << QStringList { "--show-all", "--hide-all" }
                                       << TAction::Usage << none << none << false << "--hide-all";
         QTest::newRow("value for a flag") << QStringList { "--show-all=yes" } << TAction::Usage
@@ -125,9 +127,8 @@ private slots:
         QTest::newRow("text import without folder")
                 << QStringList { "--import-text" } << TAction::Usage << none << none << false
                 << "--import-text";
-        QTest::newRow("Qt option without its value")
-                << QStringList { "-display" } << TAction::Usage << none << none << false
-                << "-display";
+        QTest::newRow("Qt option without its value") << QStringList { "-display" } << TAction::Usage
+                                                     << none << none << false << "-display";
     }
 
     void parseArguments()
@@ -158,8 +159,8 @@ private slots:
         QTest::newRow("invalid bytes") << QByteArray("a\xff\xfe"
                                                      "b")
                                        << QStringLiteral("a\ufffd\ufffdb");
-        QTest::newRow("cut sequence at the end") << QByteArray("x\xe2\x82")
-                                                 << QStringLiteral("x\ufffd\ufffd");
+        QTest::newRow("cut sequence at the end")
+                << QByteArray("x\xe2\x82") << QStringLiteral("x\ufffd\ufffd");
         QTest::newRow("NUL byte") << QByteArray("a\0b", 3) << QStringLiteral("a\ufffdb");
     }
 
@@ -179,21 +180,56 @@ private slots:
         QTest::addColumn<QString>("platform");
         QTest::addColumn<bool>("fails");
 
-        QTest::newRow("X11 session") << "" << ":0" << "x11" << "" << "" << false;
-        QTest::newRow("X server, no session type") << "" << ":1" << "" << "" << "" << false;
-        QTest::newRow("Wayland with XWayland") << "wayland-0" << ":0" << "wayland" << "" << "xcb"
-                                               << false;
-        QTest::newRow("Wayland socket, no session type")
-                << "wayland-0" << ":0" << "" << "" << "xcb" << false;
-        QTest::newRow("Wayland session type only") << "" << ":0" << "Wayland" << "" << "xcb"
-                                                   << false;
-        QTest::newRow("user chose Wayland") << "wayland-0" << ":0" << "wayland" << "wayland" << ""
-                                            << false;
-        QTest::newRow("user chose offscreen") << "" << "" << "" << "offscreen" << "" << false;
-        QTest::newRow("Wayland without XWayland") << "wayland-0" << "" << "wayland" << "" << ""
-                                                  << true;
-        QTest::newRow("no display at all") << "" << "" << "tty" << "" << "" << true;
-        QTest::newRow("blank DISPLAY") << "" << "  " << "" << "" << "" << true;
+        QTest::newRow("X11 session") << ""
+                                     << ":0"
+                                     << "x11"
+                                     << ""
+                                     << "" << false;
+        QTest::newRow("X server, no session type") << ""
+                                                   << ":1"
+                                                   << ""
+                                                   << ""
+                                                   << "" << false;
+        QTest::newRow("Wayland with XWayland") << "wayland-0"
+                                               << ":0"
+                                               << "wayland"
+                                               << ""
+                                               << "xcb" << false;
+        QTest::newRow("Wayland socket, no session type") << "wayland-0"
+                                                         << ":0"
+                                                         << ""
+                                                         << ""
+                                                         << "xcb" << false;
+        QTest::newRow("Wayland session type only") << ""
+                                                   << ":0"
+                                                   << "Wayland"
+                                                   << ""
+                                                   << "xcb" << false;
+        QTest::newRow("user chose Wayland") << "wayland-0"
+                                            << ":0"
+                                            << "wayland"
+                                            << "wayland"
+                                            << "" << false;
+        QTest::newRow("user chose offscreen") << ""
+                                              << ""
+                                              << ""
+                                              << "offscreen"
+                                              << "" << false;
+        QTest::newRow("Wayland without XWayland") << "wayland-0"
+                                                  << ""
+                                                  << "wayland"
+                                                  << ""
+                                                  << "" << true;
+        QTest::newRow("no display at all") << ""
+                                           << ""
+                                           << "tty"
+                                           << ""
+                                           << "" << true;
+        QTest::newRow("blank DISPLAY") << ""
+                                       << "  "
+                                       << ""
+                                       << ""
+                                       << "" << true;
     }
 
     void platformFromTheSession()
@@ -217,15 +253,14 @@ private slots:
         QTest::addColumn<QDateTime>("lastWrite");
         QTest::addColumn<QString>("stamp");
         const QTimeZone utc = QTimeZone::utc();
-        QTest::newRow("7 May 14:30") << QDateTime(QDate(2024, 5, 7), QTime(14, 30), utc)
-                                     << "507.14";
+        QTest::newRow("7 May 14:30")
+                << QDateTime(QDate(2024, 5, 7), QTime(14, 30), utc) << "507.14";
         QTest::newRow("two-digit month, early hour")
                 << QDateTime(QDate(2023, 12, 31), QTime(9, 5), utc) << "1231.9";
         QTest::newRow("midnight") << QDateTime(QDate(2025, 1, 1), QTime(0, 0), utc) << "101.0";
         // Always the UTC time, whatever zone the time is given in.
-        QTest::newRow("other zone") << QDateTime(QDate(2024, 5, 7), QTime(23, 30),
-                                                 QTimeZone(3 * 3600))
-                                    << "507.20";
+        QTest::newRow("other zone")
+                << QDateTime(QDate(2024, 5, 7), QTime(23, 30), QTimeZone(3 * 3600)) << "507.20";
         QTest::newRow("unknown time") << QDateTime() << QString();
     }
 
@@ -265,7 +300,8 @@ private slots:
 
         const Finished version = runProgram({ QStringLiteral("--version") });
         QCOMPARE(version.exitCode, 0);
-        QVERIFY2(QRegularExpression(QStringLiteral("^QZ7 DudodiRedur 4\\.3\\nBuild \\d{3,4}\\.\\d{1,2}\\n$"))
+        QVERIFY2(QRegularExpression(
+                         QStringLiteral("^QZ7 DudodiRedur 4\\.3\\nBuild \\d{3,4}\\.\\d{1,2}\\n$"))
                          .match(version.out)
                          .hasMatch(),
                  qPrintable(version.out));

@@ -107,18 +107,29 @@ public:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("img /dev/zero") << "img" << "zero" << false;
-        QTest::newRow("img FIFO") << "img" << "fifo" << false;
-        QTest::newRow("img plain path") << "img" << "path" << false;
-        QTest::newRow("img file URL") << "img" << "file" << false;
-        QTest::newRow("img http URL") << "img" << "http" << false;
+        QTest::newRow("img /dev/zero") << "img"
+                                       << "zero" << false;
+        QTest::newRow("img FIFO") << "img"
+                                  << "fifo" << false;
+        QTest::newRow("img plain path") << "img"
+                                        << "path" << false;
+        QTest::newRow("img file URL") << "img"
+                                      << "file" << false;
+        QTest::newRow("img http URL") << "img"
+                                      << "http" << false;
         if (withOversize)
-            QTest::newRow("img oversize data") << "img" << "oversize" << false;
-        QTest::newRow("img small data") << "img" << "data" << true;
-        QTest::newRow("style sheet file") << "stylesheet" << "css" << false;
-        QTest::newRow("style sheet FIFO") << "stylesheet" << "cssfifo" << false;
-        QTest::newRow("table background file") << "background" << "path" << false;
-        QTest::newRow("table background FIFO") << "background" << "fifo" << false;
+            QTest::newRow("img oversize data") << "img"
+                                               << "oversize" << false;
+        QTest::newRow("img small data") << "img"
+                                        << "data" << true;
+        QTest::newRow("style sheet file") << "stylesheet"
+                                          << "css" << false;
+        QTest::newRow("style sheet FIFO") << "stylesheet"
+                                          << "cssfifo" << false;
+        QTest::newRow("table background file") << "background"
+                                               << "path" << false;
+        QTest::newRow("table background FIFO") << "background"
+                                               << "fifo" << false;
     }
 
     // Pixels of the red the fixtures use; a picture or style sheet that was

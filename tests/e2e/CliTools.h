@@ -28,8 +28,8 @@ inline QProcessEnvironment environment(const QString &home)
     return env;
 }
 
-inline Finished run(const QString &home, const QStringList &arguments,
-                    const QByteArray &input = {}, int timeoutMs = 20000)
+inline Finished run(const QString &home, const QStringList &arguments, const QByteArray &input = {},
+                    int timeoutMs = 20000)
 {
     QProcess process;
     process.setProcessEnvironment(environment(home));

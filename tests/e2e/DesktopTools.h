@@ -55,8 +55,8 @@ inline void key(const QString &combination)
 inline QString windowNamed(const QString &pattern)
 {
     return run(QStringLiteral("xdotool"),
-               { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                 pattern })
+               { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), pattern })
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
             .value(0)
             .trimmed();
@@ -173,16 +173,15 @@ inline QString artifactsFolder()
 // The program's icon inside trayer (16 to 32 pixels square).
 inline std::optional<QRect> trayIcon()
 {
-    const QString trayer =
-            run(QStringLiteral("xdotool"),
-                { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--class"), QStringLiteral("trayer") })
-                    .split(u'\n')
-                    .value(0);
+    const QString trayer = run(QStringLiteral("xdotool"),
+                               { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--class"), QStringLiteral("trayer") })
+                                   .split(u'\n')
+                                   .value(0);
     if (trayer.isEmpty())
         return std::nullopt;
-    const QString tree =
-            run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), trayer, QStringLiteral("-tree") });
+    const QString tree = run(QStringLiteral("xwininfo"),
+                             { QStringLiteral("-id"), trayer, QStringLiteral("-tree") });
     const QRegularExpression re(QStringLiteral(
             "(0x[0-9a-f]+) .*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)\\s+\\+(-?\\d+)\\+(-?\\d+)"));
     for (const QString &line : tree.split(u'\n')) {

@@ -8,8 +8,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-using Desktop::key;
 using Desktop::click;
+using Desktop::key;
 
 // The About window of the real program on the test desktop: opened from the
 // Options menu, once however often it is asked for, and its update check

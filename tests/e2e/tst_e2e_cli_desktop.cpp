@@ -28,8 +28,8 @@ class TestCliDesktop : public QObject
     QSqlDatabase db()
     {
         if (!QSqlDatabase::contains(QStringLiteral("e2e"))) {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                       QStringLiteral("e2e"));
+            QSqlDatabase d =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e"));
             d.setDatabaseName(m_folder + QStringLiteral("QZ7DudodiRedur.data"));
             d.open();
         }
@@ -131,8 +131,8 @@ private slots:
     {
         // Nothing runs: this start becomes the program and makes the note.
         m_program = std::make_unique<ProgramProcess>(m_home, QStringLiteral("xcb"));
-        m_program->process().setArguments({ QStringLiteral("--new-note"),
-                                            QStringLiteral("started with a note") });
+        m_program->process().setArguments(
+                { QStringLiteral("--new-note"), QStringLiteral("started with a note") });
         QVERIFY(m_program->start());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder + QStringLiteral("QZ7DudodiRedur.data")),
                                  Wait);
@@ -197,8 +197,8 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::newRow("unknown option") << QStringList { "--frobnicate" } << "--frobnicate";
         // Refused by the running copy, which knows the groups.
-        QTest::newRow("unknown group") << QStringList { "--show-group", "No such group" }
-                                       << "No such group";
+        QTest::newRow("unknown group")
+                << QStringList { "--show-group", "No such group" } << "No such group";
     }
 
     void wrongArgumentsExitWithUsage()
@@ -208,7 +208,8 @@ private slots:
         const int notes = noteCount();
         const Cli::Finished done = Cli::run(m_home, arguments, {}, Wait);
         QCOMPARE(done.exitCode, 2);
-        QVERIFY2(done.err.contains(named) && done.err.contains(QStringLiteral("Usage: dudodiredur")),
+        QVERIFY2(done.err.contains(named)
+                         && done.err.contains(QStringLiteral("Usage: dudodiredur")),
                  qPrintable(done.err));
         QCOMPARE(noteCount(), notes);
         QVERIFY(m_program->running());

@@ -60,8 +60,8 @@ private slots:
                 QVERIFY(!shot.isNull());
                 // The window with its title bar.
                 const QRect framed = client.adjusted(-4, -28, 4, 4).intersected(shot.rect());
-                QVERIFY(shot.copy(framed).save(
-                        folder + QStringLiteral("/guide-page-%1.png").arg(page)));
+                QVERIFY(shot.copy(framed).save(folder
+                                               + QStringLiteral("/guide-page-%1.png").arg(page)));
                 QVERIFY(guideWindow() == guide);
                 click(right); // Next, and Finish on the last page
             }

@@ -16,9 +16,8 @@ class TestLinksDesktop : public QObject
     // The stored text has the address as a blue, underlined link to itself.
     static bool storedAsLink(const QString &html, const QString &address)
     {
-        const QRegularExpression link(
-                QStringLiteral("<a href=\"%1\">(<span style=\"[^\"]*\">)?%1")
-                        .arg(QRegularExpression::escape(address)));
+        const QRegularExpression link(QStringLiteral("<a href=\"%1\">(<span style=\"[^\"]*\">)?%1")
+                                              .arg(QRegularExpression::escape(address)));
         const QRegularExpressionMatch m = link.match(html);
         return m.hasMatch() && m.captured(1).contains(QStringLiteral("#0000ff"))
                 && m.captured(1).contains(QStringLiteral("underline"));

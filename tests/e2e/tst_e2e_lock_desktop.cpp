@@ -16,9 +16,10 @@ class TestLockDesktop : public QObject
 
     static quint64 windowNamed(const QString &name)
     {
-        const QString out = Desktop::run(QStringLiteral("xdotool"),
-                                         { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--name"), name });
+        const QString out =
+                Desktop::run(QStringLiteral("xdotool"),
+                             { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--name"), name });
         const QStringList ids = out.split(u'\n', Qt::SkipEmptyParts);
         return ids.isEmpty() ? 0 : ids.last().toULongLong();
     }
@@ -55,9 +56,8 @@ private slots:
             QTest::qWait(150);
         }
         quint64 lockDialog = 0;
-        QVERIFY(NotesProfile::waitFor(5000, [&] {
-            return (lockDialog = windowNamed(QStringLiteral("^Lock$"))) != 0;
-        }));
+        QVERIFY(NotesProfile::waitFor(
+                5000, [&] { return (lockDialog = windowNamed(QStringLiteral("^Lock$"))) != 0; }));
         Desktop::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                            QString::number(lockDialog) });
         Desktop::xdotool({ QStringLiteral("type"), QStringLiteral("open sesame") });
@@ -71,18 +71,16 @@ private slots:
             r.exec(QStringLiteral("SELECT LockData FROM Notes"));
             return r.next() && r.value(0).toString() == digest;
         }));
-        QVERIFY(NotesProfile::waitFor(5000, [&] {
-            return Desktop::noteRect(window).height() == 20;
-        }));
+        QVERIFY(NotesProfile::waitFor(5000,
+                                      [&] { return Desktop::noteRect(window).height() == 20; }));
         QVERIFY(profile.terminate());
 
         // After a restart it opens locked: its title bar only.
         QVERIFY(profile.start());
         QVERIFY(profile.waitUntilAllShown(20000));
         window = profile.rows().value(id).handle;
-        QVERIFY(NotesProfile::waitFor(5000, [&] {
-            return Desktop::noteRect(window).height() == 20;
-        }));
+        QVERIFY(NotesProfile::waitFor(5000,
+                                      [&] { return Desktop::noteRect(window).height() == 20; }));
         const QRect collapsed = Desktop::noteRect(window);
         QTest::qWait(500);
         Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/lock-locked-note.png"));
@@ -94,7 +92,8 @@ private slots:
         Desktop::xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                            QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") });
         quint64 dialog = 0;
-        QVERIFY(NotesProfile::waitFor(5000, [&] { return (dialog = windowNamed(QStringLiteral("^Unlock$"))) != 0; }));
+        QVERIFY(NotesProfile::waitFor(
+                5000, [&] { return (dialog = windowNamed(QStringLiteral("^Unlock$"))) != 0; }));
         QTest::qWait(300);
         Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/lock-unlock-dialog.png"));
 
@@ -110,13 +109,12 @@ private slots:
         QVERIFY(windowNamed(QStringLiteral("^Unlock$")) != 0);
         QCOMPARE(Desktop::noteRect(window).height(), 20);
 
-        Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+a"),
-                           QStringLiteral("BackSpace") });
+        Desktop::xdotool(
+                { QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace") });
         Desktop::xdotool({ QStringLiteral("type"), QStringLiteral("open sesame") });
         Desktop::xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
-        QVERIFY(NotesProfile::waitFor(5000, [&] {
-            return Desktop::noteRect(window).height() == 220;
-        }));
+        QVERIFY(NotesProfile::waitFor(5000,
+                                      [&] { return Desktop::noteRect(window).height() == 220; }));
         QVERIFY(NotesProfile::waitFor(5000, [&] {
             QSqlQuery r(profile.db());
             return r.exec(QStringLiteral("SELECT LockData FROM Notes")) && r.next()

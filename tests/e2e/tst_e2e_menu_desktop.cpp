@@ -16,10 +16,7 @@ class TestMenuDesktop : public QObject
     std::unique_ptr<NotesProfile> m_profile;
     const QRect m_noteRect { 200, 330, 320, 240 };
 
-    void startProgram()
-    {
-        QVERIFY(m_profile->start());
-    }
+    void startProgram() { QVERIFY(m_profile->start()); }
 
     quint64 noteWindow()
     {

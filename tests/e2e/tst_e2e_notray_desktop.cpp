@@ -31,8 +31,9 @@ class TestNoTrayDesktop : public QObject
     }
     QString settingsText()
     {
-        QFile file(m_home + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/"
-                                           "dudodiredur.ini"));
+        QFile file(m_home
+                   + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/"
+                                    "dudodiredur.ini"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
     void startProgram()
@@ -75,9 +76,9 @@ private slots:
     {
         startProgram();
         QString notice;
-        QTRY_VERIFY_WITH_TIMEOUT(!(notice = visibleWindowNamed(QStringLiteral("^QZ7 DudodiRedur$")))
-                                          .isEmpty(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+                !(notice = visibleWindowNamed(QStringLiteral("^QZ7 DudodiRedur$"))).isEmpty(),
+                10000);
         QVERIFY(settingsText().contains(QStringLiteral("NoTrayNotice_Shown=True")));
         Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/no-tray-notice.png"));
         Desktop::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), notice });
@@ -87,8 +88,8 @@ private slots:
 
     void startFromTheMenuOpensThePanelAtThePointer()
     {
-        Desktop::xdotool({ QStringLiteral("mousemove"), QStringLiteral("600"),
-                           QStringLiteral("400") });
+        Desktop::xdotool(
+                { QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("400") });
         QCOMPARE(Cli::run(m_home, {}).exitCode, 0);
         std::optional<QRect> panel;
         QTRY_VERIFY_WITH_TIMEOUT((panel = Desktop::controlPanel()).has_value(), 10000);

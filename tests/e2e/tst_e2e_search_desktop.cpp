@@ -10,8 +10,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-using Desktop::key;
 using Desktop::click;
+using Desktop::key;
 using Desktop::windowNamed;
 
 // Finding a hidden note by a word, and getting a deleted note back from the
@@ -63,7 +63,8 @@ class TestSearchDesktop : public QObject
         key("Up");
         key("Return");
         QString bin;
-        (void)QTest::qWaitFor([&] { return !(bin = windowNamed("^Recycle Bin$")).isEmpty(); }, 10000);
+        (void)QTest::qWaitFor([&] { return !(bin = windowNamed("^Recycle Bin$")).isEmpty(); },
+                              10000);
         return bin;
     }
 

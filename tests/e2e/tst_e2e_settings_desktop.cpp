@@ -216,9 +216,8 @@ private slots:
         QVERIFY(first);
         QVERIFY(NotesProfile::typeInto(first, Desktop::noteRect(first), " and after"));
         key("ctrl+s");
-        QTRY_VERIFY_WITH_TIMEOUT(m_profile->rows().value(NotesProfile::idOf(1)).text.contains(
-                                         "and after"),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+                m_profile->rows().value(NotesProfile::idOf(1)).text.contains("and after"), 10000);
         key("ctrl+alt+m");
         QTRY_COMPARE_WITH_TIMEOUT(m_profile->rows().size(), backedUp.size() + 1, 10000);
         QTest::qWait(500); // the new note has the keyboard
@@ -347,7 +346,8 @@ private slots:
             if (!grabber.waitForFinished(5000))
                 grabber.kill();
         });
-        QVERIFY2(grabber.waitForReadyRead(5000) && grabber.readAllStandardOutput().contains("grabbed"),
+        QVERIFY2(grabber.waitForReadyRead(5000)
+                         && grabber.readAllStandardOutput().contains("grabbed"),
                  grabber.readAllStandardError().constData());
 
         activated("^Settings$");

@@ -20,8 +20,10 @@ class TestStackingDesktop : public QObject
 
     // No note covers another; together they cover the middle of the screen,
     // where the program's windows open.
-    const QList<QRect> m_notes { { 250, 200, 360, 300 }, { 990, 200, 360, 300 },
-                                 { 250, 520, 360, 300 }, { 990, 520, 360, 300 },
+    const QList<QRect> m_notes { { 250, 200, 360, 300 },
+                                 { 990, 200, 360, 300 },
+                                 { 250, 520, 360, 300 },
+                                 { 990, 520, 360, 300 },
                                  { 620, 350, 360, 300 } };
 
     // Places inside Program Settings' client area (see the settings test).
@@ -59,7 +61,8 @@ class TestStackingDesktop : public QObject
     {
         const QString pattern = '^' + QRegularExpression::escape(title) + '$';
         QString window;
-        if (!NotesProfile::waitFor(10000, [&] { return !(window = windowNamed(pattern)).isEmpty(); }))
+        if (!NotesProfile::waitFor(10000,
+                                   [&] { return !(window = windowNamed(pattern)).isEmpty(); }))
             return QStringLiteral("no window \"%1\"").arg(title);
         if (id)
             *id = window;
@@ -78,9 +81,7 @@ class TestStackingDesktop : public QObject
             const qsizetype noteAt = stack.indexOf(note);
             if (noteAt < 0 || noteAt > at) {
                 Desktop::screenshot(Desktop::artifactsFolder() + "/stacking-failed.png");
-                return QStringLiteral("\"%1\" is under the note 0x%2")
-                        .arg(title)
-                        .arg(note, 0, 16);
+                return QStringLiteral("\"%1\" is under the note 0x%2").arg(title).arg(note, 0, 16);
             }
         }
         return {};
@@ -184,10 +185,14 @@ private slots:
         QTest::addColumn<int>("ups");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("close");
-        QTest::newRow("exit question") << 1 << 0 << "Confirm" << "Escape";
-        QTest::newRow("about") << 2 << 0 << "About" << "Escape";
-        QTest::newRow("quick start guide") << 4 << 0 << "Quick Start Guide" << "alt+F4";
-        QTest::newRow("recycle bin") << 0 << 3 << "Recycle Bin" << "Escape";
+        QTest::newRow("exit question") << 1 << 0 << "Confirm"
+                                       << "Escape";
+        QTest::newRow("about") << 2 << 0 << "About"
+                               << "Escape";
+        QTest::newRow("quick start guide") << 4 << 0 << "Quick Start Guide"
+                                           << "alt+F4";
+        QTest::newRow("recycle bin") << 0 << 3 << "Recycle Bin"
+                                     << "Escape";
     }
     void optionsWindows()
     {

@@ -57,8 +57,10 @@ private slots:
         const QString autostart = home + "/.config/autostart/QZ7 DudodiRedur.desktop";
         QFile entry(autostart);
         QVERIFY(entry.open(QIODevice::ReadOnly));
-        QVERIFY(entry.readAll().contains("\nExec=\"" + QFileInfo(QStringLiteral(DD_BIN_DIR "/dudodiredur")).canonicalFilePath().toUtf8()
-                                         + "\"\n"));
+        QVERIFY(entry.readAll().contains(
+                "\nExec=\""
+                + QFileInfo(QStringLiteral(DD_BIN_DIR "/dudodiredur")).canonicalFilePath().toUtf8()
+                + "\"\n"));
         entry.close();
 
         ProgramProcess second(home);

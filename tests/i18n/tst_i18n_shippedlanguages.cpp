@@ -63,8 +63,7 @@ QString accelerators(const QString &value)
 qsizetype typographicQuotes(const QString &value)
 {
     static const QString marks = u"“”„«»"_s;
-    return std::count_if(value.cbegin(), value.cend(),
-                         [](QChar c) { return marks.contains(c); });
+    return std::count_if(value.cbegin(), value.cend(), [](QChar c) { return marks.contains(c); });
 }
 
 QByteArray readAll(const QString &fileName)
@@ -143,8 +142,8 @@ void TestShippedLanguages::sameSectionsAndKeysAsEnglish()
         const QStringList missing = missingFrom(english, translated);
         const QStringList extra = missingFrom(translated, english);
         QVERIFY2(missing.isEmpty() && extra.isEmpty(),
-                 qPrintable(u"[%1] missing: %2; extra: %3"_s.arg(
-                         section, missing.join(u", "_s), extra.join(u", "_s))));
+                 qPrintable(u"[%1] missing: %2; extra: %3"_s.arg(section, missing.join(u", "_s),
+                                                                 extra.join(u", "_s))));
         // Same order, so translators can compare the two files line by line.
         QCOMPARE(translated, english);
     }
@@ -208,13 +207,13 @@ void TestShippedLanguages::controlsNamedInTheGuideMatchTheirTexts()
             if (accepted.isEmpty())
                 continue; // a description, not a control's text
             ++checked;
-            const bool named = std::any_of(accepted.cbegin(), accepted.cend(),
-                                           [&](const QString &text) {
-                const QRegularExpression inQuotes(u"[“„«\"]\\s?"_s
-                                                  + QRegularExpression::escape(text)
-                                                  + u"\\s?[”“»\"]"_s);
-                return value.contains(inQuotes);
-            });
+            const bool named =
+                    std::any_of(accepted.cbegin(), accepted.cend(), [&](const QString &text) {
+                        const QRegularExpression inQuotes(u"[“„«\"]\\s?"_s
+                                                          + QRegularExpression::escape(text)
+                                                          + u"\\s?[”“»\"]"_s);
+                        return value.contains(inQuotes);
+                    });
             if (!named)
                 faults << key + u": “"_s + name + u"” should read one of: "_s
                                 + accepted.join(u" | "_s);
@@ -276,7 +275,8 @@ void TestShippedLanguages::productNameWrittenOneWay()
     QFETCH(QString, fileName);
     TLanguageFile file;
     QVERIFY(file.load(SourceLanguages + u'/' + fileName));
-    static const QRegularExpression name(u"dudodiredur"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression name(u"dudodiredur"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
     QStringList faults;
     int seen = 0;
     for (const QString &section : file.sections()) {
@@ -306,7 +306,8 @@ void TestShippedLanguages::englishSpeaksOfThisSystem()
         }
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", "_s)));
-    QCOMPARE(m_english.value(u"labels"_s, u"LBL_AUTORUN"_s), u"Run QZ7 DudodiRedur when you log in"_s);
+    QCOMPARE(m_english.value(u"labels"_s, u"LBL_AUTORUN"_s),
+             u"Run QZ7 DudodiRedur when you log in"_s);
 }
 
 void TestShippedLanguages::buildShipsTheFilesBesideTheProgram()

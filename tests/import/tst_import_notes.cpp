@@ -137,32 +137,35 @@ private slots:
         QTest::addColumn<bool>("hidden");
 
         const QString plain = QStringLiteral("Buy milk\n\n\tand <b>bread</b> & jam  ");
-        QTest::newRow("text, size and place") << plain.toUtf8() << info(377, 300, 650, 350)
-                                              << true << plain << QRect(650, 350, 377, 300)
-                                              << false;
+        QTest::newRow("text, size and place") << plain.toUtf8() << info(377, 300, 650, 350) << true
+                                              << plain << QRect(650, 350, 377, 300) << false;
         QTest::newRow("hidden pad") << QByteArray("later") << info(200, 150, 10, 20, true) << true
                                     << QStringLiteral("later") << QRect(10, 20, 200, 150) << true;
         QTest::newRow("unicode, CRLF, final newline")
-                << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e\r\nzwei\r\n")
+                << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                              "e\r\nzwei\r\n")
                 << info(300, 300, 0, 0) << true << QStringLiteral("Grüße\nzwei")
                 << QRect(0, 0, 300, 300) << false;
-        QTest::newRow("on the second screen") << QByteArray("right") << info(300, 200, 2000, 500)
-                                              << true << QStringLiteral("right") << QRect(2000, 500, 300, 200)
-                                              << false;
-        QTest::newRow("negative size") << QByteArray("small") << info(-40, -5, 100, 100) << true
-                                       << QStringLiteral("small") << QRect(100, 100, 250, 200) << false;
-        QTest::newRow("tiny size") << QByteArray("tiny") << info(3, 2, 100, 100) << true << QStringLiteral("tiny")
-                                   << QRect(100, 100, 130, 60) << false;
+        QTest::newRow("on the second screen")
+                << QByteArray("right") << info(300, 200, 2000, 500) << true
+                << QStringLiteral("right") << QRect(2000, 500, 300, 200) << false;
+        QTest::newRow("negative size")
+                << QByteArray("small") << info(-40, -5, 100, 100) << true << QStringLiteral("small")
+                << QRect(100, 100, 250, 200) << false;
+        QTest::newRow("tiny size") << QByteArray("tiny") << info(3, 2, 100, 100) << true
+                                   << QStringLiteral("tiny") << QRect(100, 100, 130, 60) << false;
         QTest::newRow("huge size")
-                << QByteArray("big") << QByteArray("width 99999999999\nheight 70000\nx 10\ny 10\n") << true
-                << QStringLiteral("big") << QRect(10, 10, 1900, 1200) << false;
-        QTest::newRow("far off screen") << QByteArray("lost") << info(300, 200, 9000, -800)
-                                        << true << QStringLiteral("lost") << QRect(1300, 0, 300, 200) << false;
-        QTest::newRow("hanging off the left edge") << QByteArray("edge") << info(300, 200, -290, 50)
-                                                   << true << QStringLiteral("edge") << QRect(0, 50, 300, 200)
-                                                   << false;
+                << QByteArray("big") << QByteArray("width 99999999999\nheight 70000\nx 10\ny 10\n")
+                << true << QStringLiteral("big") << QRect(10, 10, 1900, 1200) << false;
+        QTest::newRow("far off screen")
+                << QByteArray("lost") << info(300, 200, 9000, -800) << true
+                << QStringLiteral("lost") << QRect(1300, 0, 300, 200) << false;
+        QTest::newRow("hanging off the left edge")
+                << QByteArray("edge") << info(300, 200, -290, 50) << true << QStringLiteral("edge")
+                << QRect(0, 50, 300, 200) << false;
         QTest::newRow("no place") << QByteArray("centred") << QByteArray("width 300\nheight 200\n")
-                                  << true << QStringLiteral("centred") << QRect(650, 400, 300, 200) << false;
+                                  << true << QStringLiteral("centred") << QRect(650, 400, 300, 200)
+                                  << false;
         QTest::newRow("binary content") << QByteArray("PNG\0\x01\x02", 6) << info(300, 200, 0, 0)
                                         << false << QString() << QRect() << false;
         QTest::newRow("invalid UTF-8") << QByteArray("caf\xE9 au lait") << info(300, 200, 0, 0)
@@ -170,8 +173,8 @@ private slots:
         QTest::newRow("empty pad") << QByteArray(" \n\t\n") << info(300, 200, 0, 0) << false
                                    << QString() << QRect() << false;
         QTest::newRow("content outside the folder")
-                << QByteArray("secret") << info(300, 200, 0, 0) + QByteArray("content ../outside\n") << false
-                << QString() << QRect() << false;
+                << QByteArray("secret") << info(300, 200, 0, 0) + QByteArray("content ../outside\n")
+                << false << QString() << QRect() << false;
     }
 
     // Every pad of a folder written the way Xpad writes it becomes one note
@@ -260,7 +263,8 @@ private slots:
         constexpr int Count = 5000;
         for (int i = 0; i < Count; ++i)
             writePad(pads, QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
-                     QByteArray("pad number ") + QByteArray::number(i), info(300, 200, i % 1000, 50));
+                     QByteArray("pad number ") + QByteArray::number(i),
+                     info(300, 200, i % 1000, 50));
         // A note the user made meanwhile keeps its identity.
         TImportOptions o = options();
         o.now = QDateTime::currentDateTime().addSecs(3600);
@@ -338,8 +342,8 @@ private slots:
             QVERIFY(row);
             texts << plainTextOf(row->RVFData);
             sizes << QSize(row->WP_R - row->WP_L, row->WP_B - row->WP_T);
-            QVERIFY(Primary.contains(QRect(row->WP_L, row->WP_T, sizes.last().width(),
-                                           sizes.last().height())));
+            QVERIFY(Primary.contains(
+                    QRect(row->WP_L, row->WP_T, sizes.last().width(), sizes.last().height())));
         }
         texts.sort();
         QCOMPARE(texts,
@@ -363,14 +367,22 @@ private slots:
         QTest::addColumn<bool>("xpad");
         QTest::addColumn<QString>("name"); // the entry made into something else
         QTest::addColumn<QString>("kind"); // fifo, zero (link to /dev/zero), folder
-        QTest::newRow("text: FIFO") << false << "bad.txt" << "fifo";
-        QTest::newRow("text: link to /dev/zero") << false << "bad.txt" << "zero";
-        QTest::newRow("text: folder") << false << "bad.txt" << "folder";
-        QTest::newRow("xpad: content a FIFO") << true << "content-bad" << "fifo";
-        QTest::newRow("xpad: content a link to /dev/zero") << true << "content-bad" << "zero";
-        QTest::newRow("xpad: content a folder") << true << "content-bad" << "folder";
-        QTest::newRow("xpad: info a FIFO") << true << "info-bad" << "fifo";
-        QTest::newRow("xpad: info a link to /dev/zero") << true << "info-bad" << "zero";
+        QTest::newRow("text: FIFO") << false << "bad.txt"
+                                    << "fifo";
+        QTest::newRow("text: link to /dev/zero") << false << "bad.txt"
+                                                 << "zero";
+        QTest::newRow("text: folder") << false << "bad.txt"
+                                      << "folder";
+        QTest::newRow("xpad: content a FIFO") << true << "content-bad"
+                                              << "fifo";
+        QTest::newRow("xpad: content a link to /dev/zero") << true << "content-bad"
+                                                           << "zero";
+        QTest::newRow("xpad: content a folder") << true << "content-bad"
+                                                << "folder";
+        QTest::newRow("xpad: info a FIFO") << true << "info-bad"
+                                           << "fifo";
+        QTest::newRow("xpad: info a link to /dev/zero") << true << "info-bad"
+                                                        << "zero";
     }
 
     void filesThatAreNotRegular()

@@ -68,7 +68,8 @@ private slots:
         QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/" DD_APP_ID ".svg";
         QTest::newRow("copyright") << "share/doc/qz7-dudodiredur/copyright";
         QTest::newRow("help page") << "share/doc/qz7-dudodiredur/help.html";
-        QTest::newRow("help page picture") << "share/doc/qz7-dudodiredur/docs/screenshots/notes.png";
+        QTest::newRow("help page picture")
+                << "share/doc/qz7-dudodiredur/docs/screenshots/notes.png";
     }
 
     void layout()

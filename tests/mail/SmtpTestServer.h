@@ -18,7 +18,10 @@ public:
                 && makeOne(QStringLiteral("other"), QStringLiteral("DNS:other.example"))
                 && bundle();
     }
-    QString cert(const QString &name) const { return m_dir.filePath(name + QStringLiteral(".pem")); }
+    QString cert(const QString &name) const
+    {
+        return m_dir.filePath(name + QStringLiteral(".pem"));
+    }
     QString key(const QString &name) const { return m_dir.filePath(name + QStringLiteral(".key")); }
     QString bundleFile() const { return m_dir.filePath(QStringLiteral("trusted.pem")); }
 

@@ -71,7 +71,8 @@ private slots:
         QCOMPARE(addressBook(f), QStringList { QStringLiteral("Rick@Example.net") });
         QCOMPARE(server.received().size(), 1);
         // The last address is written when the dialog closes.
-        QCOMPARE(TSettingsService(f.data->settings().fileName()).text(TSetting::SendEMailLastAddress),
+        QCOMPARE(TSettingsService(f.data->settings().fileName())
+                         .text(TSetting::SendEMailLastAddress),
                  QString());
         dialog.btnClose()->click();
         QVERIFY(!dialog.isVisible());
@@ -144,10 +145,18 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
-        QTest::newRow("complete") << "mail.example" << "Nina" << "nina@example.org";
-        QTest::newRow("no server") << "  " << "Nina" << "nina@example.org";
-        QTest::newRow("no name") << "mail.example" << "" << "nina@example.org";
-        QTest::newRow("no address") << "mail.example" << "Nina" << " ";
+        QTest::newRow("complete") << "mail.example"
+                                  << "Nina"
+                                  << "nina@example.org";
+        QTest::newRow("no server") << "  "
+                                   << "Nina"
+                                   << "nina@example.org";
+        QTest::newRow("no name") << "mail.example"
+                                 << ""
+                                 << "nina@example.org";
+        QTest::newRow("no address") << "mail.example"
+                                    << "Nina"
+                                    << " ";
     }
     void noteSendsItsRuns()
     {
@@ -183,7 +192,8 @@ private slots:
             QCOMPARE(owner, note);
             subject = s;
             body = b;
-            dontHideWhileOpen = f.scalar(QStringLiteral("SELECT DontHide FROM Notes WHERE UniqueID = 'n1'"));
+            dontHideWhileOpen =
+                    f.scalar(QStringLiteral("SELECT DontHide FROM Notes WHERE UniqueID = 'n1'"));
         };
         QVERIFY(note->noteCommandAvailable(TNoteCommand::SendEMail));
         note->runNoteCommand(TNoteCommand::SendEMail);
@@ -191,14 +201,16 @@ private slots:
         if (QTest::currentDataTag() == QLatin1String("complete")) {
             QCOMPARE(calls, 1);
             QCOMPARE(subject, QStringLiteral("Title"));
-            QCOMPARE(body, (QStringList { QStringLiteral("Title"), QStringLiteral(" rest"), QString(),
-                                          QStringLiteral("Line 3") }));
+            QCOMPARE(body,
+                     (QStringList { QStringLiteral("Title"), QStringLiteral(" rest"), QString(),
+                                    QStringLiteral("Line 3") }));
             QCOMPARE(dontHideWhileOpen, 1);
             QVERIFY(f.prompt.log.isEmpty());
         } else {
             QCOMPARE(calls, 0);
             QCOMPARE(f.prompt.log.size(), 1);
-            QCOMPARE(f.prompt.log[0].text, QStringLiteral("Please configure e-mail settings first"));
+            QCOMPARE(f.prompt.log[0].text,
+                     QStringLiteral("Please configure e-mail settings first"));
         }
         QCOMPARE(f.scalar(QStringLiteral("SELECT DontHide FROM Notes WHERE UniqueID = 'n1'")), 0);
         // The window goes before the fixture it works with.
@@ -212,7 +224,8 @@ private slots:
     {
         NoteFixture f;
         configure(*f.data, 25);
-        f.addRow({ .id = QStringLiteral("n2"), .rect = QRect(100, 100, 240, 200),
+        f.addRow({ .id = QStringLiteral("n2"),
+                   .rect = QRect(100, 100, 240, 200),
                    .html = QStringLiteral("<p>old</p>") });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f.context, QStringLiteral("n2"));
         QVERIFY(note);
@@ -221,7 +234,9 @@ private slots:
         c.insertBlock();
         c.insertText(QStringLiteral("second"));
         QString subject = QStringLiteral("unset");
-        f.context->sendEMail = [&](QWidget *, const QString &s, const QStringList &) { subject = s; };
+        f.context->sendEMail = [&](QWidget *, const QString &s, const QStringList &) {
+            subject = s;
+        };
         note->runNoteCommand(TNoteCommand::SendEMail);
         QCOMPARE(subject, QString());
         // The window goes before the fixture it works with.

@@ -108,21 +108,27 @@ private slots:
 
         const QString local = QStringLiteral("local");
         const QString right = QStringLiteral("secret");
-        QTest::newRow("plain, no login") << "plain" << false << "" << false << 0 << false << ""
-                                         << Sent << "no" << "";
-        QTest::newRow("login over plain text") << "plain" << false << "" << true << 0 << true
-                                               << right << Sent << "no" << "LOGIN plain";
-        QTest::newRow("STARTTLS required, with login") << "starttls" << true << local << true << 2
-                                                       << true << right << Sent << "yes"
-                                                       << "LOGIN tls";
+        QTest::newRow("plain, no login")
+                << "plain" << false << "" << false << 0 << false << "" << Sent << "no"
+                << "";
+        QTest::newRow("login over plain text")
+                << "plain" << false << "" << true << 0 << true << right << Sent << "no"
+                << "LOGIN plain";
+        QTest::newRow("STARTTLS required, with login")
+                << "starttls" << true << local << true << 2 << true << right << Sent << "yes"
+                << "LOGIN tls";
         QTest::newRow("STARTTLS required, without login")
-                << "starttls" << true << local << false << 2 << false << "" << Sent << "yes" << "";
+                << "starttls" << true << local << false << 2 << false << "" << Sent << "yes"
+                << "";
         QTest::newRow("STARTTLS if offered, offered")
-                << "starttls" << false << local << false << 3 << false << "" << Sent << "yes" << "";
+                << "starttls" << false << local << false << 3 << false << "" << Sent << "yes"
+                << "";
         QTest::newRow("STARTTLS if offered, none offered")
-                << "plain" << false << "" << false << 3 << false << "" << Sent << "no" << "";
+                << "plain" << false << "" << false << 3 << false << "" << Sent << "no"
+                << "";
         QTest::newRow("STARTTLS required, none offered")
-                << "plain" << false << "" << false << 2 << false << "" << Failed << "" << "";
+                << "plain" << false << "" << false << 2 << false << "" << Failed << ""
+                << "";
         // With a login, "if offered" becomes "required": the password never
         // goes out in plain text because a server stopped offering TLS.
         QTest::newRow("STARTTLS if offered, with login, offered")
@@ -134,19 +140,24 @@ private slots:
         QTest::newRow("STARTTLS required, with login, none offered")
                 << "plain" << false << "" << true << 2 << true << right << TlsRequired << ""
                 << "";
-        QTest::newRow("implicit TLS, with login") << "implicit" << false << local << true << 1
-                                                  << true << right << Sent << "yes" << "LOGIN tls";
+        QTest::newRow("implicit TLS, with login")
+                << "implicit" << false << local << true << 1 << true << right << Sent << "yes"
+                << "LOGIN tls";
         QTest::newRow("implicit TLS, without login")
-                << "implicit" << false << local << false << 1 << false << "" << Sent << "yes" << "";
+                << "implicit" << false << local << false << 1 << false << "" << Sent << "yes"
+                << "";
         QTest::newRow("implicit TLS against a plain server")
-                << "plain" << false << "" << false << 1 << false << "" << Failed << "" << "";
-        QTest::newRow("certificate of another host") << "starttls" << true << "other" << false
-                                                     << 2 << false << "" << Failed << "" << "";
-        QTest::newRow("login refused") << "plain" << false << "" << true << 0 << true << "wrong"
-                                       << AuthFailed << "" << "LOGIN plain";
-        QTest::newRow("login refused over TLS") << "starttls" << true << local << true << 2
-                                                << true << "wrong" << AuthFailed << ""
-                                                << "LOGIN tls";
+                << "plain" << false << "" << false << 1 << false << "" << Failed << ""
+                << "";
+        QTest::newRow("certificate of another host")
+                << "starttls" << true << "other" << false << 2 << false << "" << Failed << ""
+                << "";
+        QTest::newRow("login refused")
+                << "plain" << false << "" << true << 0 << true << "wrong" << AuthFailed << ""
+                << "LOGIN plain";
+        QTest::newRow("login refused over TLS")
+                << "starttls" << true << local << true << 2 << true << "wrong" << AuthFailed << ""
+                << "LOGIN tls";
     }
     void security()
     {
@@ -209,9 +220,12 @@ private slots:
         SmtpTestServer server({});
         QVERIFY(server.port() > 0);
         const QString longLine = QString(2000, QLatin1Char('x')) + QStringLiteral(" end");
-        const QStringList body { QStringLiteral("Привет, мир — ελληνικά 日本語 🎉"), longLine,
-                                 QStringLiteral("."), QStringLiteral("From here on"),
-                                 QString(), QStringLiteral("trailing blank ") };
+        const QStringList body { QStringLiteral("Привет, мир — ελληνικά 日本語 🎉"),
+                                 longLine,
+                                 QStringLiteral("."),
+                                 QStringLiteral("From here on"),
+                                 QString(),
+                                 QStringLiteral("trailing blank ") };
         const TEMailHeader header { QStringLiteral("rick@example.net"), QString(),
                                     QStringLiteral("Grüße — 日本語のノート ") + QString(60, u'é') };
         TRunState run;
@@ -230,9 +244,12 @@ private slots:
         QVERIFY(m.raw.contains("Content-Type: text/plain; charset=UTF-8\r\n"));
         const int dateAt = m.raw.indexOf("\r\nDate: ");
         QVERIFY(dateAt > 0);
-        const QByteArray dateText = m.raw.mid(dateAt + 8, m.raw.indexOf('\r', dateAt + 2) - dateAt - 8);
-        const QDateTime date = QDateTime::fromString(QString::fromLatin1(dateText), Qt::RFC2822Date);
-        QVERIFY2(date.isValid() && date >= before && date <= QDateTime::currentDateTime().addSecs(1),
+        const QByteArray dateText =
+                m.raw.mid(dateAt + 8, m.raw.indexOf('\r', dateAt + 2) - dateAt - 8);
+        const QDateTime date =
+                QDateTime::fromString(QString::fromLatin1(dateText), Qt::RFC2822Date);
+        QVERIFY2(date.isValid() && date >= before
+                         && date <= QDateTime::currentDateTime().addSecs(1),
                  dateText.constData());
         for (const QByteArray &line : m.raw.split('\n'))
             QVERIFY2(line.size() <= 78, line.left(80).constData());
@@ -246,17 +263,17 @@ private slots:
         QVERIFY(server.port() > 0);
         TRunState run;
         const TEMailSettings s = settingsFor(server.port());
-        const SendRun bySubject = sendAndWait(
-                run, s,
-                { QStringLiteral("rick@example.net"), QString(),
-                  QStringLiteral("Hello\r\nBcc: eve@evil.example\n\nbody?") },
-                { QStringLiteral("x") });
+        const SendRun bySubject =
+                sendAndWait(run, s,
+                            { QStringLiteral("rick@example.net"), QString(),
+                              QStringLiteral("Hello\r\nBcc: eve@evil.example\n\nbody?") },
+                            { QStringLiteral("x") });
         QCOMPARE(bySubject.last().text, Sent);
-        const SendRun byAddress = sendAndWait(
-                run, s,
-                { QStringLiteral("rick@example.net\r\nBcc: eve@evil.example"), QString(),
-                  QStringLiteral("Hi") },
-                { QStringLiteral("y") });
+        const SendRun byAddress =
+                sendAndWait(run, s,
+                            { QStringLiteral("rick@example.net\r\nBcc: eve@evil.example"),
+                              QString(), QStringLiteral("Hi") },
+                            { QStringLiteral("y") });
         QVERIFY(byAddress.last().finished);
 
         const auto received = server.received();
@@ -293,12 +310,12 @@ private slots:
         QVERIFY(server.port() > 0);
         TRunState run;
         SendRun first, second;
-        QPointer<TSendEMailThread> a =
-                startSender(run, settingsFor(server.port()), DefaultHeader, { QStringLiteral("1") }, first);
+        QPointer<TSendEMailThread> a = startSender(run, settingsFor(server.port()), DefaultHeader,
+                                                   { QStringLiteral("1") }, first);
         QTRY_VERIFY(first.texts().contains(QStringLiteral("Sending message...")));
         QVERIFY(!run.CanClose);
-        QPointer<TSendEMailThread> b =
-                startSender(run, settingsFor(server.port()), DefaultHeader, { QStringLiteral("2") }, second);
+        QPointer<TSendEMailThread> b = startSender(run, settingsFor(server.port()), DefaultHeader,
+                                                   { QStringLiteral("2") }, second);
         QTRY_COMPARE(second.texts(), QStringList { QStringLiteral("Waiting for connection...") });
         QTest::qWait(500);
         QCOMPARE(second.texts(), QStringList { QStringLiteral("Waiting for connection...") });
@@ -345,8 +362,8 @@ private slots:
         TRunState run;
         run.MailLock.lock();
         SendRun r;
-        QPointer<TSendEMailThread> sender =
-                startSender(run, settingsFor(server.port()), DefaultHeader, { QStringLiteral("x") }, r);
+        QPointer<TSendEMailThread> sender = startSender(run, settingsFor(server.port()),
+                                                        DefaultHeader, { QStringLiteral("x") }, r);
         QTRY_COMPARE(r.texts(), QStringList { QStringLiteral("Waiting for connection...") });
         QVERIFY(!run.CanClose);
         run.Closing = true;

@@ -48,8 +48,9 @@ private slots:
     void findDialogStandsOverItsNote()
     {
         const QRect place(300, 200, 520, 300);
-        TfrmNote *note = openNote(QStringLiteral("2026010101010101"), place,
-                                  QStringLiteral("<p>Buy milk and bread</p><p>Call the plumber</p>"));
+        TfrmNote *note =
+                openNote(QStringLiteral("2026010101010101"), place,
+                         QStringLiteral("<p>Buy milk and bread</p><p>Call the plumber</p>"));
         QVERIFY(QTest::qWaitForWindowExposed(note));
         note->runNoteCommand(TNoteCommand::FindText);
         TfrmFindOnNoteDialog *dialog = TfrmFindOnNoteDialog::instance();

@@ -24,7 +24,8 @@ class TestNoteFindPrint : public QObject
 
     TfrmNote *openNote(const QString &html, const QRect &rect = QRect(100, 100, 300, 250))
     {
-        const QString id = QStringLiteral("20260101010101%1").arg(++m_rows, 2, 10, QLatin1Char('0'));
+        const QString id =
+                QStringLiteral("20260101010101%1").arg(++m_rows, 2, 10, QLatin1Char('0'));
         f->addRow({ .id = id, .rect = rect, .html = html });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, id);
         if (note)
@@ -46,7 +47,8 @@ class TestNoteFindPrint : public QObject
     static QString pdfText(const QString &pdf)
     {
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+        p.start(QStringLiteral("pdftotext"),
+                { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
         if (!p.waitForFinished(30000))
             return {};
         return QString::fromUtf8(p.readAllStandardOutput());
@@ -133,10 +135,10 @@ private slots:
         QTest::newRow("case only") << text << "Cat" << false << true << 9;
         QTest::newRow("no such word") << text << "dog" << false << false << -1;
         QTest::newRow("pattern characters are text") << text << ".*[(" << false << false << 18;
-        QTest::newRow("pattern that would match all") << "abc" << ".*" << false << false << -1;
-        QTest::newRow("256 characters")
-                << QString(300, u'q') + QStringLiteral(" end") << QString(256, u'q') << false
-                << false << 0;
+        QTest::newRow("pattern that would match all") << "abc"
+                                                      << ".*" << false << false << -1;
+        QTest::newRow("256 characters") << QString(300, u'q') + QStringLiteral(" end")
+                                        << QString(256, u'q') << false << false << 0;
     }
     void options()
     {
@@ -160,8 +162,8 @@ private slots:
 
     void theDialogGoesWithTheNoteThatOpensIt()
     {
-        TfrmNote *first = openNote(QStringLiteral("<p>only in the first</p>"),
-                                   QRect(50, 50, 300, 250));
+        TfrmNote *first =
+                openNote(QStringLiteral("<p>only in the first</p>"), QRect(50, 50, 300, 250));
         TfrmNote *second = openNote(QStringLiteral("<p>the second holds zebra</p>"),
                                     QRect(500, 300, 400, 300));
         first->runNoteCommand(TNoteCommand::FindText);
@@ -222,10 +224,12 @@ private slots:
         for (int y = 0; y < page.height(); y += 2) {
             for (int x = 0; x < page.width(); x += 2) {
                 const QColor c = page.pixelColor(x, y);
-                QVERIFY2(!near(c, paper), qPrintable(QStringLiteral("paper at %1,%2").arg(x).arg(y)));
+                QVERIFY2(!near(c, paper),
+                         qPrintable(QStringLiteral("paper at %1,%2").arg(x).arg(y)));
                 const bool ink = c.lightness() < 160;
                 if (x < margin - 2 || y < margin - 2 || x > page.width() - margin + 2)
-                    QVERIFY2(!ink, qPrintable(QStringLiteral("ink in margin at %1,%2").arg(x).arg(y)));
+                    QVERIFY2(!ink,
+                             qPrintable(QStringLiteral("ink in margin at %1,%2").arg(x).arg(y)));
                 inked = inked || ink;
             }
         }

@@ -50,16 +50,16 @@ private slots:
         QTest::addColumn<QPoint>("expected");
         QTest::newRow("room above") << QRect(100, 300, 150, 200) << QSize(300, 30) << 1024
                                     << QPoint(100, 300 - 30 - 27);
-        QTest::newRow("top of the screen: 5 below") << QRect(100, 20, 150, 200) << QSize(300, 30)
-                                                    << 1024 << QPoint(100, 20 + 200 + 5);
-        QTest::newRow("exactly no room above") << QRect(100, 57, 150, 200) << QSize(300, 30)
-                                               << 1024 << QPoint(100, 57 + 200 + 5);
-        QTest::newRow("one pixel of room") << QRect(100, 58, 150, 200) << QSize(300, 30) << 1024
-                                           << QPoint(100, 1);
-        QTest::newRow("past the right edge") << QRect(900, 300, 150, 200) << QSize(300, 30) << 1024
-                                             << QPoint(724, 243);
-        QTest::newRow("touching the right edge") << QRect(724, 300, 150, 200) << QSize(300, 30)
-                                                 << 1024 << QPoint(724, 243);
+        QTest::newRow("top of the screen: 5 below")
+                << QRect(100, 20, 150, 200) << QSize(300, 30) << 1024 << QPoint(100, 20 + 200 + 5);
+        QTest::newRow("exactly no room above")
+                << QRect(100, 57, 150, 200) << QSize(300, 30) << 1024 << QPoint(100, 57 + 200 + 5);
+        QTest::newRow("one pixel of room")
+                << QRect(100, 58, 150, 200) << QSize(300, 30) << 1024 << QPoint(100, 1);
+        QTest::newRow("past the right edge")
+                << QRect(900, 300, 150, 200) << QSize(300, 30) << 1024 << QPoint(724, 243);
+        QTest::newRow("touching the right edge")
+                << QRect(724, 300, 150, 200) << QSize(300, 30) << 1024 << QPoint(724, 243);
     }
     void toolbarPlace()
     {
@@ -80,8 +80,8 @@ private slots:
         const QRect menu(100, 300, 150, 200);
         QTest::newRow("buttons elsewhere") << menu << QRect(600, 250, 36, 16) << QPoint(100, 243);
         QTest::newRow("no buttons") << menu << QRect() << QPoint(100, 243);
-        QTest::newRow("covered: above them") << menu << QRect(350, 260, 36, 16)
-                                             << QPoint(100, 260 - 2 - 30);
+        QTest::newRow("covered: above them")
+                << menu << QRect(350, 260, 36, 16) << QPoint(100, 260 - 2 - 30);
         QTest::newRow("covered, no room above: below the menu")
                 << QRect(100, 60, 150, 200) << QRect(350, 20, 36, 16) << QPoint(100, 265);
     }
@@ -112,7 +112,8 @@ private slots:
         QTest::addColumn<bool>("hideGroup");
         QTest::newRow("nothing selected, empty clipboard, one group")
                 << false << false << 1 << false << false << false;
-        QTest::newRow("selection, pasteable, two groups") << true << true << 2 << true << true << true;
+        QTest::newRow("selection, pasteable, two groups")
+                << true << true << 2 << true << true << true;
         QTest::newRow("no groups") << false << true << 0 << false << true << false;
     }
     void menuItems()

@@ -87,8 +87,8 @@ private slots:
         const qint64 max = std::numeric_limits<int>::max();
         const qint64 min = std::numeric_limits<int>::min();
         const QRect square(675, 325, 250, 250);
-        QTest::newRow("right INT_MAX, left -2") << qint64(-2) << qint64(10) << max << qint64(300)
-                                                << QRect(-2, 10, 1900, 290);
+        QTest::newRow("right INT_MAX, left -2")
+                << qint64(-2) << qint64(10) << max << qint64(300) << QRect(-2, 10, 1900, 290);
         QTest::newRow("left INT_MIN, right INT_MAX")
                 << min << min << max << max << QRect(0, 0, 1600, 900);
         QTest::newRow("left INT_MIN, right 100")
@@ -97,13 +97,12 @@ private slots:
         QTest::newRow("left INT_MAX - 5, right INT_MAX")
                 << max - 5 << qint64(10) << max << qint64(300) << QRect(798, 305, 5, 290);
         QTest::newRow("right INT_MIN") << qint64(10) << qint64(10) << min << qint64(300) << square;
-        QTest::newRow("bottom -2") << qint64(10) << qint64(10) << qint64(300) << qint64(-2)
-                                   << square;
+        QTest::newRow("bottom -2")
+                << qint64(10) << qint64(10) << qint64(300) << qint64(-2) << square;
         QTest::newRow("64-bit edges") << qint64(1) << qint64(1) << (qint64(1) << 62)
                                       << (qint64(1) << 62) << QRect(1, 1, 1900, 1200);
-        QTest::newRow("64-bit place") << (qint64(1) << 50) << qint64(0)
-                                      << (qint64(1) << 50) + 300 << qint64(200)
-                                      << QRect(650, 350, 300, 200);
+        QTest::newRow("64-bit place") << (qint64(1) << 50) << qint64(0) << (qint64(1) << 50) + 300
+                                      << qint64(200) << QRect(650, 350, 300, 200);
     }
 
     void restoredRectFromHostileRows()

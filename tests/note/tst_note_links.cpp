@@ -145,19 +145,17 @@ void TestNoteLinks::typedAddresses_data()
     QTest::newRow("address before comma")
             << "see www.example.com, more" << QStringList { "www.example.com=www.example.com" };
     QTest::newRow("in round brackets, caret after bracket")
-            << "(http://example.com) x"
-            << QStringList { "http://example.com=http://example.com" };
+            << "(http://example.com) x" << QStringList { "http://example.com=http://example.com" };
     QTest::newRow("prefix alone") << "www. " << QStringList {};
     QTest::newRow("e-mail gets mailto")
             << "bob@example.com " << QStringList { "bob@example.com=mailto:bob@example.com" };
-    QTest::newRow("no dot when typed") << "http://intranet "
-                                       << QStringList { "http://intranet=http://intranet" };
+    QTest::newRow("no dot when typed")
+            << "http://intranet " << QStringList { "http://intranet=http://intranet" };
     QTest::newRow("semicolon") << "www.a.example;" << QStringList { "www.a.example=www.a.example" };
     QTest::newRow("tab") << "www.a.example\tb" << QStringList { "www.a.example=www.a.example" };
     QTest::newRow("enter") << "www.a.example\nb" << QStringList { "www.a.example=www.a.example" };
-    QTest::newRow("typographic quotes")
-            << QString::fromUtf8("\u201Cwww.q.example\u201D ")
-            << QStringList { "www.q.example=www.q.example" };
+    QTest::newRow("typographic quotes") << QString::fromUtf8("\u201Cwww.q.example\u201D ")
+                                        << QStringList { "www.q.example=www.q.example" };
     QTest::newRow("no delimiter yet") << "x www.a.example" << QStringList {};
     QTest::newRow("callto") << "callto:bob " << QStringList { "callto:bob=callto:bob" };
     QTest::newRow("non-Latin e-mail")
@@ -218,11 +216,10 @@ void TestNoteLinks::pastedText_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QStringList>("runs"); // of the first block; [link]
 
-    QTest::newRow("word address word")
-            << "word http://a.example word"
-            << QStringList { "word ", "[http://a.example]", " word" };
-    QTest::newRow("no dot when pasted") << "see http://intranet now"
-                                        << QStringList { "see http://intranet now" };
+    QTest::newRow("word address word") << "word http://a.example word"
+                                       << QStringList { "word ", "[http://a.example]", " word" };
+    QTest::newRow("no dot when pasted")
+            << "see http://intranet now" << QStringList { "see http://intranet now" };
     QTest::newRow("brackets and quotes are delimiters")
             << "(www.a.example) 'bob@b.example'"
             << QStringList { "(", "[www.a.example]", ") '", "[bob@b.example]", "'" };
@@ -303,7 +300,8 @@ void TestNoteLinks::linkAddressesInDocumentCoversTableCells()
 
     QVERIFY(LinkAddressesInDocument(&doc));
     QCOMPARE(linkRuns(&doc),
-             (QStringList { "www.out.example=www.out.example", "x@cell.example=mailto:x@cell.example" }));
+             (QStringList { "www.out.example=www.out.example",
+                            "x@cell.example=mailto:x@cell.example" }));
     // Already links: nothing changes a second time.
     QVERIFY(!LinkAddressesInDocument(&doc));
 }
@@ -315,16 +313,15 @@ void TestNoteLinks::editedLinkText_data()
     QTest::addColumn<QString>("keys"); // "<" is Backspace, ">" Delete
     QTest::addColumn<QStringList>("links");
 
-    QTest::newRow("web address retargets")
-            << "www.example.com " << 11 << "s" << QStringList { "www.examples.com=www.examples.com" };
-    QTest::newRow("typed at the end of a link")
-            << "www.example.com" << -1 << "x" << QStringList {};
-    QTest::newRow("into a plain word unlinks")
-            << "www.a.b " << 7 << "<<<<" << QStringList {};
+    QTest::newRow("web address retargets") << "www.example.com " << 11 << "s"
+                                           << QStringList { "www.examples.com=www.examples.com" };
+    QTest::newRow("typed at the end of a link") << "www.example.com" << -1 << "x" << QStringList {};
+    QTest::newRow("into a plain word unlinks") << "www.a.b " << 7 << "<<<<" << QStringList {};
     QTest::newRow("delete key retargets")
             << "www.abc.example " << 5 << ">" << QStringList { "www.ac.example=www.ac.example" };
     QTest::newRow("e-mail keeps its target")
-            << "bob@example.com " << 3 << "by" << QStringList { "bobby@example.com=mailto:bob@example.com" };
+            << "bob@example.com " << 3 << "by"
+            << QStringList { "bobby@example.com=mailto:bob@example.com" };
 }
 
 void TestNoteLinks::editedLinkText()
@@ -524,7 +521,8 @@ void TestNoteLinks::insertLinkToFileCommand()
             QVERIFY(note->editor()->document()->isEmpty());
     }
     QCOMPARE(linkRuns(note->editor()->document()),
-             QStringList { QStringLiteral("linked file.txt =") + path + QStringLiteral("|LINK_TO_FILE|") });
+             QStringList { QStringLiteral("linked file.txt =") + path
+                           + QStringLiteral("|LINK_TO_FILE|") });
     delete note;
 }
 
@@ -554,7 +552,8 @@ void TestNoteLinks::largeAndOddInput()
 
     // A 2,000-character address, typed to its end and pasted.
     m_editor->clear();
-    const QString longAddress = QStringLiteral("http://x.example/") + QString(1983, QLatin1Char('a'));
+    const QString longAddress =
+            QStringLiteral("http://x.example/") + QString(1983, QLatin1Char('a'));
     QTextCursor c = m_editor->textCursor();
     c.insertText(longAddress);
     m_editor->setTextCursor(c);

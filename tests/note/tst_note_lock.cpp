@@ -92,10 +92,12 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("digest");
         QTest::newRow("empty") << QString() << "D41D8CD98F00B204E9800998ECF8427E";
-        QTest::newRow("secret") << "secret" << "5EBE2294ECD0E0F08EAB7690D2A6EE69";
-        QTest::newRow("blanks around") << " secret " << "5EBE2294ECD0E0F08EAB7690D2A6EE69";
-        QTest::newRow("utf-8 bytes") << QStringLiteral("pässwörd")
-                                     << "12841E4BA5E37D2FBFC78458C6714ADE";
+        QTest::newRow("secret") << "secret"
+                                << "5EBE2294ECD0E0F08EAB7690D2A6EE69";
+        QTest::newRow("blanks around") << " secret "
+                                       << "5EBE2294ECD0E0F08EAB7690D2A6EE69";
+        QTest::newRow("utf-8 bytes")
+                << QStringLiteral("pässwörd") << "12841E4BA5E37D2FBFC78458C6714ADE";
         QTest::newRow("cyrillic, han, emoji")
                 << QStringLiteral("пароль密码🔒") << "0B1E5127899020112C7C90E167CA9E97";
         QTest::newRow("36 characters") << QString(36, u'x') << "7C3F98F113332D38D08B5E9014792BA0";
@@ -116,12 +118,14 @@ private slots:
         const QString secret = QStringLiteral("5EBE2294ECD0E0F08EAB7690D2A6EE69");
         QTest::newRow("right") << "secret" << secret << true;
         QTest::newRow("lower-case digest") << "secret" << secret.toLower() << true;
-        QTest::newRow("digest edited with blanks") << "secret" << " " + secret + "  " << true;
+        QTest::newRow("digest edited with blanks") << "secret"
+                                                   << " " + secret + "  " << true;
         QTest::newRow("leading blank typed") << " secret" << secret << false;
         QTest::newRow("case of the password") << "Secret" << secret << false;
         QTest::newRow("empty opens empty")
                 << QString() << QStringLiteral("D41D8CD98F00B204E9800998ECF8427E") << true;
-        QTest::newRow("not a digest") << "secret" << "not a digest" << false;
+        QTest::newRow("not a digest") << "secret"
+                                      << "not a digest" << false;
         QTest::newRow("empty against garbage") << QString() << "ZZ" << false;
     }
     void opens()
@@ -353,8 +357,8 @@ private slots:
 
     void cancelledLockChangesNothing()
     {
-        TfrmNote *note = openRow({ .id = QStringLiteral("2026010101010102"),
-                                   .rect = QRect(100, 100, 250, 200) });
+        TfrmNote *note = openRow(
+                { .id = QStringLiteral("2026010101010102"), .rect = QRect(100, 100, 250, 200) });
         onDialog(note, [](QDialog *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); });
         note->runNoteCommand(TNoteCommand::Lock);
         QVERIFY(!note->isLocked());
@@ -365,8 +369,8 @@ private slots:
 
     void pinnedNoteLeavesTheTopWhileItsDialogIsOpen()
     {
-        TfrmNote *note = openRow({ .id = QStringLiteral("2026010101010103"),
-                                   .rect = QRect(100, 100, 250, 200) });
+        TfrmNote *note = openRow(
+                { .id = QStringLiteral("2026010101010103"), .rect = QRect(100, 100, 250, 200) });
         note->Pin();
         bool onTopDuringDialog = true;
         bool remindersHeld = false;
@@ -435,7 +439,8 @@ private slots:
 
     void lockedCountStaysWithinBounds()
     {
-        const QString id = f->addRow({ .id = QStringLiteral("2026010101010106"), .rect = QRect(10, 10, 200, 200) });
+        const QString id = f->addRow(
+                { .id = QStringLiteral("2026010101010106"), .rect = QRect(10, 10, 200, 200) });
         // Already as many locked notes as there are notes: no more.
         f->data->run().LockedNoteCount = 1;
         QVERIFY(f->records->LockNoteRow(id, NoteLock::digest(QStringLiteral("a"))));

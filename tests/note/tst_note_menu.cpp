@@ -63,9 +63,7 @@ class TestNoteMenu : public QObject
     static void openMenu(TfrmNote *note, const QPoint &at = QPoint(120, 200))
     {
         note->noteMenu()->popUp(at);
-        [&] {
-            QTRY_VERIFY(note->noteMenu()->toolbarVisible());
-        }();
+        [&] { QTRY_VERIFY(note->noteMenu()->toolbarVisible()); }();
     }
 
     static void closeMenu(TfrmNote *note) { note->noteMenu()->menu()->hide(); }
@@ -155,9 +153,11 @@ private slots:
         QTest::keyClick(note->editor(), Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(formatAt(note, 1).fontPointSize(), qreal(FormatRules::smallerFontSize(start)));
         QTest::keyClick(note->editor(), Qt::Key_R, Qt::ControlModifier);
-        QCOMPARE(note->editor()->textCursor().blockFormat().alignment(), Qt::Alignment(Qt::AlignRight));
+        QCOMPARE(note->editor()->textCursor().blockFormat().alignment(),
+                 Qt::Alignment(Qt::AlignRight));
         QTest::keyClick(note->editor(), Qt::Key_L, Qt::ControlModifier);
-        QCOMPARE(note->editor()->textCursor().blockFormat().alignment(), Qt::Alignment(Qt::AlignLeft));
+        QCOMPARE(note->editor()->textCursor().blockFormat().alignment(),
+                 Qt::Alignment(Qt::AlignLeft));
         select(note, 1, 1);
         QTest::keyClick(note->editor(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(note->editor()->textCursor().selectedText(), QStringLiteral("hello world"));
@@ -622,7 +622,10 @@ private slots:
         const QRect bar = note->noteMenu()->toolbar()->geometry();
         QVERIFY2(!bar.intersects(buttons),
                  qPrintable(QStringLiteral("toolbar %1,%2 %3x%4")
-                                    .arg(bar.x()).arg(bar.y()).arg(bar.width()).arg(bar.height())));
+                                    .arg(bar.x())
+                                    .arg(bar.y())
+                                    .arg(bar.width())
+                                    .arg(bar.height())));
         QVERIFY(bar.bottom() < note->noteMenu()->menu()->geometry().top());
     }
 
@@ -632,9 +635,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("button");
         QTest::addColumn<double>("applied");
-        QTest::newRow("13, A+: off the list, applied as it is") << "13" << "btnFontSizeUp" << 13.0;
-        QTest::newRow("16, A+") << "16" << "btnFontSizeUp" << 18.0;
-        QTest::newRow("16, A-") << "16" << "btnFontSizeDown" << 14.0;
+        QTest::newRow("13, A+: off the list, applied as it is") << "13"
+                                                                << "btnFontSizeUp" << 13.0;
+        QTest::newRow("16, A+") << "16"
+                                << "btnFontSizeUp" << 18.0;
+        QTest::newRow("16, A-") << "16"
+                                << "btnFontSizeDown" << 14.0;
     }
     void sizeTypedWithoutEnterSteps()
     {

@@ -740,10 +740,9 @@ private slots:
             QVERIFY2(red >= 600, qPrintable(QString::number(red)));
         else
             QVERIFY2(red < 100, qPrintable(QString::number(red)));
-        const QString words = how == QLatin1String("img")
-                ? QStringLiteral("picture")
-                : how == QLatin1String("background") ? QStringLiteral("cell")
-                                                     : QStringLiteral("styled text");
+        const QString words = how == QLatin1String("img") ? QStringLiteral("picture")
+                : how == QLatin1String("background")      ? QStringLiteral("cell")
+                                                          : QStringLiteral("styled text");
         QVERIFY(note->editor()->toPlainText().contains(words));
         if (how != QLatin1String("stylesheet")) {
             const QString kept = QString::fromUtf8(note->documentData());

@@ -29,8 +29,8 @@ private slots:
     void init()
     {
         static int run = 0;
-        m_settingsFile = TestMain::environment().root()
-                + QStringLiteral("/settings%1.ini").arg(++run);
+        m_settingsFile =
+                TestMain::environment().root() + QStringLiteral("/settings%1.ini").arg(++run);
         m_settings = std::make_unique<TSettingsService>(m_settingsFile);
         m_settings->writeDefaults();
         QCOMPARE(storedPopup(), QStringLiteral("1"));
@@ -47,19 +47,28 @@ private slots:
         QTest::addColumn<QString>("right");
         QTest::addColumn<bool>("finished");
 
-        QTest::newRow("first page") << "" << 0 << "Skip tour" << "Next >" << false;
-        QTest::newRow("next") << "R" << 1 << "< Back" << "Next >" << false;
-        QTest::newRow("back from page 1 restores Skip") << "RL" << 0 << "Skip tour" << "Next >"
-                                                        << false;
-        QTest::newRow("into the steps") << "RRRR" << 4 << "< Back" << "Next >" << false;
-        QTest::newRow("back inside the steps") << "RRRRL" << 3 << "< Back" << "Next >" << false;
-        QTest::newRow("last page") << "RRRRRR" << 6 << "< Back" << "Finish" << false;
-        QTest::newRow("back from the last page restores Next")
-                << "RRRRRRL" << 5 << "< Back" << "Next >" << false;
-        QTest::newRow("there and back again") << "RRRRRRLR" << 6 << "< Back" << "Finish" << false;
-        QTest::newRow("skip") << "L" << 0 << "Skip tour" << "Next >" << true;
-        QTest::newRow("skip after a detour") << "RRLLL" << 0 << "Skip tour" << "Next >" << true;
-        QTest::newRow("finish") << "RRRRRRR" << 6 << "< Back" << "Finish" << true;
+        QTest::newRow("first page") << "" << 0 << "Skip tour"
+                                    << "Next >" << false;
+        QTest::newRow("next") << "R" << 1 << "< Back"
+                              << "Next >" << false;
+        QTest::newRow("back from page 1 restores Skip") << "RL" << 0 << "Skip tour"
+                                                        << "Next >" << false;
+        QTest::newRow("into the steps") << "RRRR" << 4 << "< Back"
+                                        << "Next >" << false;
+        QTest::newRow("back inside the steps") << "RRRRL" << 3 << "< Back"
+                                               << "Next >" << false;
+        QTest::newRow("last page") << "RRRRRR" << 6 << "< Back"
+                                   << "Finish" << false;
+        QTest::newRow("back from the last page restores Next") << "RRRRRRL" << 5 << "< Back"
+                                                               << "Next >" << false;
+        QTest::newRow("there and back again") << "RRRRRRLR" << 6 << "< Back"
+                                              << "Finish" << false;
+        QTest::newRow("skip") << "L" << 0 << "Skip tour"
+                              << "Next >" << true;
+        QTest::newRow("skip after a detour") << "RRLLL" << 0 << "Skip tour"
+                                             << "Next >" << true;
+        QTest::newRow("finish") << "RRRRRRR" << 6 << "< Back"
+                                << "Finish" << true;
     }
 
     void navigation()
@@ -74,8 +83,7 @@ private slots:
         guide.show();
         QVERIFY(QTest::qWaitForWindowExposed(&guide));
         for (QChar c : presses)
-            QTest::mouseClick(c == u'L' ? guide.leftButton() : guide.rightButton(),
-                              Qt::LeftButton);
+            QTest::mouseClick(c == u'L' ? guide.leftButton() : guide.rightButton(), Qt::LeftButton);
 
         QCOMPARE(guide.shownPage(), page);
         QCOMPARE(guide.leftButton()->text(), left);
@@ -106,8 +114,8 @@ private slots:
     void buttonsFitTheirCaptions()
     {
         QFETCH(QString, language);
-        QVERIFY(ActiveLanguage().load(QStringLiteral(DD_SOURCE_DIR "/data/Languages/")
-                                      + language + QStringLiteral(".ini")));
+        QVERIFY(ActiveLanguage().load(QStringLiteral(DD_SOURCE_DIR "/data/Languages/") + language
+                                      + QStringLiteral(".ini")));
         TfrmQuickStartGuide guide(*m_settings);
         guide.show();
         QVERIFY(QTest::qWaitForWindowExposed(&guide));
@@ -135,7 +143,8 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[General]\nType=QZ7 DudodiRedur Language File\nLanguageID=2\n"
                 "[tutorial]\nLBL_Step5b=Gruppen.\nLBL_Step5b2=Aktiv.\nLBL_Step5b3=Namen.\n"
-                "LBL_Step0a=Willkommen im Assistenten.\nBTN_TOURSKIP=Tour \xC3\xBC" "berspringen\n"
+                "LBL_Step0a=Willkommen im Assistenten.\nBTN_TOURSKIP=Tour \xC3\xBC"
+                "berspringen\n"
                 "CPT_QUICKSTART=Schnellstart\n");
         f.close();
         QVERIFY(ActiveLanguage().load(file));

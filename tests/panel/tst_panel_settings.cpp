@@ -77,7 +77,10 @@ public:
         calls << QStringLiteral("register");
         registered = data->HotKeys;
     }
-    void ShowRegisterGlobalHotKeysResults(QWidget *) override { calls << QStringLiteral("results"); }
+    void ShowRegisterGlobalHotKeysResults(QWidget *) override
+    {
+        calls << QStringLiteral("results");
+    }
     void GroupsReordered() override { calls << QStringLiteral("reordered"); }
     TBackupCommands *backupCommands() override { return nullptr; }
     void HideAllNotes() override { calls << QStringLiteral("hide all"); }
@@ -124,7 +127,8 @@ private slots:
     {
         Setup s;
         TfrmProgramSettings &d = s.open();
-        QCOMPARE(d.size(), QSize(TfrmProgramSettings::ClientWidth, TfrmProgramSettings::ClientHeight));
+        QCOMPARE(d.size(),
+                 QSize(TfrmProgramSettings::ClientWidth, TfrmProgramSettings::ClientHeight));
         QCOMPARE(d.currentPage(), TfrmProgramSettings::General);
         QVERIFY(s.f.data->run().RemindersOnHold());
         QCOMPARE(s.host.calls, QStringList { QStringLiteral("unregister") });
@@ -150,7 +154,8 @@ private slots:
         s.open().general_chkBeepSound->setChecked(true);
         s.dlg->close();
         QTRY_VERIFY(s.dlg.isNull());
-        QCOMPARE(s.f.setting(QStringLiteral("general_chkBeepSound_Checked")), QStringLiteral("False"));
+        QCOMPARE(s.f.setting(QStringLiteral("general_chkBeepSound_Checked")),
+                 QStringLiteral("False"));
         QVERIFY(s.host.calls.contains(QStringLiteral("register")));
         QVERIFY(!s.f.data->run().RemindersOnHold());
     }
@@ -161,14 +166,38 @@ private slots:
         QTest::addColumn<QString>("typed"); // "-" types nothing
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("defaultPort");
-        QTest::newRow("cleared") << "587" << "" << "25" << "True";
-        QTest::newRow("blank") << "587" << "   " << "25" << "True";
-        QTest::newRow("kept") << "587" << "-" << "587" << "False";
-        QTest::newRow("typed 25") << "587" << "25" << "25" << "True";
-        QTest::newRow("typed 2525") << "587" << " 2525 " << "2525" << "False";
-        QTest::newRow("stored abc") << "abc" << "-" << "25" << "True";
-        QTest::newRow("stored 0") << "0" << "-" << "25" << "True";
-        QTest::newRow("stored 99999") << "99999" << "-" << "25" << "True";
+        QTest::newRow("cleared") << "587"
+                                 << ""
+                                 << "25"
+                                 << "True";
+        QTest::newRow("blank") << "587"
+                               << "   "
+                               << "25"
+                               << "True";
+        QTest::newRow("kept") << "587"
+                              << "-"
+                              << "587"
+                              << "False";
+        QTest::newRow("typed 25") << "587"
+                                  << "25"
+                                  << "25"
+                                  << "True";
+        QTest::newRow("typed 2525") << "587"
+                                    << " 2525 "
+                                    << "2525"
+                                    << "False";
+        QTest::newRow("stored abc") << "abc"
+                                    << "-"
+                                    << "25"
+                                    << "True";
+        QTest::newRow("stored 0") << "0"
+                                  << "-"
+                                  << "25"
+                                  << "True";
+        QTest::newRow("stored 99999") << "99999"
+                                      << "-"
+                                      << "25"
+                                      << "True";
     }
     void portRules()
     {
@@ -183,7 +212,8 @@ private slots:
         s.close();
         QTEST(s.f.setting(QStringLiteral("email_edtSMTPPort_Text")), "port");
         QTEST(s.f.setting(QStringLiteral("email_chkSMTPdefaultPort_Checked")), "defaultPort");
-        QCOMPARE(s.f.data->EMailSettings.SMTPPort, s.f.setting(QStringLiteral("email_edtSMTPPort_Text")).toInt());
+        QCOMPARE(s.f.data->EMailSettings.SMTPPort,
+                 s.f.setting(QStringLiteral("email_edtSMTPPort_Text")).toInt());
     }
 
     void defaultPortCheckBoxBringsTypedPortBack()
@@ -208,8 +238,10 @@ private slots:
     {
         QTest::addColumn<QString>("userName");
         QTest::addColumn<QString>("auth");
-        QTest::newRow("user") << "  bob  " << "True";
-        QTest::newRow("no user") << "   " << "False";
+        QTest::newRow("user") << "  bob  "
+                              << "True";
+        QTest::newRow("no user") << "   "
+                                 << "False";
     }
     void mailAccountIsTrimmedAndPasswordKept()
     {
@@ -224,7 +256,8 @@ private slots:
         d.email_chkSMTPAuth->setChecked(true);
         d.email_edtSMTPPassword->setText(QStringLiteral("s3cret ü"));
         s.close();
-        QCOMPARE(s.f.setting(QStringLiteral("email_edtFromName_Text")), QStringLiteral("Bob Smith"));
+        QCOMPARE(s.f.setting(QStringLiteral("email_edtFromName_Text")),
+                 QStringLiteral("Bob Smith"));
         QCOMPARE(s.f.setting(QStringLiteral("email_edtSMTPUserName_Text")), userName.trimmed());
         QTEST(s.f.setting(QStringLiteral("email_chkSMTPAuth_Checked")), "auth");
         QCOMPARE(s.f.data->EMailSettings.SMTPServer, QStringLiteral("smtp.example.org"));
@@ -286,11 +319,16 @@ private slots:
         QTest::addColumn<bool>("answers");
         QTest::addColumn<QString>("typed"); // "-" clears the field
         QTest::addColumn<QString>("password"); // the one kept afterwards
-        QTest::newRow("read, untouched") << true << "" << "pw";
-        QTest::newRow("read, cleared") << true << "-" << "";
-        QTest::newRow("read, new one typed") << true << "new" << "new";
-        QTest::newRow("not read, untouched") << false << "" << "pw";
-        QTest::newRow("not read, new one typed") << false << "new" << "new";
+        QTest::newRow("read, untouched") << true << ""
+                                         << "pw";
+        QTest::newRow("read, cleared") << true << "-"
+                                       << "";
+        QTest::newRow("read, new one typed") << true << "new"
+                                             << "new";
+        QTest::newRow("not read, untouched") << false << ""
+                                             << "pw";
+        QTest::newRow("not read, new one typed") << false << "new"
+                                                 << "new";
     }
     void passwordNotReadIsLeftAlone()
     {
@@ -339,10 +377,13 @@ private slots:
         QCOMPARE(d.email_edtSMTPPort->text(), QStringLiteral("25"));
         QVERIFY(d.email_edtSMTPPassword->text().isEmpty());
         s.close();
-        QCOMPARE(s.f.setting(QStringLiteral("appearance_ProgramColorTheme_ItemIndex")), QStringLiteral("0"));
+        QCOMPARE(s.f.setting(QStringLiteral("appearance_ProgramColorTheme_ItemIndex")),
+                 QStringLiteral("0"));
         QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkNewNote_HotKey")), QStringLiteral("0"));
-        QCOMPARE(s.f.setting(QStringLiteral("email_cbSMTPSecurity_ItemIndex")), QStringLiteral("0"));
-        QCOMPARE(s.f.setting(QStringLiteral("general_chkAutoRun_Checked")), QStringLiteral("False"));
+        QCOMPARE(s.f.setting(QStringLiteral("email_cbSMTPSecurity_ItemIndex")),
+                 QStringLiteral("0"));
+        QCOMPARE(s.f.setting(QStringLiteral("general_chkAutoRun_Checked")),
+                 QStringLiteral("False"));
         QCOMPARE(s.f.setting(QStringLiteral("Label10_Caption")), QStringLiteral("Label10"));
     }
 
@@ -358,7 +399,8 @@ private slots:
         QVERIFY(d.palette().color(QPalette::Window) != before);
         QCOMPARE(s.f.data->GeneralSettings.ProgramColorTheme, ColourThemes::Black);
         s.close();
-        QCOMPARE(s.f.setting(QStringLiteral("appearance_ProgramColorTheme_ItemIndex")), QStringLiteral("1"));
+        QCOMPARE(s.f.setting(QStringLiteral("appearance_ProgramColorTheme_ItemIndex")),
+                 QStringLiteral("1"));
     }
 
     void deleteOnCloseTicksConfirmation()
@@ -378,15 +420,19 @@ private slots:
         QTest::newRow("Ctrl+Alt+N") << 49230 << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N);
         QTest::newRow("Ctrl+Alt+F") << 49222 << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F);
         QTest::newRow("Shift+F5") << (0x2000 | 0x74) << QKeySequence(Qt::SHIFT | Qt::Key_F5);
-        QTest::newRow("Ctrl+Shift+Alt+1") << (0xE000 | 0x31)
-                                          << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_1);
-        QTest::newRow("Ctrl+Alt+Num 1") << (0xC000 | 0x61)
-                                        << QKeySequence(Qt::CTRL | Qt::ALT | Qt::KeypadModifier | Qt::Key_1);
-        QTest::newRow("Ctrl+Alt+[") << (0xC000 | 0xDB) << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft);
+        QTest::newRow("Ctrl+Shift+Alt+1")
+                << (0xE000 | 0x31) << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_1);
+        QTest::newRow("Ctrl+Alt+Num 1")
+                << (0xC000 | 0x61)
+                << QKeySequence(Qt::CTRL | Qt::ALT | Qt::KeypadModifier | Qt::Key_1);
+        QTest::newRow("Ctrl+Alt+[")
+                << (0xC000 | 0xDB) << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft);
         QTest::newRow("Alt+Pause") << (0x8000 | 0x13) << QKeySequence(Qt::ALT | Qt::Key_Pause);
-        QTest::newRow("Ctrl+Alt+-") << (0xC000 | 0xBD) << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Minus);
-        QTest::newRow("Ctrl+Alt+Num -") << (0xC000 | 0x6D)
-                                        << QKeySequence(Qt::CTRL | Qt::ALT | Qt::KeypadModifier | Qt::Key_Minus);
+        QTest::newRow("Ctrl+Alt+-")
+                << (0xC000 | 0xBD) << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Minus);
+        QTest::newRow("Ctrl+Alt+Num -")
+                << (0xC000 | 0x6D)
+                << QKeySequence(Qt::CTRL | Qt::ALT | Qt::KeypadModifier | Qt::Key_Minus);
         QTest::newRow("none") << 0 << QKeySequence();
     }
     void shortCutRoundTrip()
@@ -410,8 +456,10 @@ private slots:
         s.close();
         QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkNewNote_HotKey")), QStringLiteral("49229"));
         QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkSearch_HotKey")), QStringLiteral("49222"));
-        QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkShowNotes_HotKey")), QStringLiteral("49235"));
-        QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkHideNotes_HotKey")), QStringLiteral("49224"));
+        QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkShowNotes_HotKey")),
+                 QStringLiteral("49235"));
+        QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkHideNotes_HotKey")),
+                 QStringLiteral("49224"));
         // The program registered the new combination, not the old one.
         QCOMPARE(s.host.registered[0].ShortCut, quint16(49229));
     }
@@ -430,28 +478,32 @@ private slots:
         const QString needs = QStringLiteral("Ctrl or Alt");
         const QString super = QStringLiteral("Super");
         QTest::newRow("Ctrl+Alt+M") << int(Qt::Key_M) << ctrlAlt << 49229 << QString();
-        QTest::newRow("Alt+F5") << int(Qt::Key_F5) << int(Qt::AltModifier) << (0x8000 | 0x74) << QString();
-        QTest::newRow("Ctrl+Alt+Del") << int(Qt::Key_Delete) << ctrlAlt << (0xC000 | 0x2E) << QString();
+        QTest::newRow("Alt+F5") << int(Qt::Key_F5) << int(Qt::AltModifier) << (0x8000 | 0x74)
+                                << QString();
+        QTest::newRow("Ctrl+Alt+Del")
+                << int(Qt::Key_Delete) << ctrlAlt << (0xC000 | 0x2E) << QString();
         QTest::newRow("Ctrl+Alt+Num 1") << int(Qt::Key_1) << (ctrlAlt | int(Qt::KeypadModifier))
                                         << (0xC000 | 0x61) << QString();
-        QTest::newRow("Ctrl+Shift+{ is the key [") << int(Qt::Key_BraceLeft) << ctrlShift
-                                                   << (0x6000 | 0xDB) << QString();
-        QTest::newRow("Ctrl+Shift+! is the key 1") << int(Qt::Key_Exclam) << ctrlShift
-                                                   << (0x6000 | 0x31) << QString();
-        QTest::newRow("Ctrl+Alt+Pause") << int(Qt::Key_Pause) << ctrlAlt << (0xC000 | 0x13) << QString();
+        QTest::newRow("Ctrl+Shift+{ is the key [")
+                << int(Qt::Key_BraceLeft) << ctrlShift << (0x6000 | 0xDB) << QString();
+        QTest::newRow("Ctrl+Shift+! is the key 1")
+                << int(Qt::Key_Exclam) << ctrlShift << (0x6000 | 0x31) << QString();
+        QTest::newRow("Ctrl+Alt+Pause")
+                << int(Qt::Key_Pause) << ctrlAlt << (0xC000 | 0x13) << QString();
         QTest::newRow("plain letter") << int(Qt::Key_Q) << 0 << before << needs;
-        QTest::newRow("Shift+letter") << int(Qt::Key_Q) << int(Qt::ShiftModifier) << before << needs;
+        QTest::newRow("Shift+letter")
+                << int(Qt::Key_Q) << int(Qt::ShiftModifier) << before << needs;
         QTest::newRow("plain F5") << int(Qt::Key_F5) << 0 << before << needs;
         QTest::newRow("plain Space") << int(Qt::Key_Space) << 0 << before << needs;
         QTest::newRow("Backspace empties") << int(Qt::Key_Backspace) << 0 << 0 << QString();
         QTest::newRow("Delete empties") << int(Qt::Key_Delete) << 0 << 0 << QString();
         QTest::newRow("Super+N") << int(Qt::Key_N) << int(Qt::MetaModifier) << before << super;
-        QTest::newRow("Ctrl+Alt+Super+N") << int(Qt::Key_N) << (ctrlAlt | int(Qt::MetaModifier))
-                                          << before << super;
-        QTest::newRow("Ctrl+Alt+a key without a code") << int(Qt::Key_Eacute) << ctrlAlt << before
-                                                       << QStringLiteral("cannot");
-        QTest::newRow("Ctrl alone") << int(Qt::Key_Control) << int(Qt::ControlModifier) << before
-                                    << QString();
+        QTest::newRow("Ctrl+Alt+Super+N")
+                << int(Qt::Key_N) << (ctrlAlt | int(Qt::MetaModifier)) << before << super;
+        QTest::newRow("Ctrl+Alt+a key without a code")
+                << int(Qt::Key_Eacute) << ctrlAlt << before << QStringLiteral("cannot");
+        QTest::newRow("Ctrl alone")
+                << int(Qt::Key_Control) << int(Qt::ControlModifier) << before << QString();
     }
     void hotKeyBoxTakesOnlyWhatIsSafeToGrab()
     {
@@ -507,7 +559,8 @@ private slots:
         // are kept as they are too.
         codes << quint16(0x2000 | 0x71) << quint16(0xC000 | 0xE5);
 
-        static constexpr const char *Keys[] = { "hotkeys_hkNewNote_HotKey", "hotkeys_hkSearch_HotKey",
+        static constexpr const char *Keys[] = { "hotkeys_hkNewNote_HotKey",
+                                                "hotkeys_hkSearch_HotKey",
                                                 "hotkeys_hkShowNotes_HotKey",
                                                 "hotkeys_hkHideNotes_HotKey" };
         Setup s;
@@ -623,8 +676,10 @@ private slots:
         original.close();
         if (closeAgain) {
             s.close();
-            QCOMPARE(s.f.setting(QStringLiteral("general_chkBeepSound_Checked")), QStringLiteral("True"));
-            QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkNewNote_HotKey")), QStringLiteral("49229"));
+            QCOMPARE(s.f.setting(QStringLiteral("general_chkBeepSound_Checked")),
+                     QStringLiteral("True"));
+            QCOMPARE(s.f.setting(QStringLiteral("hotkeys_hkNewNote_HotKey")),
+                     QStringLiteral("49229"));
             QVERIFY(s.f.data->GeneralSettings.BeepSound);
         } else {
             QTest::keyClick(&d, Qt::Key_Escape);
@@ -753,7 +808,9 @@ private slots:
                                                  "advanced" };
         for (int p = 0; p < TfrmProgramSettings::PageCount; ++p) {
             d.pageButton(TfrmProgramSettings::Page(p))->click();
-            QVERIFY(d.grab().save(dir + QStringLiteral("/settings-offscreen-%1.png").arg(QLatin1String(Names[p]))));
+            QVERIFY(d.grab().save(
+                    dir
+                    + QStringLiteral("/settings-offscreen-%1.png").arg(QLatin1String(Names[p]))));
         }
         d.appearance_ProgramColorTheme->setCurrentIndex(ColourThemes::Black);
         emit d.appearance_ProgramColorTheme->activated(ColourThemes::Black);
@@ -812,7 +869,8 @@ private slots:
         QVERIFY(!d.btnCreateBackup->isEnabled()); // no file work in this run
         d.advanced_chkAutoBackup->setChecked(false);
         s.close();
-        QCOMPARE(s.f.setting(QStringLiteral("advanced_chkAutoBackup_Checked")), QStringLiteral("False"));
+        QCOMPARE(s.f.setting(QStringLiteral("advanced_chkAutoBackup_Checked")),
+                 QStringLiteral("False"));
         QVERIFY(!s.f.data->GeneralSettings.AutoBackup);
     }
 
@@ -841,7 +899,8 @@ private slots:
         TfrmProgramSettings &d = s.open();
         QVERIFY(d.general_chkAutoRun->isEnabled());
         QCOMPARE(d.general_chkAutoRun->isChecked(), entry);
-        QCOMPARE(d.general_chkAutoRun->text(), QStringLiteral("Run QZ7 DudodiRedur when you log in"));
+        QCOMPARE(d.general_chkAutoRun->text(),
+                 QStringLiteral("Run QZ7 DudodiRedur when you log in"));
         s.close();
         QCOMPARE(s.f.setting(QStringLiteral("general_chkAutoRun_Checked")),
                  entry ? QStringLiteral("True") : QStringLiteral("False"));
@@ -876,8 +935,9 @@ private slots:
         auto restore = qScopeGuard([&] {
             if (mounted)
                 QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), autostart });
-            QFile::setPermissions(autostart, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                     | QFileDevice::ExeOwner);
+            QFile::setPermissions(autostart,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner);
             QFile::remove(autostart);
             QDir(autostart).removeRecursively();
         });

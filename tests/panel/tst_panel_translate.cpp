@@ -191,7 +191,8 @@ private slots:
     {
         LanguageProfile p;
         const QString folder = p.f.data->FilesAndPaths.LanguagesFolder;
-        const TNewLanguageResult first = CreateNewLanguage(p.f.data->connection(), folder, u"Dutch"_s);
+        const TNewLanguageResult first =
+                CreateNewLanguage(p.f.data->connection(), folder, u"Dutch"_s);
         const TNewLanguageResult second =
                 CreateNewLanguage(p.f.data->connection(), folder, u"  DUTCH "_s);
         QCOMPARE(first.fileName, folder + u"Dutch.ini"_s);
@@ -562,7 +563,8 @@ private slots:
         QCOMPARE(s.host.languageSwitches, 1);
         QCOMPARE(p.f.setting(u"lblLanguageID_Caption"_s), u"2"_s);
         QCOMPARE(p.f.data->GeneralSettings.LanguageID, 2);
-        QCOMPARE(LangText(u"buttons"_s, u"BTN_TRAY_CREATENEWNOTE"_s, u"New Note"_s), u"Neue Notiz"_s);
+        QCOMPARE(LangText(u"buttons"_s, u"BTN_TRAY_CREATENEWNOTE"_s, u"New Note"_s),
+                 u"Neue Notiz"_s);
     }
 
     void pickedLanguageWithoutFileLeavesTheOldOne()

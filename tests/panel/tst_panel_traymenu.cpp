@@ -385,7 +385,8 @@ void TestTrayMenu::helpAndSupport_data()
     QTest::newRow("shipped help, installed") << "" << installed << true << true;
     QTest::newRow("shipped help, blank support page") << "  " << built << true << true;
     QTest::newRow("shipped help, nothing opens it") << "" << built << false << false;
-    QTest::newRow("shipped help missing") << "" << "" << true << false;
+    QTest::newRow("shipped help missing") << ""
+                                          << "" << true << false;
 }
 
 void TestTrayMenu::helpAndSupport()
@@ -405,8 +406,8 @@ void TestTrayMenu::helpAndSupport()
     QVERIFY(QDir().mkpath(programFolder));
     QString helpFile;
     if (!helpAt.isEmpty()) {
-        helpFile = QDir::cleanPath(installedLayout ? programFolder + helpAt
-                                                   : root.filePath(helpAt));
+        helpFile =
+                QDir::cleanPath(installedLayout ? programFolder + helpAt : root.filePath(helpAt));
         QVERIFY(QDir().mkpath(QFileInfo(helpFile).path()));
         QFile file(helpFile);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -354,7 +354,8 @@ void TestGlobalHotKeys::everyKeyOfTheTableOnTheKeyboard()
             readBack = readBack || TGlobalHotKeys::virtualKeyOfKeyCode(code) == vk;
         QVERIFY2(readBack, qPrintable(what));
         // With Shift too: a window manager binds some Ctrl+Alt keys (desktops).
-        QVERIFY2(m_hotKeys->registerHotKey(1, vk, CtrlAlt | TGlobalHotKeys::Shift), qPrintable(what));
+        QVERIFY2(m_hotKeys->registerHotKey(1, vk, CtrlAlt | TGlobalHotKeys::Shift),
+                 qPrintable(what));
     }
     xcb_key_symbols_free(symbols);
     QVERIFY2(onKeyboard >= 90, qPrintable(QString::number(onKeyboard)));

@@ -71,8 +71,8 @@ void TestShellExec::resolve_data()
             << "http://x.example/$(rm -rf ~)";
     QTest::newRow("file url with semicolon")
             << "file:///tmp/a;b" << false << int(K::OpenWithHandler) << "file:///tmp/a;b";
-    QTest::newRow("www gets http") << "www.example.com" << false << int(K::OpenWithHandler)
-                                   << "http://www.example.com";
+    QTest::newRow("www gets http")
+            << "www.example.com" << false << int(K::OpenWithHandler) << "http://www.example.com";
     QTest::newRow("ftp. gets ftp, case kept")
             << "FTP.Example.com" << false << int(K::OpenWithHandler) << "ftp://FTP.Example.com";
     QTest::newRow("mailto") << "MailTo:bob@example.com" << false << int(K::OpenWithHandler)
@@ -90,8 +90,8 @@ void TestShellExec::resolve_data()
             << "%D/gone.txt" + marker << false << int(K::OpenWithHandler) << "%D";
     QTest::newRow("file link, both gone")
             << "%D/nofolder/gone.txt" + marker << false << int(K::LinkedFileNotFound) << "";
-    QTest::newRow("program by path") << "%D/tool.sh" << true << int(K::StartProgram)
-                                     << "%D/tool.sh";
+    QTest::newRow("program by path")
+            << "%D/tool.sh" << true << int(K::StartProgram) << "%D/tool.sh";
     QTest::newRow("program by name on PATH")
             << "sh" << true << int(K::StartProgram) << QStandardPaths::findExecutable("sh");
     QTest::newRow("program with arguments is one missing name")
@@ -123,8 +123,9 @@ void TestShellExec::resolve()
 void TestShellExec::recorderSeesEveryRequestUnchanged()
 {
     QList<QPair<QString, TShellExecuteMode>> seen;
-    TShellExecuteThread::setRecorder(
-            [&seen](const QString &target, TShellExecuteMode mode) { seen.append({ target, mode }); });
+    TShellExecuteThread::setRecorder([&seen](const QString &target, TShellExecuteMode mode) {
+        seen.append({ target, mode });
+    });
     ScriptedPrompt prompt;
     const QString fileLink = m_dir + QStringLiteral("/gone.txt|LINK_TO_FILE|");
     TShellExecuteThread::Start(QStringLiteral("http://x.example/$(rm -rf ~)"),
@@ -153,8 +154,7 @@ void TestShellExec::failuresAreReported_data()
     QTest::newRow("file link, both gone")
             << "%D/no/gone.txt|LINK_TO_FILE|" << false << "Linked file not found";
     // xdg-open itself finds that the file is not there.
-    QTest::newRow("file url to nothing")
-            << "file://%D/gone.txt" << false << "File execution error";
+    QTest::newRow("file url to nothing") << "file://%D/gone.txt" << false << "File execution error";
     QTest::newRow("other scheme: silence") << "foo:bar" << false << "";
 }
 

@@ -84,8 +84,8 @@ void TestShellExecDesktop::fileLinkReachesRegisteredHandler()
     QFile::remove(m_out);
     const QString folder = m_root + QStringLiteral("/my docs");
     QVERIFY(QDir().mkpath(folder));
-    const QString path =
-            folder + QLatin1Char('/') + (fileName.isEmpty() ? QStringLiteral("gone.pdf") : fileName);
+    const QString path = folder + QLatin1Char('/')
+            + (fileName.isEmpty() ? QStringLiteral("gone.pdf") : fileName);
     if (!fileName.isEmpty())
         QVERIFY(writeFile(path, "%PDF-1.4\n"));
 

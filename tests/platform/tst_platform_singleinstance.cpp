@@ -55,7 +55,8 @@ private slots:
         });
 
         // Megabytes of text, with characters outside Latin-1, go whole.
-        const QString big = QString(8 * 1024 * 1024 - 16, u'x') + QStringLiteral("\u00e9\U0001F600 end");
+        const QString big =
+                QString(8 * 1024 * 1024 - 16, u'x') + QStringLiteral("\u00e9\U0001F600 end");
         TSingleInstance second;
         QVERIFY(!second.tryBecomeFirstInstance());
         auto sent = QtConcurrent::run([&second, &big] {
@@ -101,12 +102,12 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("decode");
 
-        const QByteArray good =
-                InstanceMessage::encodeCommand({ QStringLiteral("search"), QStringLiteral("milk") });
+        const QByteArray good = InstanceMessage::encodeCommand(
+                { QStringLiteral("search"), QStringLiteral("milk") });
         QTest::newRow("whole") << good << int(InstanceMessage::TDecode::Done);
         QTest::newRow("header cut") << good.left(7) << int(InstanceMessage::TDecode::NeedMore);
-        QTest::newRow("payload cut") << good.left(good.size() - 1)
-                                     << int(InstanceMessage::TDecode::NeedMore);
+        QTest::newRow("payload cut")
+                << good.left(good.size() - 1) << int(InstanceMessage::TDecode::NeedMore);
         QByteArray version = good;
         version[5] = 2;
         QTest::newRow("other protocol version") << version << int(InstanceMessage::TDecode::Bad);
@@ -128,7 +129,8 @@ private slots:
         QByteArray buffer = bytes;
         QCOMPARE(int(InstanceMessage::decodeCommand(buffer, &command)), decode);
         if (decode == int(InstanceMessage::TDecode::Done)) {
-            QCOMPARE(command, (TInstanceCommand { QStringLiteral("search"), QStringLiteral("milk") }));
+            QCOMPARE(command,
+                     (TInstanceCommand { QStringLiteral("search"), QStringLiteral("milk") }));
             QVERIFY(buffer.isEmpty());
         }
     }
@@ -142,8 +144,8 @@ private slots:
         // One that others may enter, or none at all: a 0700 folder of our own.
         const QString open = TestMain::environment().root() + QStringLiteral("/open");
         QVERIFY(QDir().mkpath(open));
-        QFile::setPermissions(open, QFile::permissions(open) | QFileDevice::ReadOther
-                                      | QFileDevice::ExeOther);
+        QFile::setPermissions(
+                open, QFile::permissions(open) | QFileDevice::ReadOther | QFileDevice::ExeOther);
         const QStringList settings { open, QString() };
         for (const QString &value : settings) {
             qputenv("XDG_RUNTIME_DIR", value.toLocal8Bit());

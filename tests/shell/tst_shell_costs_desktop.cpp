@@ -132,16 +132,17 @@ private slots:
             hide[run] = measure([this] { passes->HideNotes(QStringLiteral("ALL"), nullptr); });
             QCOMPARE(openNoteWindows().size(), 0);
         }
-        const auto perNote = [&](const Cost (&c)[2], int Cost::*field) {
+        const auto perNote = [&](const Cost(&c)[2], int Cost::*field) {
             return double(c[1].*field - c[0].*field) / (counts[1] - counts[0]);
         };
-        const auto fixed = [&](const Cost (&c)[2], int Cost::*field) {
+        const auto fixed = [&](const Cost(&c)[2], int Cost::*field) {
             return c[0].*field - perNote(c, field) * counts[0];
         };
         qInfo("show: %.1f statements and %.1f syncs per note, %.0f and %.0f per pass",
               perNote(show, &Cost::statements), perNote(show, &Cost::syncs),
               fixed(show, &Cost::statements), fixed(show, &Cost::syncs));
-        const double xBytesPerNote = double(show[1].xBytes - show[0].xBytes) / (counts[1] - counts[0]);
+        const double xBytesPerNote =
+                double(show[1].xBytes - show[0].xBytes) / (counts[1] - counts[0]);
         qInfo("show: %.0f bytes to the X server per note", xBytesPerNote);
         // Creating, naming, placing and mapping a window is about 1.5 KB;
         // the pixels go through shared memory. An icon (363 KB in all its
@@ -181,15 +182,15 @@ private slots:
         const TX11Connection x11 = TX11Connection::application();
         QVERIFY(x11);
         xcb_query_tree_reply_t *tree = xcb_query_tree_reply(
-                x11.connection, xcb_query_tree(x11.connection, xcb_window_t(notes.first()->winId())),
-                nullptr);
+                x11.connection,
+                xcb_query_tree(x11.connection, xcb_window_t(notes.first()->winId())), nullptr);
         QVERIFY(tree);
         const int childWindows = tree->children_len;
         std::free(tree);
         const TWindowIconOnServer icon = TWindowIconOnServer::read(*notes.first());
         QApplication::setWindowIcon(QIcon());
-        qInfo("per note: %d widgets, %d objects, %d child windows, icon %u bytes",
-              widgetsPerNote, objectsPerNote, childWindows, icon.bytes);
+        qInfo("per note: %d widgets, %d objects, %d child windows, icon %u bytes", widgetsPerNote,
+              objectsPerNote, childWindows, icon.bytes);
         QVERIFY(widgetsPerNote <= 28);
         QVERIFY(objectsPerNote <= 50);
         QCOMPARE(childWindows, 0);

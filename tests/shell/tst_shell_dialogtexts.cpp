@@ -82,9 +82,9 @@ QString withoutMnemonic(QString text)
 
 QString describe(const QWidget *w)
 {
-    return QStringLiteral("%1 \"%2\"").arg(w->objectName().isEmpty()
-                                                   ? QLatin1String(w->metaObject()->className())
-                                                   : w->objectName());
+    return QStringLiteral("%1 \"%2\"")
+            .arg(w->objectName().isEmpty() ? QLatin1String(w->metaObject()->className())
+                                           : w->objectName());
 }
 
 // Why the caption of w does not show whole, or nothing when it does.
@@ -125,12 +125,11 @@ QString clippedCaption(QWidget *w)
         const QString text = label->text();
         if (label->wordWrap()) {
             const int needed = label->heightForWidth(label->width());
-            return needed > label->height()
-                    ? describe(label).arg(text)
+            return needed > label->height() ? describe(label).arg(text)
                             + QStringLiteral(" needs %1 px of height and has %2")
                                       .arg(needed)
                                       .arg(label->height())
-                    : QString();
+                                            : QString();
         }
         const int needed = label->minimumSizeHint().width();
         return needed > label->width() ? describe(label).arg(text)
@@ -271,8 +270,8 @@ private slots:
         for (const char *language : { "english", "german", "french", "spanish" }) {
             for (const char *window :
                  { "lock", "unlock", "find", "reminder", "send e-mail", "search", "recycle bin",
-                   "program settings", "new language", "translate", "about",
-                   "quick start guide", "control panel" })
+                   "program settings", "new language", "translate", "about", "quick start guide",
+                   "control panel" })
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(language, window)))
                         << QString::fromLatin1(language) << QString::fromLatin1(window);
         }

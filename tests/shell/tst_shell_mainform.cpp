@@ -244,10 +244,9 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<bool>("endOfSession");
-        for (const char *dialog :
-             { "lock", "unlock", "reminder", "reminder's program file", "find", "print",
-               "send e-mail", "send e-mail, sending", "link to file", "more colours", "font list",
-               "delete question" }) {
+        for (const char *dialog : { "lock", "unlock", "reminder", "reminder's program file", "find",
+                                    "print", "send e-mail", "send e-mail, sending", "link to file",
+                                    "more colours", "font list", "delete question" }) {
             QTest::newRow(qPrintable(QStringLiteral("%1, hide pass").arg(dialog)))
                     << QString::fromLatin1(dialog) << false;
             QTest::newRow(qPrintable(QStringLiteral("%1, end of session").arg(dialog)))
@@ -397,8 +396,9 @@ private slots:
         QTRY_VERIFY(!note);
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(NoteRegistry::count(), 0);
-        QCOMPARE(ended, endOfSession ? QList<TShutdownReason> { TShutdownReason::TerminationSignal }
-                                     : QList<TShutdownReason> {});
+        QCOMPARE(ended,
+                 endOfSession ? QList<TShutdownReason> { TShutdownReason::TerminationSignal }
+                              : QList<TShutdownReason> {});
         // The row holds the note's text, closed; a locked note stays locked.
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes WHERE UniqueID = 'n' AND WHandle = 0"), 1);
         const QString stored = savedText("n");

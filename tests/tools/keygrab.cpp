@@ -30,8 +30,8 @@ int main(int argc, char **argv)
     std::size_t start = 0;
     while (start <= combination.size()) {
         const std::size_t end = combination.find('+', start);
-        const std::string part =
-                combination.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string part = combination.substr(
+                start, end == std::string::npos ? std::string::npos : end - start);
         if (part == "ctrl")
             modifiers |= XCB_MOD_MASK_CONTROL;
         else if (part == "alt")
@@ -72,9 +72,8 @@ int main(int argc, char **argv)
     const std::uint16_t lockStates[] = { 0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
                                          XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2 };
     for (std::uint16_t locks : lockStates) {
-        const xcb_void_cookie_t cookie =
-                xcb_grab_key_checked(c, 1, root, modifiers | locks, codes[0],
-                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+                c, 1, root, modifiers | locks, codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t *error = xcb_request_check(c, cookie)) {
             std::free(error);
             grabbed = false;
@@ -92,8 +91,7 @@ int main(int argc, char **argv)
 
     // Held until the test closes our input (or ends).
     char buffer[64];
-    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-    }
+    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
     xcb_disconnect(c);
     return 0;
 }
