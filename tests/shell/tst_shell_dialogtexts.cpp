@@ -162,7 +162,7 @@ bool insideScrolledContents(const QWidget *w, const QWidget *window)
     return false;
 }
 
-// The faults of the shown page of every stacked widget of the window.
+// What is cut off among the widgets the window shows now.
 QStringList faultsOfShownWidgets(QWidget *window)
 {
     QStringList faults;
