@@ -1,4 +1,5 @@
 #include "NoteFixture.h"
+#include "QuietSettingsHost.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
 #include "fAbout.h"
@@ -35,30 +36,6 @@
 // captions whole: a translation longer than the English text makes its
 // button or label grow, or wraps, but is never cut off.
 namespace {
-class QuietSettingsHost : public ISettingsHost
-{
-public:
-    explicit QuietSettingsHost(IPrompt &prompt) : m_prompt(prompt) { }
-    void UnRegisterGlobalHotKeys() override { }
-    void RegisterGlobalHotKeys() override { }
-    void ShowRegisterGlobalHotKeysResults(QWidget *) override { }
-    void GroupsReordered() override { }
-    TBackupCommands *backupCommands() override { return nullptr; }
-    void HideAllNotes() override { }
-    IPrompt &prompt() override { return m_prompt; }
-
-private:
-    IPrompt &m_prompt;
-};
-
-class NoKeyring : public IPasswordKeyring
-{
-public:
-    std::optional<QString> read() override { return QString(); }
-    bool write(const QString &) override { return true; }
-    void remove() override { }
-};
-
 class QuietPanelHost : public IPanelHost
 {
 public:

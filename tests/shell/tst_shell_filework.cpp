@@ -1,4 +1,5 @@
 #include "NoteFixture.h"
+#include "QuietSettingsHost.h"
 #include "ScriptedFileDialogs.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
@@ -19,34 +20,6 @@
 #include <QListWidget>
 #include <QTextEdit>
 #include <QToolButton>
-
-namespace {
-// The settings dialog's side of the program, as far as the groups page and
-// Close need it.
-class QuietSettingsHost : public ISettingsHost
-{
-public:
-    explicit QuietSettingsHost(IPrompt &prompt) : m_prompt(prompt) { }
-    void UnRegisterGlobalHotKeys() override { }
-    void RegisterGlobalHotKeys() override { }
-    void ShowRegisterGlobalHotKeysResults(QWidget *) override { }
-    void GroupsReordered() override { }
-    TBackupCommands *backupCommands() override { return nullptr; }
-    void HideAllNotes() override { }
-    IPrompt &prompt() override { return m_prompt; }
-
-private:
-    IPrompt &m_prompt;
-};
-
-class NoKeyring : public IPasswordKeyring
-{
-public:
-    std::optional<QString> read() override { return std::nullopt; }
-    bool write(const QString &) override { return true; }
-    void remove() override { }
-};
-} // namespace
 
 // The store taken down for work on the database file and brought up again,
 // with real note windows open.
