@@ -33,13 +33,13 @@ bool CopyDataFile(const QString &source, const QString &target, TClock &clock, T
         copied += got;
     }
     ok = ok && copied == in.size() && out.flush();
-    const int pauseMs = pauses == TCopyPauses::AfterEachClose ? 100 : 0;
+    const bool pause = pauses == TCopyPauses::AfterEachClose;
     in.close();
-    if (pauseMs)
-        clock.sleepMs(pauseMs);
+    if (pause)
+        clock.sleepMs(100);
     out.close();
-    if (pauseMs)
-        clock.sleepMs(pauseMs);
+    if (pause)
+        clock.sleepMs(100);
     ok = ok && out.error() == QFileDevice::NoError;
     if (!ok)
         QFile::remove(target);

@@ -57,11 +57,13 @@ QString withoutMnemonic(QString text)
     return text;
 }
 
-QString describe(const QWidget *w)
+// The widget by its name (or class) and the text it shows.
+QString describe(const QWidget *w, const QString &text)
 {
-    return QStringLiteral("%1 \"%2\"")
-            .arg(w->objectName().isEmpty() ? QLatin1String(w->metaObject()->className())
-                                           : w->objectName());
+    const QString name = w->objectName().isEmpty()
+            ? QString::fromLatin1(w->metaObject()->className())
+            : w->objectName();
+    return QStringLiteral("%1 \"%2\"").arg(name, text);
 }
 
 // Why the caption of w does not show whole, or nothing when it does.
@@ -85,14 +87,14 @@ QString clippedCaption(QWidget *w)
             contents = QStyle::SE_PushButtonContents;
         else
             return button->width() < button->sizeHint().width()
-                    ? describe(button).arg(text) + QStringLiteral(" is narrower than its text")
+                    ? describe(button, text) + QStringLiteral(" is narrower than its text")
                     : QString();
         int room = button->style()->subElementRect(contents, &option, button).width();
         if (!button->icon().isNull())
             room -= button->iconSize().width() + 4;
         const int needed = button->fontMetrics().horizontalAdvance(text);
         if (needed > room)
-            return describe(button).arg(text)
+            return describe(button, text)
                     + QStringLiteral(" needs %1 px and has %2").arg(needed).arg(room);
         return {};
     }
@@ -102,14 +104,14 @@ QString clippedCaption(QWidget *w)
         const QString text = label->text();
         if (label->wordWrap()) {
             const int needed = label->heightForWidth(label->width());
-            return needed > label->height() ? describe(label).arg(text)
+            return needed > label->height() ? describe(label, text)
                             + QStringLiteral(" needs %1 px of height and has %2")
                                       .arg(needed)
                                       .arg(label->height())
                                             : QString();
         }
         const int needed = label->minimumSizeHint().width();
-        return needed > label->width() ? describe(label).arg(text)
+        return needed > label->width() ? describe(label, text)
                         + QStringLiteral(" needs %1 px and has %2").arg(needed).arg(label->width())
                                        : QString();
     }
@@ -117,14 +119,14 @@ QString clippedCaption(QWidget *w)
         const QString text = withoutMnemonic(group->title());
         const int needed = group->fontMetrics().horizontalAdvance(text) + 16;
         return !text.isEmpty() && needed > group->width()
-                ? describe(group).arg(text) + QStringLiteral(" is narrower than its title")
+                ? describe(group, text) + QStringLiteral(" is narrower than its title")
                 : QString();
     }
     // Read-only text boxes stand for labels: they show all their lines.
     if (auto *box = qobject_cast<QTextEdit *>(w)) {
         if (box->isReadOnly() && box->frameShape() == QFrame::NoFrame
             && box->verticalScrollBar()->maximum() > 0)
-            return describe(box).arg(box->toPlainText().left(40))
+            return describe(box, box->toPlainText().left(40))
                     + QStringLiteral(" scrolls: its lines do not fit");
     }
     return {};
@@ -155,7 +157,7 @@ QStringList faultsOfShownWidgets(QWidget *window)
         const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
         if (!windowRect.contains(inWindow)
             && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)))
-            faults << describe(w).arg(w->property("text").toString())
+            faults << describe(w, w->property("text").toString())
                             + QStringLiteral(" reaches out of its window");
     }
     return faults;
