@@ -38,6 +38,11 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     setObjectName(QStringLiteral("TfrmNote"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("QZ7 DudodiRedur"));
+    // X11 takes a window's icon from its QWindow when it makes the X window.
+    // Asking for the QWindow now lets the empty icon reach it first; made
+    // later, the window would be given the application's icon (about 18 KB
+    // to the X server) only to have it taken away again.
+    setAttribute(Qt::WA_NativeWindow);
     setWindowIcon(AppIcon::none());
     m_ctl.state().GroupID = quint16(groupId);
     m_ctx.data.run().beginNoteCreation();
@@ -81,10 +86,18 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     m_autoSave.setInterval(m_ctx.autoSaveDelayMs);
     connect(&m_autoSave, &QTimer::timeout, this, &TfrmNote::onAutoSave);
 
-    winId();
-    m_handle = quintptr(windowHandle()->winId());
     windowHandle()->installEventFilter(this);
     NoteRegistry::add(this);
+}
+
+void TfrmNote::createWindowHandle()
+{
+    // Made once the note's place is known: the X window is then created
+    // where the note goes, and needs no move through the window manager
+    // before it is mapped.
+    if (m_handle)
+        return;
+    m_handle = quintptr(winId());
     m_ctx.data.run().ActiveNoteWindow = m_handle;
 }
 

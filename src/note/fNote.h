@@ -170,6 +170,7 @@ private:
     // Runs a modal dialog of the note: a pinned note leaves the top for the
     // time of the dialog. False when the note went away meanwhile.
     bool runModal(QDialog *dialog, int *result);
+    void createWindowHandle();
     QSize withMargins(const QSize &noteSize) const { return noteSize.grownBy(shadowMargins()); }
 
     TNoteContext &m_ctx;

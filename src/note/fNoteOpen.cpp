@@ -108,6 +108,7 @@ bool TfrmNote::initNewNote()
     t.Deleted = t.Minimized = t.OnTop = t.Modified = false;
     m_ctx.data.ui().CurrentNoteGroup = t.GroupID;
 
+    createWindowHandle();
     // The identity is made with the row: one taken meanwhile gets another.
     if (!m_ctx.records.AppendNewNote(&t.NoteID, &m_created, t.GroupID, m_handle))
         return false;
@@ -141,8 +142,6 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
 
     t.Placement = NoteGeometry::RestoredRect(row->WP_L, row->WP_T, row->WP_R, row->WP_B,
                                              primaryScreenRect(), screenRects());
-    if (!m_ctx.records.SetWindowHandle(t.NoteID, m_handle))
-        return false;
     ApplyGroup(t.GroupID, false);
 
     QRect placement = t.Placement;
@@ -159,6 +158,9 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
         applySizeLimits(true);
     }
     setNoteRect(placement);
+    createWindowHandle();
+    if (!m_ctx.records.SetWindowHandle(t.NoteID, m_handle))
+        return false;
 
     m_frame->setReminderShown(row->HasTask, t.Minimized);
     m_frame->setLocked(isLocked(), t.Minimized);

@@ -2,9 +2,11 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
 #include "X11WindowIcon.h"
+#include "uAppIcon.h"
 #include "uNotePasses.h"
 #include "uX11Connection.h"
 
+#include <QScopeGuard>
 #include <QSqlDriver>
 
 #include <sqlite3.h>
@@ -121,6 +123,16 @@ private slots:
     // 10 and 30 notes give the cost per note and the pass's own.
     void showAndHidePassesPerNote()
     {
+        // The program's own icon in the sizes it gives its windows: a note
+        // window that picked it up on the way would write it to the server.
+        QIcon appIcon;
+        for (int size : AppIcon::windowIconSizes()) {
+            QPixmap picture(size, size);
+            picture.fill(Qt::red);
+            appIcon.addPixmap(picture);
+        }
+        QApplication::setWindowIcon(appIcon);
+        const auto noIcon = qScopeGuard([] { QApplication::setWindowIcon(QIcon()); });
         Cost show[2], hide[2];
         const int counts[2] = { 10, 30 };
         for (int run = 0; run < 2; ++run) {
