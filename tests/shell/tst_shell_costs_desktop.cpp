@@ -34,6 +34,21 @@ extern "C" ssize_t writev(int fd, const struct iovec *iov, int iovcnt)
     return written;
 }
 
+// Counts the paints of the notes' bodies. A note painted twice before it
+// settles (its text or skin arriving after it was shown) clears and fills
+// its translucent window twice: as much work as showing it.
+struct TNotePaintCounter : QObject
+{
+    int paints = 0;
+    TNotePaintCounter() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("pnlNote"))
+            ++paints;
+        return false;
+    }
+};
+
 // What showing and hiding notes costs, counted rather than timed: the
 // budgets hold on any machine, however busy, and fail as soon as a change
 // makes a note dearer. docs/budgets.md says what each budget is and why.
@@ -175,9 +190,9 @@ private slots:
         QVERIFY(fixed(hide, &Cost::statements) <= 4 && fixed(hide, &Cost::syncs) <= 1);
     }
 
-    // A shown note is one X window with no icon, and its widgets and other
-    // objects are the few it needs to be seen: menus, toolbars, palettes and
-    // dialogs wait until they are used.
+    // A shown note is one X window with no icon, painted once, and its
+    // widgets and other objects are the few it needs to be seen: menus,
+    // toolbars, palettes and dialogs wait until they are used.
     void shownNoteWindowsAndObjects()
     {
         QPixmap odd(7, 7);
@@ -185,10 +200,14 @@ private slots:
         QApplication::setWindowIcon(QIcon(odd));
         addNotes(10);
         const int widgetsBefore = QApplication::allWidgets().size();
+        TNotePaintCounter paints;
         passes->ShowNotes(QStringLiteral("ALL"));
         const QList<TfrmNote *> notes = openNoteWindows();
         QCOMPARE(notes.size(), 10);
-        QVERIFY(QTest::qWaitForWindowExposed(notes.first()));
+        for (TfrmNote *note : notes)
+            QVERIFY(QTest::qWaitForWindowExposed(note));
+        QTest::qWait(300);
+        const int paintsOfShow = paints.paints;
         const int widgetsPerNote = (QApplication::allWidgets().size() - widgetsBefore) / 10;
         const int objectsPerNote = int(notes.first()->findChildren<QObject *>().size());
         const TX11Connection x11 = TX11Connection::application();
@@ -201,11 +220,12 @@ private slots:
         std::free(tree);
         const TWindowIconOnServer icon = TWindowIconOnServer::read(*notes.first());
         QApplication::setWindowIcon(QIcon());
-        qInfo("per note: %d widgets, %d objects, %d child windows, icon %u bytes", widgetsPerNote,
-              objectsPerNote, childWindows, icon.bytes);
+        qInfo("per note: %d widgets, %d objects, %d child windows, icon %u bytes, %.1f paints",
+              widgetsPerNote, objectsPerNote, childWindows, icon.bytes, paintsOfShow / 10.0);
         QVERIFY(widgetsPerNote <= 28);
         QVERIFY(objectsPerNote <= 50);
         QCOMPARE(childWindows, 0);
+        QVERIFY(paintsOfShow <= 10);
         // The window manager may give an iconless window one of its own; the
         // 7×7 application icon tells the program's from the window manager's.
         QVERIFY(!icon.sizes.contains(QSize(7, 7)));
