@@ -6,40 +6,28 @@
 #include "fProgramSettings.h"
 #include "fQuickStartGuide.h"
 #include "fSearch.h"
-
 #include "fSendEMailDlg.h"
 #include "fRecycleBin.h"
 #include "fReminderDlg.h"
 #include "fTrayMenu.h"
+#include "uMainSettingsHost.h"
 #include "uBeep.h"
 #include "uClock.h"
-#include "uClockChange.h"
 #include "uCommands.h"
-#include "uCompositor.h"
 #include "uData.h"
-#include "uFileDialogs.h"
-#include "uGlobalHotKeys.h"
 #include "uIdleTime.h"
 #include "uLanguage.h"
-#include "uNoteGeometry.h"
 #include "uNoteRecords.h"
 #include "uNoteRegistry.h"
 #include "uNoteWindow.h"
-#include "uPositionPopup.h"
-#include "uPowerEvents.h"
 #include "uPrompt.h"
 #include "uSkinsAndGroupsData.h"
-#include "uStartFolders.h"
-#include "uTextImporter.h"
-#include "uXpadImporter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDir>
 #include <QPointer>
 #include <QScreen>
-#include <QSessionManager>
 
 #include <cstdio>
 
@@ -55,6 +43,8 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     , m_failures(prompt)
     , m_noteContext { data, records, skins, clock, this, compositing }
     , m_passes(data, records, m_noteContext)
+    , m_import(data, records, skins, clock, prompt, m_noteContext,
+               [this] { return currentGroup(); })
 {
     setObjectName(QLatin1String(WindowClassName));
     setWindowTitle(QLatin1String(Caption));
@@ -62,9 +52,6 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     resize(1, 1);
     setAttribute(Qt::WA_DontShowOnScreen);
 
-    m_trayPopTimer.setSingleShot(true);
-    m_trayPopTimer.setInterval(TrayPopIntervalMs);
-    connect(&m_trayPopTimer, &QTimer::timeout, this, [this] { m_menuMayPop = true; });
     m_idleTimer.setInterval(IdleTimerIntervalMs);
     connect(&m_idleTimer, &QTimer::timeout, this, &TDudodiRedurMainForm::IdleTimerTimer);
     m_savedAgainWatch.setInterval(1000);
@@ -99,10 +86,28 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     m_idleTime = new TIdleTime(clock, this);
     m_idleMs = [this] { return m_idleTime->msSinceLastInput(); };
 
-    m_tray = new QSystemTrayIcon(this);
-    updateTrayIcon();
-    connect(&m_records, &TNoteRecords::groupCountsChanged, this,
-            &TDudodiRedurMainForm::updateTrayHint);
+    m_system = new TSystemEvents(compositing, this);
+    connect(m_system, &TSystemEvents::hotKey, this, &TDudodiRedurMainForm::OnHotKey);
+    connect(
+            m_system, &TSystemEvents::suspending, this, [this] { OnWMPower(true); },
+            Qt::DirectConnection);
+    connect(
+            m_system, &TSystemEvents::resumed, this, [this] { OnWMPower(false); },
+            Qt::DirectConnection);
+    connect(m_system, &TSystemEvents::clockChanged, this, &TDudodiRedurMainForm::OnWMTimeChange);
+    // Without a compositor the shadow's margin would show black: notes drop
+    // it when the compositor stops and take it back when it returns.
+    connect(m_system, &TSystemEvents::compositingChanged, this, [this](bool active) {
+        m_noteContext.compositing = active;
+        for (INoteWindow *note : NoteRegistry::all())
+            note->setShadowShown(active);
+    });
+    connect(m_system, &TSystemEvents::commitDataRequested, this,
+            &TDudodiRedurMainForm::OnCommitDataRequest, Qt::DirectConnection);
+
+    m_tray = new TTrayController(skins, records, this);
+    connect(m_tray, &TTrayController::doubleClicked, this,
+            &TDudodiRedurMainForm::TrayDoubleClickAction);
 }
 
 TDudodiRedurMainForm::~TDudodiRedurMainForm() = default;
@@ -122,7 +127,7 @@ void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
         connect(m_panel, &TfrmTrayMenu::importRequested, this,
                 &TDudodiRedurMainForm::ImportNotesFromDialog);
     }
-    updateTrayIcon();
+    m_tray->setControlPanel(panel);
 }
 
 void TDudodiRedurMainForm::FinishCreation()
@@ -143,60 +148,11 @@ void TDudodiRedurMainForm::FinishCreation()
 
 void TDudodiRedurMainForm::StartDesktopServices()
 {
-    if (m_shuttingDown || m_shutDown || m_hotKeys)
+    if (m_shuttingDown || m_shutDown || m_system->started())
         return;
-    // Failures are remembered; they are reported only when the user changes
-    // the hotkeys in the settings.
-    m_hotKeys = new TGlobalHotKeys(this);
-    connect(m_hotKeys, &TGlobalHotKeys::activated, this, &TDudodiRedurMainForm::OnHotKey);
+    m_system->start();
     RegisterGlobalHotKeys();
-
-    m_power = new TPowerEvents(this);
-    // Direct connections: the notes must be saved before the sleep delay ends.
-    connect(
-            m_power, &TPowerEvents::suspending, this, [this] { OnWMPower(true); },
-            Qt::DirectConnection);
-    connect(
-            m_power, &TPowerEvents::resumed, this, [this] { OnWMPower(false); },
-            Qt::DirectConnection);
-    m_clockChange = new TClockChange(this);
-    connect(m_clockChange, &TClockChange::clockChanged, this,
-            &TDudodiRedurMainForm::OnWMTimeChange);
-    // Without a compositor the shadow's margin would show black: notes drop
-    // it when the compositor stops and take it back when it returns.
-    m_compositorWatch = new TCompositorWatch(m_noteContext.compositing, this);
-    connect(m_compositorWatch, &TCompositorWatch::compositingChanged, this, [this](bool active) {
-        m_noteContext.compositing = active;
-        for (INoteWindow *note : NoteRegistry::all())
-            note->setShadowShown(active);
-    });
-    // A save request of the session manager comes for checkpoints too: it
-    // saves and never ends the program. The end of the session arrives as
-    // the end of the event loop (see the program object) or SIGTERM.
-    connect(
-            qApp, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager &) { OnCommitDataRequest(); }, Qt::DirectConnection);
-
-    connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                switch (reason) {
-                case QSystemTrayIcon::Trigger:
-                    TrayIconClicked(QCursor::pos());
-                    break;
-                case QSystemTrayIcon::Context:
-                    TrayIconRightPressed(QCursor::pos());
-                    break;
-                case QSystemTrayIcon::DoubleClick:
-                    TrayIconDoubleClicked();
-                    break;
-                default:
-                    break;
-                }
-            });
-    m_tray->setToolTip(LangText(QStringLiteral("messages"),
-                                QStringLiteral("MSG_CLICKTOOPENNOTESMENU"),
-                                QStringLiteral("Click to open QZ7 DudodiRedur menu")));
-    m_tray->show();
+    m_tray->start();
 }
 
 int TDudodiRedurMainForm::currentGroup() const
@@ -204,67 +160,7 @@ int TDudodiRedurMainForm::currentGroup() const
     return m_panel ? m_panel->currentGroup() : m_data.GeneralSettings.NewNoteGroup;
 }
 
-void TDudodiRedurMainForm::updateTrayIcon()
-{
-    QImage icon;
-    if (m_panel)
-        icon = m_skins.smallImage(m_panel->CurrentGroupImageIndex());
-    if (icon.isNull() && !m_skins.smallImages().isEmpty())
-        icon = m_skins.smallImages().first();
-    if (icon.isNull()) {
-        icon = QImage(16, 16, QImage::Format_ARGB32_Premultiplied);
-        icon.fill(QColor(0xF5, 0xE0, 0x6A));
-    }
-    m_tray->setIcon(QIcon(QPixmap::fromImage(icon)));
-}
-
-void TDudodiRedurMainForm::updateTrayHint()
-{
-    if (!m_panelShownOnce)
-        return;
-    const int count = m_records.NoteCount();
-    const QString word = count == 1
-            ? LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTE"),
-                       QStringLiteral("note"))
-            : LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTES"),
-                       QStringLiteral("notes"));
-    m_tray->setToolTip(QString::number(count) + u' ' + word);
-}
-
 // --- Control Panel ----------------------------------------------------------
-
-void TDudodiRedurMainForm::PopUpControlPanel(const QPoint &at, const QRect &icon)
-{
-    if (!m_panel)
-        return;
-    m_menuMayPop = false;
-    const QRect anchor = icon.isEmpty() ? QRect(at, QSize(0, 0)) : icon;
-    QScreen *screen = QGuiApplication::screenAt(icon.isEmpty() ? at : icon.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect whole = screen ? screen->geometry() : QRect();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    m_panel->popUpAt(PositionPopup(anchor, m_panel->size(), whole, available));
-}
-
-void TDudodiRedurMainForm::TrayIconClicked(const QPoint &at)
-{
-    // A tray often takes no focus, so a click on the icon need not take the
-    // activation from the open panel: the click closes it itself then.
-    if (m_panel && m_panel->isVisible()) {
-        m_panel->close();
-        return;
-    }
-    // The icon's own rectangle, where the tray tells it, keeps the panel
-    // off the icon and off the tray bar.
-    if (m_menuMayPop)
-        PopUpControlPanel(at, m_tray ? m_tray->geometry() : QRect());
-}
-
-void TDudodiRedurMainForm::TrayIconRightPressed(const QPoint &at)
-{
-    TrayIconClicked(at);
-}
 
 void TDudodiRedurMainForm::TrayIconDoubleClicked()
 {
@@ -293,13 +189,12 @@ void TDudodiRedurMainForm::TrayDoubleClickAction()
 
 void TDudodiRedurMainForm::CurrentGroupChanged(int)
 {
-    updateTrayIcon();
+    m_tray->updateIcon();
 }
 
 void TDudodiRedurMainForm::PanelShown()
 {
-    m_panelShownOnce = true;
-    updateTrayHint();
+    m_tray->panelShown();
     // The panel's opening hides the formatting toolbar of the active note.
     if (INoteWindow *note = NoteRegistry::find(m_data.run().ActiveNoteWindow))
         note->NoteNotify(TNoteNotify::HideToolbar);
@@ -307,7 +202,7 @@ void TDudodiRedurMainForm::PanelShown()
 
 void TDudodiRedurMainForm::PanelClosed()
 {
-    m_trayPopTimer.start();
+    m_tray->panelClosed();
 }
 
 int TDudodiRedurMainForm::NoteCount() const
@@ -342,103 +237,8 @@ void TDudodiRedurMainForm::SearchNotes()
 
 void TDudodiRedurMainForm::ImportNotesFromDialog()
 {
-    if (!m_fileDialogs)
-        return;
-    const QString xpad = TXpadImporter::defaultFolder();
-    const QString start = QDir(xpad).exists() ? xpad : StartFolders::start();
-    const QString folder = m_fileDialogs->existingFolder(nullptr,
-                                                         LangText(QStringLiteral("captions"),
-                                                                  QStringLiteral("CPT_IMPORTNOTES"),
-                                                                  QStringLiteral("Import notes")),
-                                                         start);
-    if (folder.isEmpty())
-        return;
-    StartFolders::remember(folder);
-    ImportNotes(NoteImport::looksLikeXpadFolder(folder) ? QStringLiteral("xpad")
-                                                        : QStringLiteral("text"),
-                folder);
-}
-
-TImportSummary TDudodiRedurMainForm::ImportFolder(const QString &kind, const QString &dir)
-{
-    const bool xpad = kind.compare(QStringLiteral("xpad"), Qt::CaseInsensitive) == 0;
-    const QString folder = xpad && dir.isEmpty() ? TXpadImporter::defaultFolder() : dir;
-
-    TImportOptions options;
-    options.groupId = currentGroup();
-    options.now = m_clock.now();
-    if (QScreen *primary = QGuiApplication::primaryScreen())
-        options.screens << primary->availableGeometry();
-    for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen != QGuiApplication::primaryScreen())
-            options.screens << screen->availableGeometry();
-    }
-    const std::optional<TGroupRecord> group = m_skins.groups().groupById(options.groupId);
-    options.defaultSize =
-            QSize(NoteGeometry::GroupWidth(group ? group->Width : NoteGeometry::DefaultSide),
-                  NoteGeometry::GroupHeight(group ? group->Height : NoteGeometry::DefaultSide));
-
-    TImportSummary summary;
-    {
-        // No reminder fires while notes are being added.
-        const TRemindersHold hold = m_data.run().holdReminders();
-        summary = xpad ? TXpadImporter(m_data.connection(), options).importFolder(folder)
-                       : TTextImporter(m_data.connection(), options).importFolder(folder);
-    }
-    if (summary.imported > 0)
-        emit m_records.groupCountsChanged();
-    for (const QString &id : std::as_const(summary.shownIds))
-        NoteWindows::openRestored(m_noteContext, id);
-    return summary;
-}
-
-QString TDudodiRedurMainForm::ImportSummaryText(const TImportSummary &summary)
-{
-    QString text = LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTSUMMARY"),
-                            QStringLiteral("%1 notes imported, %2 skipped."))
-                           .arg(summary.imported)
-                           .arg(summary.skipped);
-    if (summary.alreadyImported > 0)
-        text += u' '
-                + LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTALREADY"),
-                           QStringLiteral("%1 had been imported before."))
-                          .arg(summary.alreadyImported);
-    if (summary.error != TStoreError::None)
-        text = LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTFAILED"),
-                        QStringLiteral("The notes database refused the notes; the import stopped."))
-                + u' ' + text;
-    return text;
-}
-
-QString TDudodiRedurMainForm::MissingImportFolderText(const QString &kind, const QString &dir)
-{
-    const bool xpad = kind.compare(QStringLiteral("xpad"), Qt::CaseInsensitive) == 0;
-    const QString folder = xpad && dir.isEmpty() ? TXpadImporter::defaultFolder() : dir;
-    return LangText(QStringLiteral("messages"), QStringLiteral("MSG_IMPORTNOFOLDER"),
-                    QStringLiteral("The folder \"%1\" does not exist."))
-            .arg(QDir::toNativeSeparators(folder));
-}
-
-TImportSummary TDudodiRedurMainForm::ImportNotes(const QString &kind, const QString &dir)
-{
-    const TImportSummary summary = ImportFolder(kind, dir);
-    if (summary.folderMissing) {
-        m_prompt.warning(nullptr,
-                         LangText(QStringLiteral("captions"), QStringLiteral("CPT_WARNING"),
-                                  QStringLiteral("Warning")),
-                         MissingImportFolderText(kind, dir));
-    } else if (summary.error != TStoreError::None) {
-        m_prompt.error(nullptr,
-                       LangText(QStringLiteral("captions"), QStringLiteral("CPT_ERROR"),
-                                QStringLiteral("Error")),
-                       ImportSummaryText(summary));
-    } else {
-        m_prompt.notice(nullptr,
-                        LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"),
-                                 QStringLiteral("Information")),
-                        ImportSummaryText(summary));
-    }
-    return summary;
+    if (m_fileDialogs)
+        m_import.importFromDialog(*m_fileDialogs);
 }
 
 void TDudodiRedurMainForm::RecycleBin()
@@ -452,39 +252,6 @@ void TDudodiRedurMainForm::About()
     m_windows.bringUp(TWindowKind::About, [this] { return new TfrmAbout(m_data, m_prompt); });
 }
 
-namespace {
-// The main form's side of the settings dialog.
-class TMainSettingsHost : public ISettingsHost
-{
-public:
-    TMainSettingsHost(TDudodiRedurMainForm &main, IPrompt &prompt,
-                      std::function<void()> groupsReordered)
-        : m_main(main), m_prompt(prompt), m_groupsReordered(std::move(groupsReordered))
-    {
-    }
-    void UnRegisterGlobalHotKeys() override { m_main.UnRegisterGlobalHotKeys(); }
-    void RegisterGlobalHotKeys() override { m_main.RegisterGlobalHotKeys(); }
-    void ShowRegisterGlobalHotKeysResults(QWidget *owner) override
-    {
-        m_main.ShowRegisterGlobalHotKeysResults(owner);
-    }
-    void GroupsReordered() override { m_groupsReordered(); }
-    TBackupCommands *backupCommands() override { return m_main.backupCommands(); }
-    void HideAllNotes() override { m_main.HideNotes(QStringLiteral("ALL"), nullptr); }
-    IPrompt &prompt() override { return m_prompt; }
-    void LanguageSwitched() override { m_main.LanguageSwitched(); }
-    void TranslateEditorChanged(QWidget *editor) override
-    {
-        m_main.windows().setWindow(TWindowKind::Translate, editor);
-    }
-
-private:
-    TDudodiRedurMainForm &m_main;
-    IPrompt &m_prompt;
-    std::function<void()> m_groupsReordered;
-};
-} // namespace
-
 void TDudodiRedurMainForm::ProgramSettings()
 {
     if (!m_settingsHost) {
@@ -493,7 +260,7 @@ void TDudodiRedurMainForm::ProgramSettings()
                 m_panel->RebuildGroupIcons();
             if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
                 search->markScopesStale();
-            updateTrayIcon();
+            m_tray->updateIcon();
         });
     }
     m_windows.bringUp(TWindowKind::Settings,
@@ -512,7 +279,7 @@ void TDudodiRedurMainForm::LanguageSwitched()
         search->ApplyTexts();
     if (TfrmFindOnNoteDialog *find = TfrmFindOnNoteDialog::existing())
         find->ApplyTexts();
-    updateTrayHint();
+    m_tray->updateHint();
 }
 
 void TDudodiRedurMainForm::QuickStartGuide()
@@ -533,8 +300,8 @@ void TDudodiRedurMainForm::OnHandOver()
 {
     ++m_handOvers;
     m_tray->show();
-    if (m_menuMayPop)
-        PopUpControlPanel(QCursor::pos());
+    if (m_tray->menuMayPop())
+        m_tray->popUpControlPanel(QCursor::pos());
     emit handOverReceived();
 }
 
@@ -693,27 +460,12 @@ void TDudodiRedurMainForm::OnWMPower(bool suspending)
 
 void TDudodiRedurMainForm::RegisterGlobalHotKeys()
 {
-    if (!m_hotKeys)
-        return;
-    for (int i = 0; i < 4; ++i) {
-        THotKeyHolder &h = m_data.HotKeys[size_t(i)];
-        h.ErrorText.clear();
-        if (h.ShortCut == 0)
-            continue;
-        if (!m_hotKeys->registerHotKey(i + 1, h.Key, h.Modifiers)) {
-            h.ShortCut = 0;
-            h.ErrorText =
-                    LangText(QStringLiteral("messages"), QStringLiteral("MSG_UNABLETOASSIGNHOTKEY"),
-                             QStringLiteral("Unable to assgn hotkey:"))
-                    + QStringLiteral(" (") + h.ShortCutText + u')';
-        }
-    }
+    m_system->registerHotKeys(m_data.HotKeys);
 }
 
 void TDudodiRedurMainForm::UnRegisterGlobalHotKeys()
 {
-    if (m_hotKeys)
-        m_hotKeys->unregisterAll();
+    m_system->unregisterHotKeys();
 }
 
 void TDudodiRedurMainForm::ShowRegisterGlobalHotKeysResults(QWidget *owner)

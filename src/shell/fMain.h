@@ -3,15 +3,16 @@
 #include "uNoteContext.h"
 #include "uNoteHost.h"
 #include "uCommands.h"
-#include "uNoteImport.h"
+#include "uImportCommands.h"
 #include "uNotePasses.h"
 #include "uPanelHost.h"
 #include "uRunState.h"
 #include "uSaveFailures.h"
 #include "uSingleInstance.h"
+#include "uSystemEvents.h"
+#include "uTrayController.h"
 #include "uWindowManager.h"
 
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,9 +27,6 @@ class TClock;
 class TfrmTrayMenu;
 class TGlobalHotKeys;
 class TIdleTime;
-class TPowerEvents;
-class TClockChange;
-class TCompositorWatch;
 class IPrompt;
 class TFileWork;
 class TBackupCommands;
@@ -47,7 +45,6 @@ public:
     static constexpr auto Caption = "QZ7 QuilpyNotes";
     static constexpr int IdleSaveAfterSeconds = 30;
     static constexpr int IdleTimerIntervalMs = 5000;
-    static constexpr int TrayPopIntervalMs = 1000;
 
     TDudodiRedurMainForm(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
                          TClock &clock, bool compositing, IPrompt &prompt,
@@ -103,13 +100,8 @@ public:
     int NoteCount() const override;
     bool SearchAvailable() const override;
 
-    // The tray icon's handlers.
-    void TrayIconClicked(const QPoint &at);
-    void TrayIconRightPressed(const QPoint &at);
+    // A double click on the tray icon.
     void TrayIconDoubleClicked();
-    // Beside the tray icon when its rectangle is known (icon), else at the
-    // pointer; within the free area of the screen either way.
-    void PopUpControlPanel(const QPoint &at, const QRect &icon = QRect());
 
     // A second start asked this instance to come forward.
     void OnHandOver();
@@ -155,11 +147,10 @@ public:
     bool shutDown() const { return m_shutDown; }
     std::function<void(TShutdownReason)> onShutdown;
 
-    bool menuMayPop() const { return m_menuMayPop; }
     bool idleTimerActive() const { return m_idleTimer.isActive(); }
-    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    TTrayController &tray() const { return *m_tray; }
     TNoteContext &noteContext() { return m_noteContext; }
-    TGlobalHotKeys *hotKeys() const { return m_hotKeys; }
+    TGlobalHotKeys *hotKeys() const { return m_system->hotKeys(); }
     int handOverCount() const { return m_handOvers; }
     TWindowManager &windows() { return m_windows; }
     const TSaveFailures &saveFailures() const { return m_failures; }
@@ -176,22 +167,9 @@ public:
     // The folder dialog of Import notes; set by the program object.
     void setFileDialogs(IFileDialogs *dialogs) { m_fileDialogs = dialogs; }
 
-    // Import notes of the Control Panel: asks for a folder (Xpad's own when
-    // it exists) and imports it, Xpad's pads when it holds them, else its
-    // text files.
+    // Import notes of the Control Panel, when the program has its dialogs.
     void ImportNotesFromDialog();
-
-public slots:
-    // Imports a folder into the current group: kind "xpad" (Xpad's pads; an
-    // empty dir is Xpad's folder) or "text" (one note per *.txt and *.md
-    // file). The visible new notes open; the user is told how many notes
-    // came in and how many were skipped.
-    TImportSummary ImportNotes(const QString &kind, const QString &dir);
-    // The same import without any message box: the command line reports the
-    // summary itself. ImportSummaryText is the sentence both show.
-    TImportSummary ImportFolder(const QString &kind, const QString &dir);
-    static QString ImportSummaryText(const TImportSummary &summary);
-    static QString MissingImportFolderText(const QString &kind, const QString &dir);
+    TImportCommands &importCommands() { return m_import; }
 
 signals:
     void handOverReceived();
@@ -200,8 +178,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void updateTrayIcon();
-    void updateTrayHint();
     int currentGroup() const;
     // Runs a pass over the notes; failed saves in it are told once after it.
     void runPass(const std::function<void()> &pass);
@@ -219,12 +195,10 @@ private:
     QTimer m_savedAgainWatch;
     TNoteContext m_noteContext;
     TNotePasses m_passes;
+    TImportCommands m_import;
     TfrmTrayMenu *m_panel = nullptr;
-    QSystemTrayIcon *m_tray = nullptr;
-    QTimer m_trayPopTimer;
+    TTrayController *m_tray = nullptr;
     QTimer m_idleTimer;
-    bool m_menuMayPop = true;
-    bool m_panelShownOnce = false;
     bool m_shutDown = false;
     bool m_shuttingDown = false;
     std::optional<TShutdownReason> m_forcedEnd;
@@ -234,10 +208,7 @@ private:
     std::function<qint64()> m_idleMs;
     std::function<void()> m_reminderSound;
     TIdleTime *m_idleTime = nullptr;
-    TGlobalHotKeys *m_hotKeys = nullptr;
-    TPowerEvents *m_power = nullptr;
-    TClockChange *m_clockChange = nullptr;
-    TCompositorWatch *m_compositorWatch = nullptr;
+    TSystemEvents *m_system = nullptr;
     TFileWork *m_fileWork = nullptr;
     TBackupCommands *m_backupCommands = nullptr;
     IFileDialogs *m_fileDialogs = nullptr;

@@ -112,17 +112,18 @@ TInstanceReply TDudodiRedurMainForm::RunCommand(const TInstanceCommand &command)
     if (name == QLatin1String("control-panel")) {
         if (m_panel && m_panel->isVisible())
             m_panel->close();
-        PopUpControlPanel(QCursor::pos());
+        m_tray->popUpControlPanel(QCursor::pos());
         return {};
     }
     if (name == QLatin1String("import-xpad") || name == QLatin1String("import-text")) {
         // The caller's terminal gets the summary instead of a message box
         // nobody at the terminal may see.
         const QString kind = name.mid(int(qstrlen("import-")));
-        const TImportSummary summary = ImportFolder(kind, command.argument);
+        const TImportSummary summary = m_import.importFolder(kind, command.argument);
         if (summary.folderMissing)
-            return { 1, MissingImportFolderText(kind, command.argument) };
-        return { summary.error == TStoreError::None ? 0 : 1, ImportSummaryText(summary) };
+            return { 1, TImportCommands::missingFolderText(kind, command.argument) };
+        return { summary.error == TStoreError::None ? 0 : 1,
+                 TImportCommands::summaryText(summary) };
     }
     return wrongArgument(QStringLiteral("unknown command '%1'").arg(name));
 }

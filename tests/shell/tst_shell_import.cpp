@@ -96,7 +96,7 @@ private slots:
         writePad(pads, "C", "hidden pad", 900, true);
         writePad(pads, "D", QByteArray("\x00\xff", 2), 10, false);
 
-        const TImportSummary summary = form->ImportNotes("xpad", pads);
+        const TImportSummary summary = form->importCommands().importNotes("xpad", pads);
         QCOMPARE(summary.imported, 3);
         QCOMPARE(openTexts(), QStringList({ "first pad", "second pad" }));
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 3);
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(prompt.log[0].text, QStringLiteral("3 notes imported, 1 skipped."));
         QVERIFY(!f->data->run().RemindersOnHold());
 
-        form->ImportNotes("xpad", pads);
+        form->importCommands().importNotes("xpad", pads);
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 3);
         QCOMPARE(prompt.log.last().text,
                  QStringLiteral("0 notes imported, 1 skipped. 3 had been imported before."));
@@ -138,16 +138,16 @@ private slots:
         const QString texts = TestMain::environment().root() + "/refused";
         writeFile(texts + "/a.txt", "kept out");
         f->refuseWrites("Notes", "INSERT");
-        const TImportSummary summary = form->ImportNotes("text", texts);
+        const TImportSummary summary = form->importCommands().importNotes("text", texts);
         QCOMPARE(summary.imported, 0);
         QVERIFY(summary.error != TStoreError::None);
         QCOMPARE(prompt.log.last().kind, ScriptedPrompt::Kind::Error);
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 0);
         f->allowWrites("Notes", "INSERT");
         // Nothing was remembered: the same folder comes in now.
-        QCOMPARE(form->ImportNotes("text", texts).imported, 1);
+        QCOMPARE(form->importCommands().importNotes("text", texts).imported, 1);
 
-        form->ImportNotes("text", texts + "/gone");
+        form->importCommands().importNotes("text", texts + "/gone");
         QCOMPARE(prompt.log.last().kind, ScriptedPrompt::Kind::Warning);
         QVERIFY(prompt.log.last().text.contains("gone"));
     }

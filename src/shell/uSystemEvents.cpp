@@ -1,0 +1,60 @@
+#include "uSystemEvents.h"
+
+#include "uClockChange.h"
+#include "uCompositor.h"
+#include "uGlobalHotKeys.h"
+#include "uLanguage.h"
+#include "uPowerEvents.h"
+
+#include <QGuiApplication>
+#include <QSessionManager>
+
+TSystemEvents::TSystemEvents(bool compositing, QObject *parent)
+    : QObject(parent), m_compositing(compositing)
+{
+}
+
+void TSystemEvents::start()
+{
+    if (started())
+        return;
+    m_hotKeys = new TGlobalHotKeys(this);
+    connect(m_hotKeys, &TGlobalHotKeys::activated, this, &TSystemEvents::hotKey);
+    m_power = new TPowerEvents(this);
+    connect(m_power, &TPowerEvents::suspending, this, &TSystemEvents::suspending,
+            Qt::DirectConnection);
+    connect(m_power, &TPowerEvents::resumed, this, &TSystemEvents::resumed, Qt::DirectConnection);
+    m_clockChange = new TClockChange(this);
+    connect(m_clockChange, &TClockChange::clockChanged, this, &TSystemEvents::clockChanged);
+    m_compositorWatch = new TCompositorWatch(m_compositing, this);
+    connect(m_compositorWatch, &TCompositorWatch::compositingChanged, this,
+            &TSystemEvents::compositingChanged);
+    connect(
+            qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { emit commitDataRequested(); }, Qt::DirectConnection);
+}
+
+void TSystemEvents::registerHotKeys(THotKeys &hotKeys)
+{
+    if (!m_hotKeys)
+        return;
+    for (int i = 0; i < int(hotKeys.size()); ++i) {
+        THotKeyHolder &h = hotKeys[size_t(i)];
+        h.ErrorText.clear();
+        if (h.ShortCut == 0)
+            continue;
+        if (!m_hotKeys->registerHotKey(i + 1, h.Key, h.Modifiers)) {
+            h.ShortCut = 0;
+            h.ErrorText =
+                    LangText(QStringLiteral("messages"), QStringLiteral("MSG_UNABLETOASSIGNHOTKEY"),
+                             QStringLiteral("Unable to assgn hotkey:"))
+                    + QStringLiteral(" (") + h.ShortCutText + u')';
+        }
+    }
+}
+
+void TSystemEvents::unregisterHotKeys()
+{
+    if (m_hotKeys)
+        m_hotKeys->unregisterAll();
+}
