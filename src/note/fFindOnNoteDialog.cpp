@@ -1,6 +1,5 @@
 #include "fFindOnNoteDialog.h"
 
-#include "fNote.h"
 #include "uButtonColumn.h"
 #include "uColourThemes.h"
 #include "uData.h"
@@ -32,7 +31,7 @@ TfrmFindOnNoteDialog *TfrmFindOnNoteDialog::existing()
     return theDialog();
 }
 
-void TfrmFindOnNoteDialog::noteClosing(TfrmNote *note)
+void TfrmFindOnNoteDialog::noteClosing(QWidget *note)
 {
     TfrmFindOnNoteDialog *dialog = existing();
     if (!dialog || dialog->parentWidget() != note)
@@ -40,6 +39,7 @@ void TfrmFindOnNoteDialog::noteClosing(TfrmNote *note)
     dialog->hide();
     dialog->setParent(nullptr, dialog->windowFlags());
     dialog->m_target = nullptr;
+    dialog->m_findNext = nullptr;
 }
 
 TfrmFindOnNoteDialog::TfrmFindOnNoteDialog()
@@ -100,14 +100,16 @@ void TfrmFindOnNoteDialog::ApplyTexts()
     FitButtonColumn(this, { btnFind, btnClose });
 }
 
-void TfrmFindOnNoteDialog::startFor(TfrmNote *note, const TData &data)
+void TfrmFindOnNoteDialog::startFor(QWidget *note, const QRect &noteRect,
+                                    std::function<void()> findNext, const TData &data)
 {
     m_findText.clear();
     hide();
     if (parentWidget() != note)
         setParent(note, windowFlags());
     m_target = note;
-    const QRect n = note->noteRect();
+    m_findNext = std::move(findNext);
+    const QRect &n = noteRect;
     move(n.left() + n.width() / 2 - width() / 2, n.top() + n.height() / 2 - height() / 2);
     ApplyTexts();
     ApplyColourTheme(data, this, QString());
@@ -154,8 +156,8 @@ void TfrmFindOnNoteDialog::btnFindClick()
         m_findOptions |= FrWholeWord;
     if (chkMatchCase->isChecked())
         m_findOptions |= FrMatchCase;
-    if (m_target)
-        m_target->NoteFindNext();
+    if (m_target && m_findNext)
+        m_findNext();
 }
 
 QTextDocument::FindFlags TfrmFindOnNoteDialog::documentFlags(int findOptions)

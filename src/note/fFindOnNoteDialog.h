@@ -4,12 +4,13 @@
 #include <QPointer>
 #include <QTextDocument>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class TData;
-class TfrmNote;
 
 // The one "Find Text..." dialog of the run. Whichever note starts a search
 // takes it over: the dialog becomes that note's child, stands in its middle
@@ -32,12 +33,14 @@ public:
     // Only when it was made already (no dialog is made for the question).
     static TfrmFindOnNoteDialog *existing();
     // A note is going away: the dialog leaves it rather than die with it.
-    static void noteClosing(TfrmNote *note);
+    static void noteClosing(QWidget *note);
 
-    // Takes the dialog over for a note and shows it in the note's middle,
-    // with an empty field.
-    void startFor(TfrmNote *note, const TData &data);
-    TfrmNote *target() const { return m_target; }
+    // Takes the dialog over for a note (its window and its own rectangle on
+    // the screen) and shows it in the note's middle, with an empty field;
+    // "Find next" then runs findNext.
+    void startFor(QWidget *note, const QRect &noteRect, std::function<void()> findNext,
+                  const TData &data);
+    QWidget *target() const { return m_target; }
 
     QString findText() const { return m_findText; }
     int findOptions() const { return m_findOptions; }
@@ -61,7 +64,8 @@ protected:
 private:
     TfrmFindOnNoteDialog();
 
-    QPointer<TfrmNote> m_target;
+    QPointer<QWidget> m_target;
+    std::function<void()> m_findNext;
     QString m_findText;
     int m_findOptions = FrDown;
     QLabel *m_lblFindWhat = nullptr;

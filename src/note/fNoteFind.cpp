@@ -18,7 +18,8 @@ void TfrmNote::StartFind()
     NoteNotify(TNoteNotify::HideToolbar);
     m_findFromStart = true;
     m_ctx.data.ui().CurrentNoteGroup = m_ctl.state().GroupID;
-    TfrmFindOnNoteDialog::instance()->startFor(this, m_ctx.data);
+    TfrmFindOnNoteDialog::instance()->startFor(
+            this, noteRect(), [this] { NoteFindNext(); }, m_ctx.data);
 }
 
 void TfrmNote::NoteFindNext()

@@ -2,7 +2,6 @@
 
 #include "fAbout.h"
 #include "fFindOnNoteDialog.h"
-#include "fNote.h" // the find dialog's target() needs the whole note class
 #include "fProgramSettings.h"
 #include "fQuickStartGuide.h"
 #include "fSearch.h"
@@ -255,13 +254,19 @@ void TDudodiRedurMainForm::About()
 void TDudodiRedurMainForm::ProgramSettings()
 {
     if (!m_settingsHost) {
-        m_settingsHost = std::make_unique<TMainSettingsHost>(*this, m_prompt, [this] {
+        TMainSettingsHost::TActions actions;
+        actions.hideAllNotes = [this] { HideNotes(QStringLiteral("ALL"), nullptr); };
+        actions.languageSwitched = [this] { LanguageSwitched(); };
+        actions.backupCommands = [this] { return m_backupCommands; };
+        actions.groupsReordered = [this] {
             if (m_panel)
                 m_panel->RebuildGroupIcons();
             if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
                 search->markScopesStale();
             m_tray->updateIcon();
-        });
+        };
+        m_settingsHost = std::make_unique<TMainSettingsHost>(*m_system, m_data.HotKeys, m_prompt,
+                                                             m_windows, std::move(actions));
     }
     m_windows.bringUp(TWindowKind::Settings,
                       [this] { return new TfrmProgramSettings(m_data, m_skins, *m_settingsHost); });
@@ -470,13 +475,7 @@ void TDudodiRedurMainForm::UnRegisterGlobalHotKeys()
 
 void TDudodiRedurMainForm::ShowRegisterGlobalHotKeysResults(QWidget *owner)
 {
-    const QString caption = QStringLiteral("QZ7 DudodiRedur ")
-            + LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"),
-                       QStringLiteral("Information"));
-    for (const THotKeyHolder &h : m_data.HotKeys) {
-        if (!h.ErrorText.isEmpty())
-            m_prompt.notice(owner, caption, h.ErrorText);
-    }
+    TellHotKeyFailures(m_data.HotKeys, m_prompt, owner);
 }
 
 void TDudodiRedurMainForm::OnHotKey(int id)

@@ -36,10 +36,10 @@ void TImportCommands::importFromDialog(IFileDialogs &dialogs)
     const QString xpad = TXpadImporter::defaultFolder();
     const QString start = QDir(xpad).exists() ? xpad : StartFolders::start();
     const QString folder = dialogs.existingFolder(nullptr,
-                                                         LangText(QStringLiteral("captions"),
-                                                                  QStringLiteral("CPT_IMPORTNOTES"),
-                                                                  QStringLiteral("Import notes")),
-                                                         start);
+                                                  LangText(QStringLiteral("captions"),
+                                                           QStringLiteral("CPT_IMPORTNOTES"),
+                                                           QStringLiteral("Import notes")),
+                                                  start);
     if (folder.isEmpty())
         return;
     StartFolders::remember(folder);

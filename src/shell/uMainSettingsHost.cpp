@@ -1,44 +1,34 @@
 #include "uMainSettingsHost.h"
 
-#include "fMain.h"
+#include "uSystemEvents.h"
+#include "uWindowManager.h"
 
-TMainSettingsHost::TMainSettingsHost(TDudodiRedurMainForm &main, IPrompt &prompt,
-                                     std::function<void()> groupsReordered)
-    : m_main(main), m_prompt(prompt), m_groupsReordered(std::move(groupsReordered))
+TMainSettingsHost::TMainSettingsHost(TSystemEvents &system, THotKeys &hotKeys, IPrompt &prompt,
+                                     TWindowManager &windows, TActions actions)
+    : m_system(system)
+    , m_hotKeys(hotKeys)
+    , m_prompt(prompt)
+    , m_windows(windows)
+    , m_actions(std::move(actions))
 {
 }
 
 void TMainSettingsHost::UnRegisterGlobalHotKeys()
 {
-    m_main.UnRegisterGlobalHotKeys();
+    m_system.unregisterHotKeys();
 }
 
 void TMainSettingsHost::RegisterGlobalHotKeys()
 {
-    m_main.RegisterGlobalHotKeys();
+    m_system.registerHotKeys(m_hotKeys);
 }
 
 void TMainSettingsHost::ShowRegisterGlobalHotKeysResults(QWidget *owner)
 {
-    m_main.ShowRegisterGlobalHotKeysResults(owner);
-}
-
-TBackupCommands *TMainSettingsHost::backupCommands()
-{
-    return m_main.backupCommands();
-}
-
-void TMainSettingsHost::HideAllNotes()
-{
-    m_main.HideNotes(QStringLiteral("ALL"), nullptr);
-}
-
-void TMainSettingsHost::LanguageSwitched()
-{
-    m_main.LanguageSwitched();
+    TellHotKeyFailures(m_hotKeys, m_prompt, owner);
 }
 
 void TMainSettingsHost::TranslateEditorChanged(QWidget *editor)
 {
-    m_main.windows().setWindow(TWindowKind::Translate, editor);
+    m_windows.setWindow(TWindowKind::Translate, editor);
 }

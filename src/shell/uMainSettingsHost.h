@@ -1,32 +1,45 @@
 #pragma once
 
 #include "fProgramSettings.h"
+#include "uSettingsRecords.h"
 
 #include <functional>
 
-class TDudodiRedurMainForm;
+class TSystemEvents;
+class TWindowManager;
 
-// What the settings dialog asks of the running program, answered by the
-// main form: hotkeys, the order of the groups, backups, "Hide All", the
-// language and the translation editor.
+// What the settings dialog asks of the running program: the hotkeys are
+// let go and taken again through the system events, the translation editor
+// is known to the window manager, and the rest is done by the main form's
+// commands.
 class TMainSettingsHost : public ISettingsHost
 {
 public:
-    TMainSettingsHost(TDudodiRedurMainForm &main, IPrompt &prompt,
-                      std::function<void()> groupsReordered);
+    struct TActions
+    {
+        std::function<void()> hideAllNotes;
+        std::function<void()> languageSwitched;
+        std::function<void()> groupsReordered;
+        std::function<TBackupCommands *()> backupCommands;
+    };
+
+    TMainSettingsHost(TSystemEvents &system, THotKeys &hotKeys, IPrompt &prompt,
+                      TWindowManager &windows, TActions actions);
 
     void UnRegisterGlobalHotKeys() override;
     void RegisterGlobalHotKeys() override;
     void ShowRegisterGlobalHotKeysResults(QWidget *owner) override;
-    void GroupsReordered() override { m_groupsReordered(); }
-    TBackupCommands *backupCommands() override;
-    void HideAllNotes() override;
+    void GroupsReordered() override { m_actions.groupsReordered(); }
+    TBackupCommands *backupCommands() override { return m_actions.backupCommands(); }
+    void HideAllNotes() override { m_actions.hideAllNotes(); }
     IPrompt &prompt() override { return m_prompt; }
-    void LanguageSwitched() override;
+    void LanguageSwitched() override { m_actions.languageSwitched(); }
     void TranslateEditorChanged(QWidget *editor) override;
 
 private:
-    TDudodiRedurMainForm &m_main;
+    TSystemEvents &m_system;
+    THotKeys &m_hotKeys;
     IPrompt &m_prompt;
-    std::function<void()> m_groupsReordered;
+    TWindowManager &m_windows;
+    TActions m_actions;
 };

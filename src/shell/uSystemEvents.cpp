@@ -5,6 +5,7 @@
 #include "uGlobalHotKeys.h"
 #include "uLanguage.h"
 #include "uPowerEvents.h"
+#include "uPrompt.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -57,4 +58,15 @@ void TSystemEvents::unregisterHotKeys()
 {
     if (m_hotKeys)
         m_hotKeys->unregisterAll();
+}
+
+void TellHotKeyFailures(const THotKeys &hotKeys, IPrompt &prompt, QWidget *owner)
+{
+    const QString caption = QStringLiteral("QZ7 DudodiRedur ")
+            + LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"),
+                       QStringLiteral("Information"));
+    for (const THotKeyHolder &h : hotKeys) {
+        if (!h.ErrorText.isEmpty())
+            prompt.notice(owner, caption, h.ErrorText);
+    }
 }

@@ -4,6 +4,9 @@
 
 #include <QObject>
 
+class IPrompt;
+class QWidget;
+
 class TClockChange;
 class TCompositorWatch;
 class TGlobalHotKeys;
@@ -49,3 +52,7 @@ private:
     TClockChange *m_clockChange = nullptr;
     TCompositorWatch *m_compositorWatch = nullptr;
 };
+
+// Tells the user, one message each, of the hotkeys the last registration
+// could not have.
+void TellHotKeyFailures(const THotKeys &hotKeys, IPrompt &prompt, QWidget *owner);

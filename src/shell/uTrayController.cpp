@@ -11,8 +11,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
-TTrayController::TTrayController(TSkinsAndGroupsData &skins, TNoteRecords &records,
-                                 QObject *parent)
+TTrayController::TTrayController(TSkinsAndGroupsData &skins, TNoteRecords &records, QObject *parent)
     : QObject(parent), m_skins(skins), m_records(records)
 {
     m_popTimer.setSingleShot(true);
