@@ -9,15 +9,11 @@
 #include "uNoteEditor.h"
 #include "uSkinsAndGroupsData.h"
 
-#include <QComboBox>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QShortcut>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -34,7 +30,7 @@ QString menuText(const QString &key, const QString &english)
 } // namespace
 
 TNoteMenu::TNoteMenu(INoteFeatureHost &note, TNoteContext &context)
-    : QObject(note.noteWindow()), m_note(note), m_ctx(context)
+    : QObject(note.noteWindow()), m_note(note), m_ctx(context), m_formatting(note)
 {
     TNoteEditor *editor = m_note.noteEditor();
     editor->installEventFilter(this);
@@ -44,7 +40,6 @@ TNoteMenu::TNoteMenu(INoteFeatureHost &note, TNoteContext &context)
             w->installEventFilter(this);
     }
     createShortcuts();
-    TFormatToolbar::warmFontList();
 }
 
 TNoteMenu::~TNoteMenu() = default;
@@ -57,26 +52,7 @@ void TNoteMenu::createShortcuts()
                 new QShortcut(QKeySequence(keys), window, std::forward<decltype(run)>(run));
         shortcut->setContext(Qt::WindowShortcut);
     };
-    // The formatting keys click the toolbar's buttons. While the toolbar is
-    // hidden the user cannot see what its buttons hold, so they are first
-    // loaded from the caret: Ctrl+B on plain text makes it bold, whatever
-    // the toolbar showed when it was last open. A locked note's text is
-    // hidden and stays as it is: the keys do nothing there.
-    const auto click = [this](void (TNoteMenu::*button)()) {
-        return [this, button] {
-            if (m_note.isLocked())
-                return;
-            if (!toolbarVisible())
-                loadFromCaret();
-            (this->*button)();
-        };
-    };
-    key(Qt::CTRL | Qt::Key_B, click(&TNoteMenu::clickBold));
-    key(Qt::CTRL | Qt::Key_I, click(&TNoteMenu::clickItalic));
-    key(Qt::CTRL | Qt::Key_L, click(&TNoteMenu::clickAlignLeft));
-    key(Qt::CTRL | Qt::Key_R, click(&TNoteMenu::clickAlignRight));
-    key(Qt::CTRL | Qt::Key_Up, click(&TNoteMenu::clickLarger));
-    key(Qt::CTRL | Qt::Key_Down, click(&TNoteMenu::clickSmaller));
+    // The formatting keys belong to the note's formatting.
     key(Qt::CTRL | Qt::Key_A, [this] {
         if (m_note.isLocked())
             return;
@@ -222,24 +198,21 @@ void TNoteMenu::popUp(const QPoint &global)
     for (const auto &[item, command] : std::as_const(m_commands))
         item->setEnabled(m_note.noteCommandAvailable(command));
 
-    loadFromCaret();
+    m_formatting.loadFromCaret();
     popup->popup(global);
-}
-
-void TNoteMenu::loadFromCaret()
-{
-    TNoteEditor *editor = m_note.noteEditor();
-    m_format = FormatRules::stateAtCaret(
-            editor->currentCharFormat(), editor->textCursor().blockFormat(),
-            editor->document()->defaultFont(), editor->palette().color(QPalette::Text));
-    syncToolbar();
 }
 
 void TNoteMenu::menuShown()
 {
     UpdateNoteGroupsButtons();
     // Placed once the menu has its final place on the screen.
-    QMetaObject::invokeMethod(this, &TNoteMenu::NoteShowToolbar, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_menu && m_menu->isVisible())
+                    m_formatting.showToolbarBeside(m_menu->geometry());
+            },
+            Qt::QueuedConnection);
 }
 
 void TNoteMenu::UpdateNoteGroupsButtons()
@@ -276,258 +249,16 @@ void TNoteMenu::applyTheme()
     m_appliedTheme = theme;
     const QString skins = m_ctx.data.FilesAndPaths.SkinsFolder;
     ApplyColourThemeIndex(menu(), theme, skins);
-    if (m_toolbar)
-        ApplyColourThemeIndex(m_toolbar, theme, skins);
-    if (m_palette)
-        ApplyColourThemeIndex(m_palette, theme, skins);
-}
-
-// --- The toolbar ----------------------------------------------------------------
-
-TFormatToolbar *TNoteMenu::toolbar()
-{
-    if (m_toolbar)
-        return m_toolbar;
-    m_toolbar = new TFormatToolbar(m_note.noteWindow());
-    if (m_appliedTheme >= 0)
-        ApplyColourThemeIndex(m_toolbar, m_appliedTheme, m_ctx.data.FilesAndPaths.SkinsFolder);
-    TFormatToolbar *bar = m_toolbar;
-    connect(bar, &TFormatToolbar::used, this, [this] {
-        if (m_palette)
-            m_palette->hide();
-    });
-    connect(bar, &TFormatToolbar::fontChosen, this, [this](const QString &family) {
-        m_format.fontName = family;
-        applyText(FormatRules::TTextChange::FontName);
-    });
-    connect(bar, &TFormatToolbar::sizeChosen, this, [this](const QString &size) {
-        m_format.fontSize = size.trimmed();
-        applyText(FormatRules::TTextChange::FontSize);
-    });
-    connect(bar, &TFormatToolbar::smallerClicked, this, &TNoteMenu::clickSmaller);
-    connect(bar, &TFormatToolbar::largerClicked, this, &TNoteMenu::clickLarger);
-    connect(bar, &TFormatToolbar::boldClicked, this, [this](bool pressed) {
-        m_format.bold = pressed;
-        applyText(FormatRules::TTextChange::Bold);
-    });
-    connect(bar, &TFormatToolbar::italicClicked, this, [this](bool pressed) {
-        m_format.italic = pressed;
-        applyText(FormatRules::TTextChange::Italic);
-    });
-    connect(bar, &TFormatToolbar::alignLeftClicked, this, [this](bool pressed) {
-        m_format.alignLeft = pressed;
-        m_format.alignRight = false;
-        applyAlignment();
-    });
-    connect(bar, &TFormatToolbar::alignRightClicked, this, [this](bool pressed) {
-        m_format.alignRight = pressed;
-        m_format.alignLeft = false;
-        applyAlignment();
-    });
-    connect(bar, &TFormatToolbar::colourClicked, this, [this] {
-        applyText(FormatRules::TTextChange::Colour);
-        hideToolbar();
-    });
-    connect(bar, &TFormatToolbar::colourDropDown, this, &TNoteMenu::openPalette);
-    return m_toolbar;
-}
-
-bool TNoteMenu::toolbarVisible() const
-{
-    return m_toolbar && m_toolbar->isVisible();
-}
-
-void TNoteMenu::syncToolbar()
-{
-    if (m_toolbar)
-        m_toolbar->showState(m_format);
-}
-
-void TNoteMenu::NoteShowToolbar()
-{
-    if (!m_menu || !m_menu->isVisible())
-        return;
-    TFormatToolbar *bar = toolbar();
-    bar->showState(m_format);
-    bar->adjustSize();
-    placeToolbar();
-    bar->show();
-    bar->raise();
-}
-
-void TNoteMenu::placeToolbar()
-{
-    QList<QRect> screens;
-    for (QScreen *screen : QGuiApplication::screens())
-        screens << screen->geometry();
-    QScreen *primary = QGuiApplication::primaryScreen();
-    const QRect primaryRect = primary ? primary->geometry() : QRect(0, 0, 1024, 768);
-    const QRect desktop = primary ? primary->virtualGeometry() : primaryRect;
-    const int width = FormatRules::screenWidthFor(screens, primaryRect, desktop);
-    QRect titleButtons;
-    QWidget *window = m_note.noteWindow();
-    for (const char *name : { "imgClose", "imgPin", "imgPinDown", "imgLock", "imgReminder" }) {
-        const QWidget *icon = window->findChild<QWidget *>(QLatin1String(name));
-        if (icon && icon->isVisible())
-            titleButtons |= QRect(icon->mapToGlobal(QPoint(0, 0)), icon->size());
-    }
-    m_toolbar->move(FormatRules::toolbarPosition(m_menu->geometry(), m_toolbar->size(), width,
-                                                 titleButtons));
-}
-
-void TNoteMenu::hideToolbar()
-{
-    if (m_palette)
-        m_palette->hide();
-    if (m_toolbar)
-        m_toolbar->hide();
+    m_formatting.applyTheme(theme, skins);
 }
 
 void TNoteMenu::groupApplied(const QString &fontName, int fontSize, const QColor &colour,
                              const QImage &hideGroupPicture)
 {
-    m_format.fontName = fontName;
-    if (fontSize > 0)
-        m_format.fontSize = QString::number(fontSize);
-    m_format.colourGlyph = FormatRules::colourGlyph(colour);
     m_hideGroupPicture = hideGroupPicture;
     if (QAction *hideGroup = action("mnuHideThisGroup"))
         hideGroup->setIcon(iconOf(hideGroupPicture));
-    syncToolbar();
-}
-
-void TNoteMenu::applyText(FormatRules::TTextChange change)
-{
-    if (m_note.isLocked())
-        return;
-    if (const std::optional<QTextCharFormat> format = FormatRules::textChange(change, m_format))
-        m_note.mergeTypingFormat(*format);
-}
-
-void TNoteMenu::applyAlignment()
-{
-    syncToolbar();
-    if (m_note.isLocked())
-        return;
-    if (const std::optional<QTextBlockFormat> format = FormatRules::alignmentChange(m_format)) {
-        QTextCursor cursor = m_note.noteSelection();
-        cursor.mergeBlockFormat(*format);
-    }
-}
-
-void TNoteMenu::clickBold()
-{
-    if (m_palette)
-        m_palette->hide();
-    m_format.bold = !m_format.bold;
-    syncToolbar();
-    applyText(FormatRules::TTextChange::Bold);
-}
-
-void TNoteMenu::clickItalic()
-{
-    if (m_palette)
-        m_palette->hide();
-    m_format.italic = !m_format.italic;
-    syncToolbar();
-    applyText(FormatRules::TTextChange::Italic);
-}
-
-void TNoteMenu::clickAlignLeft()
-{
-    if (m_palette)
-        m_palette->hide();
-    m_format.alignLeft = !m_format.alignLeft;
-    m_format.alignRight = false;
-    applyAlignment();
-}
-
-void TNoteMenu::clickAlignRight()
-{
-    if (m_palette)
-        m_palette->hide();
-    m_format.alignRight = !m_format.alignRight;
-    m_format.alignLeft = false;
-    applyAlignment();
-}
-
-void TNoteMenu::stepSize(int (*step)(int))
-{
-    if (m_palette)
-        m_palette->hide();
-    // The size box's value is what steps, also a size typed into it without
-    // Enter: typed 13, A+ applies 13 (a size off the list does not step).
-    if (toolbarVisible()) {
-        const QString typed = m_toolbar->sizeCombo()->currentText().trimmed();
-        if (!typed.isEmpty())
-            m_format.fontSize = typed;
-    }
-    bool ok = false;
-    const int size = m_format.fontSize.trimmed().toInt(&ok);
-    if (ok)
-        m_format.fontSize = QString::number(step(size));
-    syncToolbar();
-    applyText(FormatRules::TTextChange::FontSize);
-}
-
-void TNoteMenu::clickLarger()
-{
-    stepSize(FormatRules::largerFontSize);
-}
-
-void TNoteMenu::clickSmaller()
-{
-    stepSize(FormatRules::smallerFontSize);
-}
-
-// --- The palette ----------------------------------------------------------------
-
-TColourPalette *TNoteMenu::palette()
-{
-    if (m_palette)
-        return m_palette;
-    m_palette = new TColourPalette(m_note.noteWindow());
-    if (m_colourDialog)
-        m_palette->setColourDialog(m_colourDialog);
-    if (m_appliedTheme >= 0)
-        ApplyColourThemeIndex(m_palette, m_appliedTheme, m_ctx.data.FilesAndPaths.SkinsFolder);
-    connect(m_palette, &TColourPalette::colourChosen, this, &TNoteMenu::applyColour);
-    connect(m_palette, &TColourPalette::cancelled, this, [this] {
-        hideToolbar();
-        m_note.noteWindow()->activateWindow();
-    });
-    return m_palette;
-}
-
-void TNoteMenu::setColourDialog(TColourPalette::ColourDialog dialog)
-{
-    m_colourDialog = std::move(dialog);
-    if (m_palette)
-        m_palette->setColourDialog(m_colourDialog);
-}
-
-void TNoteMenu::openPalette(const QPoint &pointer)
-{
-    TColourPalette *colours = palette();
-    colours->hide();
-    // The colour button shows the swatch it matches.
-    const int swatch = FormatRules::swatchOf(m_format.colour());
-    if (swatch >= 0) {
-        m_format.colourGlyph = FormatRules::colourGlyph(
-                QColor::fromRgb(FormatRules::paletteColours()[size_t(swatch)]));
-        syncToolbar();
-    }
-    colours->popUp(pointer + QPoint(-25, 8), m_format.colour());
-}
-
-void TNoteMenu::applyColour(const QColor &colour)
-{
-    m_format.colourGlyph = FormatRules::colourGlyph(colour);
-    syncToolbar();
-    applyText(FormatRules::TTextChange::Colour);
-    hideToolbar();
-    // The palette had the keyboard; typing goes on in the note.
-    m_note.noteWindow()->activateWindow();
+    m_formatting.groupApplied(fontName, fontSize, colour);
 }
 
 // --- What the note's text and title tell ---------------------------------------
@@ -537,7 +268,7 @@ bool TNoteMenu::menuEvent(QMenu *popup, QEvent *event)
     switch (event->type()) {
     case QEvent::Move:
         if (popup == m_menu && m_menu->isVisible() && toolbarVisible())
-            placeToolbar();
+            m_formatting.placeToolbarBeside(m_menu->geometry());
         break;
     case QEvent::MouseButtonPress: {
         // An open menu takes every press, and on X11 a press outside it only
@@ -545,10 +276,10 @@ bool TNoteMenu::menuEvent(QMenu *popup, QEvent *event)
         // closes the menus and works the control under it.
         const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
         if (!toolbarVisible() || popup->rect().contains(popup->mapFromGlobal(global))
-            || !m_toolbar->frameGeometry().contains(global))
+            || !m_formatting.toolbar()->frameGeometry().contains(global))
             break;
         closeMenus();
-        m_toolbar->pressAt(global);
+        m_formatting.pressToolbarAt(global);
         return true;
     }
     case QEvent::KeyPress:

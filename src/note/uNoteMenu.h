@@ -1,8 +1,7 @@
 #pragma once
 
-#include "uColourPalette.h"
-#include "uFormatRules.h"
 #include "uNoteFeatureHost.h"
+#include "uNoteFormatting.h"
 
 #include <QImage>
 #include <QObject>
@@ -11,15 +10,13 @@
 
 class QAction;
 class QMenu;
-class TFormatToolbar;
 struct TNoteContext;
 
-// A note's popup menu with its floating formatting toolbar and colour
-// palette, and the formatting keys of the note. The note creates one and
-// forwards what it hears about its group; everything else is heard through
-// event filters on the note's text and title bar. The menu, toolbar and
-// palette are made when first needed, so a note that is never right-clicked
-// costs nothing.
+// A note's popup menu, shown with the note's formatting toolbar beside it,
+// and the note's keys for select all, find and print. The note creates one
+// and forwards what it hears about its group; everything else is heard
+// through event filters on the note's text and title bar. The menu is made
+// when first needed, so a note that is never right-clicked costs nothing.
 class TNoteMenu : public QObject
 {
     Q_OBJECT
@@ -35,28 +32,23 @@ public:
     void groupApplied(const QString &fontName, int fontSize, const QColor &colour,
                       const QImage &hideGroupPicture);
     // Hides the toolbar and the palette.
-    void hideToolbar();
-    bool toolbarVisible() const;
+    void hideToolbar() { m_formatting.hideToolbar(); }
+    bool toolbarVisible() const { return m_formatting.toolbarVisible(); }
 
-    void setColourDialog(TColourPalette::ColourDialog dialog);
-
-    // What the toolbar holds and would apply.
-    const FormatRules::TFormatState &formatState() const { return m_format; }
+    TNoteFormatting &formatting() { return m_formatting; }
+    void setColourDialog(TColourPalette::ColourDialog dialog)
+    {
+        m_formatting.setColourDialog(std::move(dialog));
+    }
+    const FormatRules::TFormatState &formatState() const { return m_formatting.formatState(); }
     // Made on first use.
     QMenu *menu();
-    TFormatToolbar *toolbar();
-    TColourPalette *palette();
+    TFormatToolbar *toolbar() { return m_formatting.toolbar(); }
+    TColourPalette *palette() { return m_formatting.palette(); }
     QAction *action(const char *name) const;
-
-    // The toolbar's controls, as their clicks and keys run them.
-    void clickBold();
-    void clickItalic();
-    void clickAlignLeft();
-    void clickAlignRight();
-    void clickLarger();
-    void clickSmaller();
-    void applyColour(const QColor &colour);
-    void openPalette(const QPoint &pointer);
+    void clickBold() { m_formatting.clickBold(); }
+    void applyColour(const QColor &colour) { m_formatting.applyColour(colour); }
+    void openPalette(const QPoint &pointer) { m_formatting.openPalette(pointer); }
 
 signals:
     // The menu is opening: the note becomes the active note of its group.
@@ -76,14 +68,7 @@ private:
     void buildMenu();
     void UpdateNoteGroupsButtons();
     void menuShown();
-    void NoteShowToolbar();
-    void placeToolbar();
     void applyTheme();
-    void applyText(FormatRules::TTextChange change);
-    void applyAlignment();
-    void syncToolbar();
-    void loadFromCaret();
-    void stepSize(int (*step)(int));
     QAction *addAction(QMenu *menu, const char *name, const QString &key, const QString &english,
                        const QIcon &icon = QIcon(), const QString &shortcut = QString());
     QAction *addCommand(QMenu *menu, TNoteCommand command, const char *name, const QString &key,
@@ -91,13 +76,10 @@ private:
 
     INoteFeatureHost &m_note;
     TNoteContext &m_ctx;
-    FormatRules::TFormatState m_format;
     QImage m_hideGroupPicture;
     QMenu *m_menu = nullptr;
     QMenu *m_groupMenu = nullptr;
-    QPointer<TFormatToolbar> m_toolbar;
-    QPointer<TColourPalette> m_palette;
-    TColourPalette::ColourDialog m_colourDialog;
+    TNoteFormatting m_formatting;
     int m_appliedTheme = -1;
     QList<std::pair<QAction *, TNoteCommand>> m_commands;
 };
