@@ -1,10 +1,10 @@
 #pragma once
 
-#include "uGroupsStore.h"
+#include "uProgramSettingsModel.h"
 #include "uRunState.h"
+#include "uSettingsHost.h"
 
 #include <QDialog>
-#include <QList>
 
 #include <array>
 #include <functional>
@@ -13,56 +13,32 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFontComboBox;
 class QKeySequence;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QToolButton;
-class QFontComboBox;
-class QLabel;
-class TfrmTranslate;
 class IPasswordKeyring;
-class IPrompt;
 class TData;
 class TSkinsAndGroupsData;
-class TBackupCommands;
 class THotKeyEdit;
-
-// What the settings dialog asks of the running program.
-class ISettingsHost
-{
-public:
-    virtual ~ISettingsHost() = default;
-    virtual void UnRegisterGlobalHotKeys() = 0;
-    virtual void RegisterGlobalHotKeys() = 0;
-    virtual void ShowRegisterGlobalHotKeysResults(QWidget *owner) = 0;
-    // The groups were put in a new order: the Control Panel's icons, the
-    // search window's group list and the tray icon follow it.
-    virtual void GroupsReordered() = 0;
-    // nullptr when the program has no file work (backup and restore off).
-    virtual TBackupCommands *backupCommands() = 0;
-    // Every note window closed and saved ("Hide All").
-    virtual void HideAllNotes() = 0;
-    virtual IPrompt &prompt() = 0;
-    // The active language was switched: the long-lived windows take its
-    // texts.
-    virtual void LanguageSwitched() { }
-    // The translation editor opened (nullptr: it closed).
-    virtual void TranslateEditorChanged(QWidget *editor) { Q_UNUSED(editor); }
-};
-
-struct TNotePosition;
-// Places the notes in a cascade from the middle of a screen of the given
-// size, 20 pixels apart and starting over after 100; a note too small or as
-// large as the screen becomes 200 by 200.
-void CascadeNotePositions(QList<TNotePosition> &positions, const QSize &screen);
+class TfrmTranslate;
+class TSettingsAdvancedPage;
+class TSettingsEMailPage;
+class TSettingsGeneralPage;
+class TSettingsGroupsPage;
+class TSettingsHotKeysPage;
 
 // The Program Settings dialog: every user setting in one window, on five
 // pages chosen from a toolbar. The plain settings are written to the
 // settings file on Close; the group settings go straight into the Groups
-// table as they are edited.
+// table as they are edited. Each page is a class of its own; what is decided
+// about the plain settings is TProgramSettingsModel's, and this window takes
+// them from the file to the pages and back.
 class TfrmProgramSettings : public QDialog
 {
     Q_OBJECT
@@ -92,7 +68,7 @@ public:
     // Puts every note back on the screen after asking.
     void ResetPositionsClick();
 
-    // Controls, named as their stored properties.
+    // Controls, named as their stored properties; they live on the pages.
     QToolButton *pageButton(Page page) const { return m_pageButtons[page]; }
     QCheckBox *general_chkAutoRun = nullptr;
     QCheckBox *general_chkDeleteOnClose = nullptr;
@@ -150,9 +126,9 @@ public:
     void btnEditLanguageClick();
     // A language was picked in the list: it becomes the program's language
     // on Close.
-    bool languageChanged() const { return m_languageChanged; }
+    bool languageChanged() const;
     // "development.txt" in the program folder: English may be edited too.
-    bool developerMode() const { return m_developer; }
+    bool developerMode() const;
 
     // How the new language's name is asked and the translation editor is
     // run; tests put their own here (default: the modal dialogs).
@@ -171,53 +147,31 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *createGeneralPage();
-    QWidget *createGroupsPage();
-    QWidget *createHotKeysPage();
-    QWidget *createEMailPage();
-    QWidget *createAdvancedPage();
+    void createPages();
     void applyTexts();
-    void restoreStoredProperties();
-    void applyPasswordHint();
     void applyTheme(int index);
-
-    // Port rules.
-    void defaultPortToggled(bool checked);
-
-    // Language list.
-    void fillLanguageList();
-    void selectLanguage(int languageId);
-    void languagePicked(int index);
-    void attachLanguageHandler();
-    void detachLanguageHandler();
-    void openTranslateEditor(const QString &editedFile, int languageId, const QString &name);
-
-    // Groups page.
-    void fillGroupList();
-    // Another database is in use: the list and the selected group read again.
+    void themePicked(int index);
     void groupsReplaced();
-    void groupSelected();
-    void moveGroup(int step);
-    void saveGroup();
-    void groupNameValidated();
-    void chooseFontColour();
-    void fontPicked();
-    TGroupRecord *selectedGroup();
+    void openTranslateEditor(const QString &editedFile, int languageId, const QString &name);
+    void loadPages();
+    void storePages();
 
     TData &m_data;
     TSkinsAndGroupsData &m_skins;
     ISettingsHost &m_host;
-    IPasswordKeyring *m_keyring;
+    TProgramSettingsModel m_model;
     TRemindersHold m_hold;
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_pageGroup = nullptr;
     std::array<QToolButton *, PageCount> m_pageButtons {};
-    QList<TGroupRecord> m_groups;
+    TSettingsGeneralPage *m_generalPage = nullptr;
+    TSettingsGroupsPage *m_groupsPage = nullptr;
+    TSettingsHotKeysPage *m_hotKeysPage = nullptr;
+    TSettingsEMailPage *m_emailPage = nullptr;
+    TSettingsAdvancedPage *m_advancedPage = nullptr;
+    // The groups were looked at or edited: Close writes their order.
     bool m_groupsPageEntered = false;
     bool m_emailPageEntered = false;
-    // False while the keyring has not given the stored password.
-    bool m_passwordRead = true;
-    bool m_loadingGroup = false;
     bool m_closing = false;
     bool m_finished = false;
     // The settings write of a Close failed: the settings service holds values
@@ -226,9 +180,5 @@ private:
     // The program's colour theme when the dialog opened; the theme list
     // changes the running program's at once.
     int m_themeAtOpen = 0;
-    QString m_lastPortTyped;
     int m_appliedTheme = -1;
-    bool m_languageChanged = false;
-    bool m_developer = false;
-    QMetaObject::Connection m_languageHandler;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fProgramSettings.h"
+#include "uSettingsHost.h"
 #include "uSettingsRecords.h"
 
 #include <functional>

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtGlobal>
+
+class IPrompt;
+class QWidget;
+class TBackupCommands;
+
+// What the settings dialog asks of the running program.
+class ISettingsHost
+{
+public:
+    virtual ~ISettingsHost() = default;
+    virtual void UnRegisterGlobalHotKeys() = 0;
+    virtual void RegisterGlobalHotKeys() = 0;
+    virtual void ShowRegisterGlobalHotKeysResults(QWidget *owner) = 0;
+    // The groups were put in a new order: the Control Panel's icons, the
+    // search window's group list and the tray icon follow it.
+    virtual void GroupsReordered() = 0;
+    // nullptr when the program has no file work (backup and restore off).
+    virtual TBackupCommands *backupCommands() = 0;
+    // Every note window closed and saved ("Hide All").
+    virtual void HideAllNotes() = 0;
+    virtual IPrompt &prompt() = 0;
+    // The active language was switched: the long-lived windows take its
+    // texts.
+    virtual void LanguageSwitched() { }
+    // The translation editor opened (nullptr: it closed).
+    virtual void TranslateEditorChanged(QWidget *editor) { Q_UNUSED(editor); }
+};
