@@ -25,5 +25,14 @@ struct BenchNoteWorld
     TData data;
     TNoteRecords records { data, TClock::system() };
     TSkinsAndGroupsData skins { data };
-    TNoteContext context { data, records, skins, TClock::system(), nullptr, false };
+    TNoteContext context { data.run(),
+                           data.ui(),
+                           data.GeneralSettings,
+                           data.EMailSettings,
+                           data.FilesAndPaths,
+                           records,
+                           skins,
+                           TClock::system(),
+                           nullptr,
+                           false };
 };

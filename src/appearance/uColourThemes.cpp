@@ -444,7 +444,14 @@ TAppliedColourTheme ApplyColourThemeIndex(QWidget *window, int themeIndex,
 
 TAppliedColourTheme ApplyColourTheme(const TData &data, QWidget *window, const QString &windowName)
 {
-    const int theme =
-            ChooseColourTheme(data.GeneralSettings, data.ui().CurrentNoteGroup, windowName);
-    return ApplyColourThemeIndex(window, theme, data.FilesAndPaths.SkinsFolder);
+    return ApplyColourTheme(data.GeneralSettings, data.ui().CurrentNoteGroup,
+                            data.FilesAndPaths.SkinsFolder, window, windowName);
+}
+
+TAppliedColourTheme ApplyColourTheme(const TGeneralSettings &settings, int currentNoteGroup,
+                                     const QString &skinsFolder, QWidget *window,
+                                     const QString &windowName)
+{
+    return ApplyColourThemeIndex(window, ChooseColourTheme(settings, currentNoteGroup, windowName),
+                                 skinsFolder);
 }

@@ -146,6 +146,10 @@ struct TAppliedColourTheme
 // ChooseColourTheme): palette, style sheet and font of the window and its
 // children, and the background picture when it has one.
 TAppliedColourTheme ApplyColourTheme(const TData &data, QWidget *window, const QString &windowName);
+// Same with the settings, the current note group and the skins folder given.
+TAppliedColourTheme ApplyColourTheme(const TGeneralSettings &settings, int currentNoteGroup,
+                                     const QString &skinsFolder, QWidget *window,
+                                     const QString &windowName);
 // Same with the theme given.
 TAppliedColourTheme ApplyColourThemeIndex(QWidget *window, int themeIndex,
                                           const QString &skinsFolder);

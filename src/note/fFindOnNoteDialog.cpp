@@ -2,7 +2,6 @@
 
 #include "uButtonColumn.h"
 #include "uColourThemes.h"
-#include "uData.h"
 #include "uLanguage.h"
 
 #include <QCheckBox>
@@ -101,7 +100,8 @@ void TfrmFindOnNoteDialog::ApplyTexts()
 }
 
 void TfrmFindOnNoteDialog::startFor(QWidget *note, const QRect &noteRect,
-                                    std::function<void()> findNext, const TData &data)
+                                    std::function<void()> findNext, int colourTheme,
+                                    const QString &skinsFolder)
 {
     m_findText.clear();
     hide();
@@ -112,7 +112,7 @@ void TfrmFindOnNoteDialog::startFor(QWidget *note, const QRect &noteRect,
     const QRect &n = noteRect;
     move(n.left() + n.width() / 2 - width() / 2, n.top() + n.height() / 2 - height() / 2);
     ApplyTexts();
-    ApplyColourTheme(data, this, QString());
+    ApplyColourThemeIndex(this, colourTheme, skinsFolder);
     show();
     raise();
     activateWindow();

@@ -10,7 +10,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TData;
 
 // The one "Find Text..." dialog of the run. Whichever note starts a search
 // takes it over: the dialog becomes that note's child, stands in its middle
@@ -36,10 +35,10 @@ public:
     static void noteClosing(QWidget *note);
 
     // Takes the dialog over for a note (its window and its own rectangle on
-    // the screen) and shows it in the note's middle, with an empty field;
-    // "Find next" then runs findNext.
+    // the screen) and shows it in the note's middle, with an empty field and
+    // the colour theme given; "Find next" then runs findNext.
     void startFor(QWidget *note, const QRect &noteRect, std::function<void()> findNext,
-                  const TData &data);
+                  int colourTheme, const QString &skinsFolder);
     QWidget *target() const { return m_target; }
 
     QString findText() const { return m_findText; }

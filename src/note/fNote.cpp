@@ -3,14 +3,12 @@
 #include "fFindOnNoteDialog.h"
 #include "uAppIcon.h"
 #include "uClock.h"
-#include "uData.h"
 #include "uNoteEditor.h"
 #include "uNoteFrame.h"
 #include "uNoteGeometry.h"
 #include "uNoteMenu.h"
 #include "uNoteRegistry.h"
 #include "uNoteShadow.h"
-#include "uTasksStore.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -45,7 +43,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     setAttribute(Qt::WA_NativeWindow);
     setWindowIcon(AppIcon::none());
     m_ctl.state().GroupID = quint16(groupId);
-    m_ctx.data.run().beginNoteCreation();
+    m_ctx.run.beginNoteCreation();
     // The shadow is drawn in the note's own window: one window per note keeps
     // the note and its shadow together through moves, stacking and virtual
     // desktops, and halves what the window system has to manage.
@@ -65,11 +63,8 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     m_frame = new TNoteFrame(this, m_body, m_editor);
     m_frame->setReminderTime([this] {
         // Read when the tooltip is asked for, so it tells what is stored now.
-        const std::optional<TTaskRow> task =
-                TTasksStore(m_ctx.data.connection()).findByNote(uniqueId());
-        const QDateTime due = task
-                ? QDateTime::fromString(task->TaskDateTime, QStringLiteral("yyyyMMddHHmm"))
-                : QDateTime();
+        const QDateTime due = QDateTime::fromString(m_ctx.records.TaskDateTimeOf(uniqueId()),
+                                                    QStringLiteral("yyyyMMddHHmm"));
         return due.isValid() ? QLocale().toString(due, QLocale::ShortFormat) : QString();
     });
     applySizeLimits(false);
@@ -98,7 +93,7 @@ void TfrmNote::createWindowHandle()
     if (m_handle)
         return;
     m_handle = quintptr(winId());
-    m_ctx.data.run().ActiveNoteWindow = m_handle;
+    m_ctx.run.ActiveNoteWindow = m_handle;
 }
 
 TfrmNote::~TfrmNote()
@@ -110,12 +105,12 @@ TfrmNote::~TfrmNote()
     m_menu = nullptr;
     TfrmFindOnNoteDialog::noteClosing(this);
     NoteRegistry::remove(this);
-    if (m_ctx.data.run().ActiveNoteWindow == m_handle)
-        m_ctx.data.run().ActiveNoteWindow = 0;
+    if (m_ctx.run.ActiveNoteWindow == m_handle)
+        m_ctx.run.ActiveNoteWindow = 0;
     // A window destroyed half created (its row could not be made or read)
     // ends its creation here.
     if (!m_creationFinished)
-        m_ctx.data.run().finishNoteCreation();
+        m_ctx.run.finishNoteCreation();
 }
 
 void TfrmNote::connectFrame()
@@ -339,8 +334,8 @@ void TfrmNote::syncWindowHandle()
         return;
     const quintptr old = m_handle;
     m_handle = current;
-    if (m_ctx.data.run().ActiveNoteWindow == old)
-        m_ctx.data.run().ActiveNoteWindow = m_handle;
+    if (m_ctx.run.ActiveNoteWindow == old)
+        m_ctx.run.ActiveNoteWindow = m_handle;
     const TThisNote &t = m_ctl.state();
     if (!t.NoteID.isEmpty() && !t.Deleted && !m_closing)
         m_ctx.records.SetWindowHandle(t.NoteID, m_handle);
@@ -378,13 +373,13 @@ void TfrmNote::changeEvent(QEvent *event)
 void TfrmNote::onActivated()
 {
     syncWindowHandle();
-    const quintptr previous = m_ctx.data.run().ActiveNoteWindow;
+    const quintptr previous = m_ctx.run.ActiveNoteWindow;
     if (previous != m_handle) {
         if (INoteWindow *other = NoteRegistry::find(previous))
             other->NoteNotify(TNoteNotify::HideToolbar);
     }
-    m_ctx.data.run().ActiveNoteWindow = m_handle;
-    m_ctx.data.ui().CurrentNoteGroup = m_ctl.state().GroupID;
+    m_ctx.run.ActiveNoteWindow = m_handle;
+    m_ctx.ui.CurrentNoteGroup = m_ctl.state().GroupID;
     m_ctl.state().DragOnClick = false;
     m_activatedAtMs = m_ctx.clock.monotonicMs();
     if (m_transparencyOn)

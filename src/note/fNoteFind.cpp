@@ -1,7 +1,7 @@
 #include "fNote.h"
 
 #include "fFindOnNoteDialog.h"
-#include "uData.h"
+#include "uColourThemes.h"
 #include "uLanguage.h"
 #include "uNoteEditor.h"
 #include "uNotePrint.h"
@@ -17,9 +17,11 @@ void TfrmNote::StartFind()
 {
     NoteNotify(TNoteNotify::HideToolbar);
     m_findFromStart = true;
-    m_ctx.data.ui().CurrentNoteGroup = m_ctl.state().GroupID;
+    m_ctx.ui.CurrentNoteGroup = m_ctl.state().GroupID;
     TfrmFindOnNoteDialog::instance()->startFor(
-            this, noteRect(), [this] { NoteFindNext(); }, m_ctx.data);
+            this, noteRect(), [this] { NoteFindNext(); },
+            ChooseColourTheme(m_ctx.general, m_ctx.ui.CurrentNoteGroup, QString()),
+            m_ctx.paths.SkinsFolder);
 }
 
 void TfrmNote::NoteFindNext()

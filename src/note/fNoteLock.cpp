@@ -3,7 +3,6 @@
 #include "fLockDialog.h"
 #include "fUnLockDialog.h"
 #include "uColourThemes.h"
-#include "uData.h"
 #include "uNoteEditor.h"
 #include "uNoteFrame.h"
 #include "uNoteHost.h"
@@ -24,9 +23,10 @@ bool TfrmNote::runModal(QDialog *dialog, int *result)
     if (wasOnTop)
         SetStayOnTop(false);
     m_lockDialog = dialog;
-    m_ctx.data.ui().CurrentNoteGroup = m_ctl.state().GroupID;
-    ApplyColourTheme(m_ctx.data, dialog, QString());
-    const TRemindersHold hold = m_ctx.data.run().holdReminders();
+    m_ctx.ui.CurrentNoteGroup = m_ctl.state().GroupID;
+    ApplyColourTheme(m_ctx.general, m_ctx.ui.CurrentNoteGroup, m_ctx.paths.SkinsFolder, dialog,
+                     QString());
+    const TRemindersHold hold = m_ctx.run.holdReminders();
     INoteHost *host = m_ctx.host;
     if (host)
         host->NoteLockDialogChanged(dialog);

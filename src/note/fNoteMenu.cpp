@@ -1,6 +1,5 @@
 #include "fNote.h"
 
-#include "uData.h"
 #include "uNoteMenu.h"
 
 // The note's popup menu, formatting toolbar and palette: made here, and the
@@ -10,8 +9,8 @@ void TfrmNote::createMenus()
 {
     m_menu = new TNoteMenu(*this, m_ctx);
     connect(m_menu, &TNoteMenu::opening, this, [this] {
-        m_ctx.data.ui().CurrentNoteGroup = m_ctl.state().GroupID;
-        m_ctx.data.run().ActiveNoteWindow = m_handle;
+        m_ctx.ui.CurrentNoteGroup = m_ctl.state().GroupID;
+        m_ctx.run.ActiveNoteWindow = m_handle;
     });
     connect(m_menu, &TNoteMenu::deleteRequested, this, &TfrmNote::DeleteNote);
     connect(m_menu, &TNoteMenu::hideAllRequested, this, &TfrmNote::HideAllNotes);

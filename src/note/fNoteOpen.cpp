@@ -1,6 +1,5 @@
 #include "fNote.h"
 
-#include "uData.h"
 #include "uFileDialogs.h"
 #include "uLanguage.h"
 #include "uNoteEditor.h"
@@ -106,7 +105,7 @@ bool TfrmNote::initNewNote()
             ? panelScreen
             : primaryScreenRect();
     t.Deleted = t.Minimized = t.OnTop = t.Modified = false;
-    m_ctx.data.ui().CurrentNoteGroup = t.GroupID;
+    m_ctx.ui.CurrentNoteGroup = t.GroupID;
 
     createWindowHandle();
     // The identity is made with the row: one taken meanwhile gets another.
@@ -136,7 +135,7 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
     TThisNote &t = m_ctl.state();
     t.NoteID = row->UniqueID;
     t.GroupID = quint16(row->SkinID);
-    m_ctx.data.ui().CurrentNoteGroup = row->SkinID;
+    m_ctx.ui.CurrentNoteGroup = row->SkinID;
     m_lockData = row->LockData.trimmed();
     m_created = row->Created;
 
@@ -202,16 +201,16 @@ void TfrmNote::finishCreation()
     m_creationFinished = true;
     syncWindowHandle();
     if (m_isNew) {
-        const int offset = m_ctx.data.ui().NewNoteOffset;
+        const int offset = m_ctx.ui.NewNoteOffset;
         setNoteRect(noteRect().translated(offset, offset));
-        m_ctx.data.ui().NewNoteOffset = quint16(NoteGeometry::NextNewNoteOffset(offset));
+        m_ctx.ui.NewNoteOffset = quint16(NoteGeometry::NextNewNoteOffset(offset));
         show();
         raise();
         activateWindow();
     }
     // Qt may still swap the native window right after the first showing.
     QTimer::singleShot(250, this, &TfrmNote::syncWindowHandle);
-    m_ctx.data.run().finishNoteCreation();
+    m_ctx.run.finishNoteCreation();
 }
 
 // --- Group and looks --------------------------------------------------------
@@ -371,7 +370,7 @@ void TfrmNote::SendToEMail()
     hideFormatToolbar();
     if (!m_ctx.sendEMail)
         return;
-    const TEMailSettings &mail = m_ctx.data.EMailSettings;
+    const TEMailSettings &mail = m_ctx.email;
     if (mail.SMTPServer.trimmed().isEmpty() || mail.FromName.trimmed().isEmpty()
         || mail.FromAddress.trimmed().isEmpty()) {
         IPrompt &prompt = m_ctx.prompt ? *m_ctx.prompt : TQtPrompt::instance();
@@ -401,7 +400,7 @@ void TfrmNote::SendToEMail()
     const QString noteId = m_ctl.state().NoteID;
     context.records.SetDontHide(noteId, true);
     context.sendEMail(this, subject, body);
-    if (context.data.isDatabaseOpen())
+    if (context.records.isDatabaseOpen())
         context.records.SetDontHide(noteId, false);
 }
 

@@ -1,6 +1,5 @@
 #include "fNote.h"
 
-#include "uData.h"
 #include "uLanguage.h"
 #include "uNoteEditor.h"
 #include "uNoteFrame.h"
@@ -126,8 +125,7 @@ void TfrmNote::closeEvent(QCloseEvent *event)
     }
     TThisNote &t = m_ctl.state();
     const bool wasOnTop = t.OnTop;
-    switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(),
-                            m_ctx.data.GeneralSettings.DeleteOnClose)) {
+    switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(), m_ctx.general.DeleteOnClose)) {
     case TNoteController::TCloseStep::ForgetWindow:
         if (!m_loaded)
             m_ctx.records.SetWindowHandle(t.NoteID, 0);
@@ -170,9 +168,9 @@ void TfrmNote::DeleteNote()
     if (wasPinned)
         Unpin();
     hideFormatToolbar();
-    m_ctx.data.run().ActiveNoteWindow = m_handle;
+    m_ctx.run.ActiveNoteWindow = m_handle;
 
-    if (m_ctl.deleteNeedsConfirmation(IsNoteEmpty(), m_ctx.data.GeneralSettings.ConfirmDelete)) {
+    if (m_ctl.deleteNeedsConfirmation(IsNoteEmpty(), m_ctx.general.ConfirmDelete)) {
         IPrompt &prompt = m_ctx.prompt ? *m_ctx.prompt : TQtPrompt::instance();
         // The note may be closed while the question is open (a hide pass).
         const QPointer<TfrmNote> self(this);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "uFilesAndPaths.h"
 #include "uNoteController.h"
+#include "uRunState.h"
+#include "uSettingsRecords.h"
 
 #include <QStringList>
 #include <QString>
@@ -11,7 +14,6 @@ class IPrompt;
 class QWidget;
 class INoteHost;
 class TClock;
-class TData;
 class TNoteRecords;
 class TSkinsAndGroupsData;
 class QWidget;
@@ -19,7 +21,14 @@ class QWidget;
 // Everything a note window works with, handed over by whoever opens notes.
 struct TNoteContext
 {
-    TData &data;
+    // The state the program's threads share, and the user interface's own
+    // (the active note, the current group, the cascade of new notes).
+    TRunState &run;
+    TUiState &ui;
+    // The settings as the program runs with them, and its folders.
+    const TGeneralSettings &general;
+    const TEMailSettings &email;
+    const TFilesAndPaths &paths;
     TNoteRecords &records;
     TSkinsAndGroupsData &skins;
     TClock &clock;

@@ -1,7 +1,6 @@
 #include "uNoteMenu.h"
 
 #include "uColourThemes.h"
-#include "uData.h"
 #include "uFormatToolbar.h"
 #include "uImageList.h"
 #include "uLanguage.h"
@@ -242,12 +241,11 @@ void TNoteMenu::applyTheme()
 {
     // Only a theme that changed is applied again: style sheets are slow to
     // apply and the menu opens often.
-    const int theme = ChooseColourTheme(m_ctx.data.GeneralSettings,
-                                        m_ctx.data.ui().CurrentNoteGroup, QString());
+    const int theme = ChooseColourTheme(m_ctx.general, m_ctx.ui.CurrentNoteGroup, QString());
     if (theme == m_appliedTheme)
         return;
     m_appliedTheme = theme;
-    const QString skins = m_ctx.data.FilesAndPaths.SkinsFolder;
+    const QString skins = m_ctx.paths.SkinsFolder;
     ApplyColourThemeIndex(menu(), theme, skins);
     m_formatting.applyTheme(theme, skins);
 }

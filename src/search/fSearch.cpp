@@ -25,13 +25,14 @@ QString text(const char *section, const char *key, const char *englishDefault)
 }
 } // namespace
 
-TfrmSearch::TfrmSearch(TNoteContext &context, IPrompt &prompt, std::function<int()> currentGroup,
-                       QWidget *parent)
+TfrmSearch::TfrmSearch(TData &data, TNoteContext &context, IPrompt &prompt,
+                       std::function<int()> currentGroup, QWidget *parent)
     : QDialog(parent)
+    , m_data(data)
     , m_ctx(context)
     , m_prompt(prompt)
     , m_currentGroup(std::move(currentGroup))
-    , m_search(context.data)
+    , m_search(data)
 {
     setObjectName(QLatin1String(WindowName));
     setModal(false);
@@ -68,7 +69,7 @@ TfrmSearch::TfrmSearch(TNoteContext &context, IPrompt &prompt, std::function<int
     connect(&m_ctx.records, &TNoteRecords::groupCountsChanged, this, &TfrmSearch::markScopesStale);
     // After a restore the groups and counts are those of another database:
     // a window on screen shows them at once.
-    connect(&m_ctx.data, &TData::databaseReplaced, this, [this] {
+    connect(&m_data, &TData::databaseReplaced, this, [this] {
         markScopesStale();
         if (!isVisible())
             return;
@@ -139,8 +140,8 @@ void TfrmSearch::showEvent(QShowEvent *event)
 {
     // No reminder fires while the user is looking for notes.
     if (!m_hold.holding())
-        m_hold = m_ctx.data.run().holdReminders();
-    ApplyColourTheme(m_ctx.data, this, QLatin1String(WindowName));
+        m_hold = m_data.run().holdReminders();
+    ApplyColourTheme(m_data, this, QLatin1String(WindowName));
     if (m_scopesStale)
         RebuildScopeList();
     if (!m_currentGroup || !selectScope(m_currentGroup()))

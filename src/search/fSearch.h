@@ -28,8 +28,8 @@ public:
 
     // currentGroup tells the Control Panel's current group, preselected in
     // the scope list when shown.
-    TfrmSearch(TNoteContext &context, IPrompt &prompt, std::function<int()> currentGroup,
-               QWidget *parent = nullptr);
+    TfrmSearch(TData &data, TNoteContext &context, IPrompt &prompt,
+               std::function<int()> currentGroup, QWidget *parent = nullptr);
     ~TfrmSearch() override;
 
     // Sets every text from the active language; the scope captions are
@@ -60,6 +60,7 @@ protected:
 private:
     void bringOnScreen(const QString &uniqueId);
 
+    TData &m_data;
     TNoteContext &m_ctx;
     IPrompt &m_prompt;
     std::function<int()> m_currentGroup;

@@ -7,10 +7,8 @@
 #include "fSearch.h"
 #include "fSendEMailDlg.h"
 #include "fRecycleBin.h"
-#include "fReminderDlg.h"
 #include "fTrayMenu.h"
 #include "uMainSettingsHost.h"
-#include "uBeep.h"
 #include "uClock.h"
 #include "uCommands.h"
 #include "uData.h"
@@ -40,10 +38,20 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     , m_clock(clock)
     , m_prompt(prompt)
     , m_failures(prompt)
-    , m_noteContext { data, records, skins, clock, this, compositing }
+    , m_noteContext { data.run(),
+                      data.ui(),
+                      data.GeneralSettings,
+                      data.EMailSettings,
+                      data.FilesAndPaths,
+                      records,
+                      skins,
+                      clock,
+                      this,
+                      compositing }
     , m_passes(data, records, m_noteContext)
     , m_import(data, records, skins, clock, prompt, m_noteContext,
                [this] { return currentGroup(); })
+    , m_reminders(data, clock, prompt, m_windows, m_noteContext)
 {
     setObjectName(QLatin1String(WindowClassName));
     setWindowTitle(QLatin1String(Caption));
@@ -56,10 +64,9 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     m_savedAgainWatch.setInterval(1000);
     connect(&m_savedAgainWatch, &QTimer::timeout, this, &TDudodiRedurMainForm::watchForSavesAgain);
 
-    m_reminderSound = [] { ReminderBeep(); };
     m_noteContext.openReminderDialog = [this](QWidget *note, const QString &uniqueId,
                                               const QString &subject) {
-        OpenReminderDialog(note, uniqueId, subject);
+        m_reminders.openDialog(note, uniqueId, subject);
     };
 
     m_passes.setBeforeHide([this] {
@@ -405,42 +412,6 @@ void TDudodiRedurMainForm::IdleTimerTimer()
     const TRemindersHold hold = m_data.run().holdReminders();
     m_idleTimer.stop();
     runPass([&] { m_passes.SaveNotes(); });
-}
-
-void TDudodiRedurMainForm::PopupRemindedNote(const QString &uniqueId)
-{
-    if (m_data.settings().general().BeepSound && m_reminderSound)
-        m_reminderSound();
-    if (INoteWindow *note = NoteRegistry::findNote(uniqueId)) {
-        note->NoteNotify(TNoteNotify::HideReminderIcon);
-        note->activate();
-        return;
-    }
-    NoteWindows::openRestored(m_noteContext, uniqueId);
-}
-
-void TDudodiRedurMainForm::ReminderFired(const QString &uniqueId)
-{
-    if (INoteWindow *note = NoteRegistry::findNote(uniqueId))
-        note->NoteNotify(TNoteNotify::HideReminderIcon);
-    if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
-        search->refreshScopeCounts();
-}
-
-void TDudodiRedurMainForm::OpenReminderDialog(QWidget *note, const QString &uniqueId,
-                                              const QString &subject)
-{
-    const QPointer<TfrmReminderDialog> dialog =
-            new TfrmReminderDialog(m_data, m_clock, uniqueId, subject, note, &m_prompt);
-    m_windows.setWindow(TWindowKind::ReminderDialog, dialog);
-    const int result = dialog->exec();
-    // "With reminder (n)" of the search window counts the saved reminder.
-    if (result == QDialog::Accepted) {
-        if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
-            search->refreshScopeCounts();
-    }
-    // Gone already when its note was closed meanwhile.
-    delete dialog.data();
 }
 
 void TDudodiRedurMainForm::OnWMTimeChange()

@@ -6,6 +6,7 @@
 #include "uImportCommands.h"
 #include "uNotePasses.h"
 #include "uPanelHost.h"
+#include "uReminderCommands.h"
 #include "uRunState.h"
 #include "uSaveFailures.h"
 #include "uSingleInstance.h"
@@ -113,16 +114,8 @@ public:
     // the notice was shown now.
     bool TellOnceHowToReachThePanel(bool trayAvailable);
 
-    // A reminder fired for the note: beep when set, then its open window is
-    // activated with its reminder icon hidden, or its window is opened.
-    void PopupRemindedNote(const QString &uniqueId);
-    // A reminder fired (with or without a popup): an open note drops its
-    // reminder icon and the search window's counts are out of date.
-    void ReminderFired(const QString &uniqueId);
-    // The note's "Reminder" command: the dialog, modal, owned by the note.
-    void OpenReminderDialog(QWidget *note, const QString &uniqueId, const QString &subject);
-    // What the beep step does; the reminder sound unless a test records it.
-    void setReminderSound(std::function<void()> sound) { m_reminderSound = std::move(sound); }
+    // What reminders do to the notes, and a note's reminder dialog.
+    TReminderCommands &reminders() { return m_reminders; }
 
     void IdleTimerTimer();
     void OnWMTimeChange();
@@ -196,6 +189,7 @@ private:
     TNoteContext m_noteContext;
     TNotePasses m_passes;
     TImportCommands m_import;
+    TReminderCommands m_reminders;
     TfrmTrayMenu *m_panel = nullptr;
     TTrayController *m_tray = nullptr;
     QTimer m_idleTimer;
@@ -206,7 +200,6 @@ private:
     TRemindersHold m_shutdownHold;
     int m_handOvers = 0;
     std::function<qint64()> m_idleMs;
-    std::function<void()> m_reminderSound;
     TIdleTime *m_idleTime = nullptr;
     TSystemEvents *m_system = nullptr;
     TFileWork *m_fileWork = nullptr;

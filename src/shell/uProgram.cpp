@@ -107,8 +107,8 @@ void TProgram::StartReminderThread()
         TShellExecuteThread::Start(program, TShellExecuteMode::ExecProgram, prompt);
     };
     TDudodiRedurMainForm *form = m_mainForm.get();
-    actions.popupNote = [form](const QString &uniqueId) { form->PopupRemindedNote(uniqueId); };
-    actions.reminderFired = [form](const QString &uniqueId) { form->ReminderFired(uniqueId); };
+    actions.popupNote = [form](const QString &uniqueId) { form->reminders().popupNote(uniqueId); };
+    actions.reminderFired = [form](const QString &uniqueId) { form->reminders().fired(uniqueId); };
     actions.sendEMail = [this](const QString &to, const QString &subject, const QString &body) {
         if (m_reminderMailer) {
             m_reminderMailer(to, subject, body);
@@ -261,7 +261,7 @@ void TProgram::createPanelAndSearch()
     // The search window lives hidden from now on; the window manager owns it.
     TfrmTrayMenu *panel = m_trayMenu.get();
     m_mainForm->windows().setWindow(TWindowKind::Search,
-                                    new TfrmSearch(m_mainForm->noteContext(), m_prompt,
+                                    new TfrmSearch(*m_data, m_mainForm->noteContext(), m_prompt,
                                                    [panel] { return panel->currentGroup(); }));
 }
 

@@ -300,6 +300,17 @@ bool TNoteRecords::HasTasks() const
     return TTasksStore(m_data.connection()).hasAny();
 }
 
+QString TNoteRecords::TaskDateTimeOf(const QString &uniqueId) const
+{
+    const std::optional<TTaskRow> task = TTasksStore(m_data.connection()).findByNote(uniqueId);
+    return task ? task->TaskDateTime : QString();
+}
+
+bool TNoteRecords::isDatabaseOpen() const
+{
+    return m_data.isDatabaseOpen();
+}
+
 std::optional<TNoteRow> TNoteRecords::ReadNoteRow(const QString &uniqueId) const
 {
     return TNotesStore(m_data.connection()).readRow(uniqueId);

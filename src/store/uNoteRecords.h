@@ -71,6 +71,11 @@ public:
     QList<TNotePassRow> PassRows() const;
     // Whether any reminder row exists.
     bool HasTasks() const;
+    // When the note's reminder is due, as stored ("yyyyMMddHHmm"); empty
+    // without one.
+    QString TaskDateTimeOf(const QString &uniqueId) const;
+    // False once the program has closed its database (at the end of a run).
+    bool isDatabaseOpen() const;
 
     // Puts a deleted note into the recycle bin: its text as the window held
     // it, its group and rectangle, the row's creation time and now as the

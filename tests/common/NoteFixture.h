@@ -77,7 +77,8 @@ public:
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();
         context = std::make_unique<TNoteContext>(
-                TNoteContext { *data, *records, *skins, clock, &host, compositing });
+                TNoteContext { data->run(), data->ui(), data->GeneralSettings, data->EMailSettings,
+                               data->FilesAndPaths, *records, *skins, clock, &host, compositing });
         context->prompt = &prompt;
     }
 

@@ -209,7 +209,7 @@ class TestDialogTexts : public QObject
             return std::make_unique<TfrmSendEMail>(*f->data, prompt, QStringLiteral("A note"),
                                                    QStringList { QStringLiteral("line") }, owner);
         if (window == "search")
-            return std::make_unique<TfrmSearch>(*f->context, prompt, [] { return 1; });
+            return std::make_unique<TfrmSearch>(*f->data, *f->context, prompt, [] { return 1; });
         if (window == "recycle bin")
             return std::make_unique<TfrmRecycleBin>(*f->data, *f->records, *f->skins, prompt);
         if (window == "program settings")

@@ -334,7 +334,7 @@ private slots:
             QCOMPARE(settings->edtGroupName->text(), QStringLiteral("Later name"));
             settings->pageButton(TfrmProgramSettings::Advanced)->click();
         } else if (window == "search") {
-            search = std::make_unique<TfrmSearch>(form->noteContext(), prompt,
+            search = std::make_unique<TfrmSearch>(*f->data, form->noteContext(), prompt,
                                                   std::function<int()>());
             search->show();
             QVERIFY(search->scopeList().value(0).caption.endsWith("(4)"));

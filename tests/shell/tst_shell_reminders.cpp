@@ -67,7 +67,7 @@ private slots:
         form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock,
                                                       false, prompt);
         m_beeps = 0;
-        form->setReminderSound([this] { ++m_beeps; });
+        form->reminders().setSound([this] { ++m_beeps; });
     }
     void cleanup()
     {
@@ -97,7 +97,7 @@ private slots:
         }
         // The firing has cleared the row's flag before the popup.
         f->exec("UPDATE Notes SET HasTask = 0");
-        form->PopupRemindedNote("r");
+        form->reminders().popupNote("r");
         TfrmNote *note = openNoteWindow("r");
         QVERIFY(note);
         QVERIFY(note->isVisible());
@@ -123,7 +123,7 @@ private slots:
             QMutexLocker lock(&startedLock);
             started << program;
         };
-        actions.reminderFired = [this](const QString &id) { form->ReminderFired(id); };
+        actions.reminderFired = [this](const QString &id) { form->reminders().fired(id); };
         TTaskManagerThread thread(f->data->FilesAndPaths.DatabaseFile, f->data->run(), clock,
                                   actions);
         thread.start();
@@ -141,7 +141,7 @@ private slots:
     {
         f->addRow({ .id = "s", .rect = { 40, 40, 250, 200 } });
         QVERIFY(TfrmNote::CreateRestoredNote(*f->context, "s"));
-        auto *search = new TfrmSearch(*f->context, prompt, [] { return 1; });
+        auto *search = new TfrmSearch(*f->data, *f->context, prompt, [] { return 1; });
         form->windows().setWindow(TWindowKind::Search, search);
         search->show();
         const auto reminderCaption = [search] {
@@ -161,7 +161,7 @@ private slots:
             }
         });
         ok.start();
-        form->OpenReminderDialog(openNoteWindow("s"), "s", "subject");
+        form->reminders().openDialog(openNoteWindow("s"), "s", "subject");
         QCOMPARE(f->scalar("SELECT count(*) FROM Tasks"), 1);
         QCOMPARE(reminderCaption(), QStringLiteral("With reminder (1)"));
         // The scope the user picked stays picked.
@@ -183,7 +183,7 @@ private slots:
         TTaskActions actions;
         actions.popupNote = [this](const QString &id) {
             Q_ASSERT(QThread::currentThread() == qApp->thread());
-            form->PopupRemindedNote(id);
+            form->reminders().popupNote(id);
         };
         TTaskManagerThread thread(f->data->FilesAndPaths.DatabaseFile, f->data->run(), clock,
                                   actions);

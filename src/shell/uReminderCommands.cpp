@@ -1,0 +1,62 @@
+#include "uReminderCommands.h"
+
+#include "fReminderDlg.h"
+#include "fSearch.h"
+#include "uBeep.h"
+#include "uData.h"
+#include "uNoteContext.h"
+#include "uNoteRegistry.h"
+#include "uNoteWindow.h"
+#include "uWindowManager.h"
+
+#include <QPointer>
+
+TReminderCommands::TReminderCommands(TData &data, TClock &clock, IPrompt &prompt,
+                                     TWindowManager &windows, TNoteContext &noteContext)
+    : m_data(data)
+    , m_clock(clock)
+    , m_prompt(prompt)
+    , m_windows(windows)
+    , m_noteContext(noteContext)
+    , m_sound([] { ReminderBeep(); })
+{
+}
+
+void TReminderCommands::popupNote(const QString &uniqueId)
+{
+    if (m_data.settings().general().BeepSound && m_sound)
+        m_sound();
+    if (INoteWindow *note = NoteRegistry::findNote(uniqueId)) {
+        note->NoteNotify(TNoteNotify::HideReminderIcon);
+        note->activate();
+        return;
+    }
+    NoteWindows::openRestored(m_noteContext, uniqueId);
+}
+
+void TReminderCommands::fired(const QString &uniqueId)
+{
+    if (INoteWindow *note = NoteRegistry::findNote(uniqueId))
+        note->NoteNotify(TNoteNotify::HideReminderIcon);
+    refreshSearchCounts();
+}
+
+void TReminderCommands::openDialog(QWidget *note, const QString &uniqueId,
+                                   const QString &subject)
+{
+    const QPointer<TfrmReminderDialog> dialog =
+            new TfrmReminderDialog(m_data, m_clock, uniqueId, subject, note, &m_prompt);
+    m_windows.setWindow(TWindowKind::ReminderDialog, dialog);
+    const int result = dialog->exec();
+    // "With reminder (n)" of the search window counts the saved reminder.
+    if (result == QDialog::Accepted)
+        refreshSearchCounts();
+    // Gone already when its note was closed meanwhile.
+    delete dialog.data();
+}
+
+void TReminderCommands::refreshSearchCounts()
+{
+    if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
+        search->refreshScopeCounts();
+}
