@@ -87,7 +87,7 @@ double searchOnce(const QString &home, int *rebuilt = nullptr, int *found = null
     std::unique_ptr<TData> data = openData(home);
     QElapsedTimer t;
     t.start();
-    TNoteSearch search(*data);
+    TNoteSearch search(data->connection(), data->run());
     const std::optional<QStringList> hits =
             search.find(QStringLiteral("xylophone"), TSearchScopeKind::AllNotes);
     const double ms = double(t.nsecsElapsed()) / 1e6;

@@ -32,7 +32,7 @@ TfrmSearch::TfrmSearch(TData &data, TNoteContext &context, IPrompt &prompt,
     , m_ctx(context)
     , m_prompt(prompt)
     , m_currentGroup(std::move(currentGroup))
-    , m_search(data)
+    , m_search(data.connection(), data.run())
 {
     setObjectName(QLatin1String(WindowName));
     setModal(false);

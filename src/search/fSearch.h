@@ -9,6 +9,7 @@
 #include <functional>
 
 class IPrompt;
+class TData;
 class QComboBox;
 class QLabel;
 class QLineEdit;

@@ -1,6 +1,6 @@
 #include "uNoteSearch.h"
 
-#include "uData.h"
+#include "uRunState.h"
 #include "uGroupsStore.h"
 #include "uNoteRecords.h"
 #include "uNoteText.h"
@@ -21,19 +21,22 @@ QStringView packedView(const QByteArray &runs)
 }
 } // namespace
 
-TNoteSearch::TNoteSearch(TData &data) : m_data(data) { }
+TNoteSearch::TNoteSearch(TStoreConnection connection, const TRunState &run)
+    : m_connection(std::move(connection)), m_run(run)
+{
+}
 
 QList<TSearchScope> TNoteSearch::scopes(const TSearchScopeCaptions &captions) const
 {
-    const int noteCount = TNotesStore(m_data.connection()).count();
+    const int noteCount = TNotesStore(m_connection).count();
     QList<TSearchScope> list {
         { withCount(captions.allNotes, noteCount), TSearchScopeKind::AllNotes, 1000, -1 },
-        { withCount(captions.withReminder, m_data.run().TaskNoteCount.load()),
+        { withCount(captions.withReminder, m_run.TaskNoteCount.load()),
           TSearchScopeKind::WithReminder, 1001, ReminderImage },
-        { withCount(captions.locked, m_data.run().LockedNoteCount.load()), TSearchScopeKind::Locked,
-          1002, LockedImage },
+        { withCount(captions.locked, m_run.LockedNoteCount.load()), TSearchScopeKind::Locked, 1002,
+          LockedImage },
     };
-    for (const TSearchGroup &group : TGroupsStore(m_data.connection()).groupsForSearch())
+    for (const TSearchGroup &group : TGroupsStore(m_connection).groupsForSearch())
         list << TSearchScope { withCount(group.CustomName, group.GroupMembersCount),
                                TSearchScopeKind::Group, group.ID, group.ImgIdx1 };
     return list;
@@ -43,7 +46,7 @@ std::optional<QStringList> TNoteSearch::find(const QString &text, TSearchScopeKi
                                              int groupId)
 {
     m_rebuilt = 0;
-    TNoteRunTextsStore store(m_data.connection());
+    TNoteRunTextsStore store(m_connection);
     std::optional<QList<TSearchRow>> rows =
             store.searchRows(kind, groupId, NoteText::RunTextsFormat);
     if (!rows)
@@ -73,7 +76,7 @@ std::optional<QStringList> TNoteSearch::find(const QString &text, TSearchScopeKi
     if (!rebuilt.isEmpty()) {
         // Kept for the next search; a failure here only means the work is
         // done again next time.
-        TTransaction transaction(m_data.connection());
+        TTransaction transaction(m_connection);
         bool ok = transaction.isActive();
         for (const auto &[id, made] : rebuilt) {
             if (!ok)

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class TData;
+class TRunState;
 
 // One entry of the search window's scope list.
 struct TSearchScope
@@ -43,7 +43,9 @@ public:
     static constexpr int ReminderImage = 10;
     static constexpr int LockedImage = 12;
 
-    explicit TNoteSearch(TData &data);
+    // run: where the counts of notes with a reminder and locked notes are
+    // kept while the program runs.
+    TNoteSearch(TStoreConnection connection, const TRunState &run);
 
     // The scope list: all notes, with reminder, locked, then every active
     // group that has notes, in display order.
@@ -58,6 +60,7 @@ public:
     int rebuiltLastTime() const { return m_rebuilt; }
 
 private:
-    TData &m_data;
+    TStoreConnection m_connection;
+    const TRunState &m_run;
     int m_rebuilt = 0;
 };

@@ -41,8 +41,7 @@ void TReminderCommands::fired(const QString &uniqueId)
     refreshSearchCounts();
 }
 
-void TReminderCommands::openDialog(QWidget *note, const QString &uniqueId,
-                                   const QString &subject)
+void TReminderCommands::openDialog(QWidget *note, const QString &uniqueId, const QString &subject)
 {
     const QPointer<TfrmReminderDialog> dialog =
             new TfrmReminderDialog(m_data, m_clock, uniqueId, subject, note, &m_prompt);

@@ -51,7 +51,7 @@ class TestSearch : public QObject
 
     QStringList find(const QString &text, TSearchScopeKind kind, int group = 0)
     {
-        TNoteSearch search(*f->data);
+        TNoteSearch search(f->data->connection(), f->data->run());
         const std::optional<QStringList> found = search.find(text, kind, group);
         return found ? *found : QStringList { QStringLiteral("<error>") };
     }
@@ -132,7 +132,7 @@ private slots:
 
     void storedFormFollowsTheText()
     {
-        TNoteSearch search(*f->data);
+        TNoteSearch search(f->data->connection(), f->data->run());
         QVERIFY(search.find(QStringLiteral("x"), TSearchScopeKind::AllNotes));
         QCOMPARE(search.rebuiltLastTime(), 11);
         QVERIFY(search.find(QStringLiteral("x"), TSearchScopeKind::AllNotes));
