@@ -306,34 +306,49 @@ int startRuns()
             : StartRuns;
 }
 
-StartResult measureStart(const Program &program, VisibleWindows &x)
+// The cold starts of several programs, taken in turns (one start of each,
+// then the next round): a machine that slows down or speeds up during the
+// runs weighs on every program alike, so their medians compare.
+QList<StartResult> measureStarts(const QList<Program> &programs, VisibleWindows &x)
 {
-    QList<double> times;
-    QList<qint64> rss;
+    QList<QList<double>> times(programs.size());
+    QList<QList<qint64>> rss(programs.size());
+    QList<bool> failed(programs.size(), false);
     const int runs = startRuns();
     for (int i = 0; i < runs; ++i) {
-        QTemporaryDir home;
-        if (!program.prepare(home.path(), StartNotes)) {
-            std::printf("  %s: the %d notes could not be prepared\n", qPrintable(program.name),
-                        StartNotes);
-            return {};
+        for (int k = 0; k < programs.size(); ++k) {
+            const Program &program = programs[k];
+            if (failed[k])
+                continue;
+            QTemporaryDir home;
+            if (!program.prepare(home.path(), StartNotes)) {
+                std::printf("  %s: the %d notes could not be prepared\n", qPrintable(program.name),
+                            StartNotes);
+                failed[k] = true;
+                continue;
+            }
+            QProcess p;
+            const std::optional<double> ms =
+                    startUntilVisible(program, home.path(), StartNotes, p, x);
+            if (ms) {
+                QThread::msleep(SettleMs);
+                times[k] << *ms;
+                rss[k] << Bench::residentKiB(p.processId());
+                std::printf("  %-16s run %d: %7.1f ms to %d visible windows, %6.1f MiB resident\n",
+                            qPrintable(program.name), i + 1, *ms, StartNotes,
+                            double(rss[k].last()) / 1024.0);
+                std::fflush(stdout);
+            }
+            stopProcess(p);
         }
-        QProcess p;
-        const std::optional<double> ms = startUntilVisible(program, home.path(), StartNotes, p, x);
-        if (ms) {
-            QThread::msleep(SettleMs);
-            times << *ms;
-            rss << Bench::residentKiB(p.processId());
-            std::printf("  %-16s run %d: %7.1f ms to %d visible windows, %6.1f MiB resident\n",
-                        qPrintable(program.name), i + 1, *ms, StartNotes,
-                        double(rss.last()) / 1024.0);
-            std::fflush(stdout);
-        }
-        stopProcess(p);
     }
-    if (times.isEmpty())
-        return {};
-    return { Bench::median(times), Bench::median(rss) };
+    QList<StartResult> results;
+    for (int k = 0; k < programs.size(); ++k) {
+        results << (times[k].isEmpty()
+                            ? StartResult {}
+                            : StartResult { Bench::median(times[k]), Bench::median(rss[k]) });
+    }
+    return results;
 }
 
 struct IdleResult
@@ -667,13 +682,10 @@ int main(int argc, char *argv[])
     const Program ours = ourProgram();
     std::printf("\nCold start to %d visible note windows, median of %d runs\n", StartNotes,
                 startRuns());
-    const StartResult ourStart = partWanted("start") ? measureStart(ours, x) : StartResult {};
-
-    StartResult xpadStart;
-    IdleResult xpadIdle;
     XpadProfiles profiles;
     const Program xpad = xpadProgram(profiles);
     const bool haveXpad = !xpad.executable.isEmpty() && partWanted("xpad");
+    bool xpadMade = false;
     if (!partWanted("xpad")) {
         std::printf("  xpad left out (DD_BENCH_PARTS)\n");
     } else if (!haveXpad) {
@@ -681,22 +693,34 @@ int main(int argc, char *argv[])
     } else {
         QElapsedTimer t;
         t.start();
-        const bool made = profiles.make();
+        xpadMade = profiles.make();
         std::printf("  xpad: %d and %d pads made through xpad --new-from-file in %.1f s%s\n",
-                    IdleNotes, StartNotes, double(t.elapsed()) / 1000.0, made ? "" : " (FAILED)");
-        if (made)
-            xpadStart = measureStart(xpad, x);
+                    IdleNotes, StartNotes, double(t.elapsed()) / 1000.0,
+                    xpadMade ? "" : " (FAILED)");
     }
 
-    StartResult bareStart, bareX11Start;
-    if (partWanted("bare")) {
-        bareStart = measureStart(bareProgram(QStringLiteral("bare Qt windows"),
-                                             QStringLiteral("bench_bare_windows")),
-                                 x);
-        bareX11Start = measureStart(bareProgram(QStringLiteral("bare X11 windows"),
-                                                QStringLiteral("bench_bare_x11_windows")),
-                                    x);
+    // One list of the programs to start, measured in turns.
+    QList<Program> starts;
+    const int ourIndex = partWanted("start") ? int(starts.size()) : -1;
+    if (ourIndex >= 0)
+        starts << ours;
+    const int xpadIndex = xpadMade ? int(starts.size()) : -1;
+    if (xpadIndex >= 0)
+        starts << xpad;
+    const int bareIndex = partWanted("bare") ? int(starts.size()) : -1;
+    if (bareIndex >= 0) {
+        starts << bareProgram(QStringLiteral("bare Qt windows"),
+                              QStringLiteral("bench_bare_windows"))
+               << bareProgram(QStringLiteral("bare X11 windows"),
+                              QStringLiteral("bench_bare_x11_windows"));
     }
+    const QList<StartResult> started = measureStarts(starts, x);
+    const auto result = [&](int index) { return index >= 0 ? started[index] : StartResult {}; };
+    const StartResult ourStart = result(ourIndex);
+    const StartResult xpadStart = result(xpadIndex);
+    const StartResult bareStart = result(bareIndex);
+    const StartResult bareX11Start = result(bareIndex >= 0 ? bareIndex + 1 : -1);
+    IdleResult xpadIdle;
 
     IdleResult ourIdle;
     if (partWanted("idle")) {
