@@ -444,14 +444,14 @@ TAppliedColourTheme ApplyColourThemeIndex(QWidget *window, int themeIndex,
 
 TAppliedColourTheme ApplyColourTheme(const TData &data, QWidget *window, const QString &windowName)
 {
-    return ApplyColourTheme(data.GeneralSettings, data.ui().CurrentNoteGroup,
-                            data.FilesAndPaths.SkinsFolder, window, windowName);
+    return ApplyColourTheme(
+            TColourThemeSource { data.GeneralSettings, data.ui(), data.FilesAndPaths }, window,
+            windowName);
 }
 
-TAppliedColourTheme ApplyColourTheme(const TGeneralSettings &settings, int currentNoteGroup,
-                                     const QString &skinsFolder, QWidget *window,
+TAppliedColourTheme ApplyColourTheme(const TColourThemeSource &source, QWidget *window,
                                      const QString &windowName)
 {
-    return ApplyColourThemeIndex(window, ChooseColourTheme(settings, currentNoteGroup, windowName),
-                                 skinsFolder);
+    const int theme = ChooseColourTheme(source.settings, source.ui.CurrentNoteGroup, windowName);
+    return ApplyColourThemeIndex(window, theme, source.paths.SkinsFolder);
 }

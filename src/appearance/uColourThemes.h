@@ -10,7 +10,9 @@
 
 class QWidget;
 class TData;
+struct TFilesAndPaths;
 struct TGeneralSettings;
+struct TUiState;
 
 // The nine colour themes of the windows that are not notes. Every theme has
 // the colours of a gradient panel and of a glow button; the style sheet and
@@ -146,9 +148,16 @@ struct TAppliedColourTheme
 // ChooseColourTheme): palette, style sheet and font of the window and its
 // children, and the background picture when it has one.
 TAppliedColourTheme ApplyColourTheme(const TData &data, QWidget *window, const QString &windowName);
-// Same with the settings, the current note group and the skins folder given.
-TAppliedColourTheme ApplyColourTheme(const TGeneralSettings &settings, int currentNoteGroup,
-                                     const QString &skinsFolder, QWidget *window,
+// Where a window's colour theme comes from: the settings, the group of the
+// note in use and the skins folder. Read when the theme is applied, so a
+// window made earlier follows a changed setting.
+struct TColourThemeSource
+{
+    const TGeneralSettings &settings;
+    const TUiState &ui;
+    const TFilesAndPaths &paths;
+};
+TAppliedColourTheme ApplyColourTheme(const TColourThemeSource &source, QWidget *window,
                                      const QString &windowName);
 // Same with the theme given.
 TAppliedColourTheme ApplyColourThemeIndex(QWidget *window, int themeIndex,

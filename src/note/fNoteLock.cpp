@@ -24,8 +24,7 @@ bool TfrmNote::runModal(QDialog *dialog, int *result)
         SetStayOnTop(false);
     m_lockDialog = dialog;
     m_ctx.ui.CurrentNoteGroup = m_ctl.state().GroupID;
-    ApplyColourTheme(m_ctx.general, m_ctx.ui.CurrentNoteGroup, m_ctx.paths.SkinsFolder, dialog,
-                     QString());
+    ApplyColourTheme(m_ctx.colourThemes(), dialog, QString());
     const TRemindersHold hold = m_ctx.run.holdReminders();
     INoteHost *host = m_ctx.host;
     if (host)

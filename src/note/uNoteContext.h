@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uFilesAndPaths.h"
+#include "uColourThemes.h"
 #include "uNoteController.h"
 #include "uRunState.h"
 #include "uSettingsRecords.h"
@@ -49,4 +50,6 @@ struct TNoteContext
     // the program fills this in; a note without it offers no reminder.
     std::function<void(QWidget *note, const QString &uniqueId, const QString &subject)>
             openReminderDialog = nullptr;
+
+    TColourThemeSource colourThemes() const { return { general, ui, paths }; }
 };

@@ -1,7 +1,6 @@
 #include "fTranslate.h"
 
 #include "uColourThemes.h"
-#include "uData.h"
 #include "uLanguage.h"
 #include "uPrompt.h"
 
@@ -187,9 +186,12 @@ QTableView *gridView(const QString &name, QWidget *parent)
 }
 } // namespace
 
-TfrmTranslate::TfrmTranslate(TData &data, IPrompt &prompt, const QString &desktopFolder,
-                             QWidget *parent)
-    : QDialog(parent), m_data(data), m_prompt(prompt), m_desktopFolder(desktopFolder)
+TfrmTranslate::TfrmTranslate(TColourThemeSource colourThemes, IPrompt &prompt,
+                             const QString &desktopFolder, QWidget *parent)
+    : QDialog(parent)
+    , m_colourThemes(colourThemes)
+    , m_prompt(prompt)
+    , m_desktopFolder(desktopFolder)
 {
     setObjectName(QLatin1String(WindowName));
     // No close box: Close decides what happens to unsaved translations.
@@ -430,7 +432,7 @@ void TfrmTranslate::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    ApplyColourTheme(m_data, this, QLatin1String(WindowName));
+    ApplyColourTheme(m_colourThemes, this, QLatin1String(WindowName));
     ApplyTexts();
 }
 

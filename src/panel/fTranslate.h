@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uColourThemes.h"
 #include "uTranslation.h"
 
 #include <QColor>
@@ -11,7 +12,6 @@ class QPushButton;
 class QSplitter;
 class QTableView;
 class IPrompt;
-class TData;
 class TCategoryTableModel;
 class TPhraseTableModel;
 
@@ -33,7 +33,7 @@ public:
     static inline const QColor HighlightColour { 249, 249, 190 };
 
     // desktopFolder: where "Save copy to desktop" writes; empty for none.
-    TfrmTranslate(TData &data, IPrompt &prompt, const QString &desktopFolder,
+    TfrmTranslate(TColourThemeSource colourThemes, IPrompt &prompt, const QString &desktopFolder,
                   QWidget *parent = nullptr);
     ~TfrmTranslate() override;
 
@@ -88,7 +88,7 @@ private:
     void categoryChanged();
     void finish();
 
-    TData &m_data;
+    TColourThemeSource m_colourThemes;
     IPrompt &m_prompt;
     TTranslation m_translation;
     QString m_desktopFolder;

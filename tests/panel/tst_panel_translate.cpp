@@ -26,6 +26,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+TColourThemeSource themesOf(const TData &data)
+{
+    return { data.GeneralSettings, data.ui(), data.FilesAndPaths };
+}
+
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -103,7 +108,7 @@ struct EditorSetup
         writeFile(edited, EditedText);
         if (withDesktop)
             QDir().mkpath(desktop);
-        editor = new TfrmTranslate(*data, prompt, desktop);
+        editor = new TfrmTranslate(themesOf(*data), prompt, desktop);
         editor->Load(reference, edited, 9, u"Testisch"_s);
         editor->show();
     }
@@ -348,7 +353,7 @@ private slots:
         s.editor->edtCustomValue->setModified(true);
         QTest::keyClick(s.editor->edtCustomValue, Qt::Key_Return);
         s.editor->btnSaveClick();
-        TfrmTranslate again(*s.data, s.prompt, QString());
+        TfrmTranslate again(themesOf(*s.data), s.prompt, QString());
         QVERIFY(again.Load(s.reference, s.edited, 9, u"Testisch"_s));
         QCOMPARE(again.translation().categories().at(1).phrases.at(1).translation, odd);
         QCOMPARE(again.translation().categories().at(1).phrases.at(0).translation, longText);
@@ -505,7 +510,7 @@ private slots:
         ScriptedPrompt prompt;
         QElapsedTimer timer;
         timer.start();
-        TfrmTranslate editor(data, prompt, QString());
+        TfrmTranslate editor(themesOf(data), prompt, QString());
         QVERIFY(editor.Load(reference, edited, 5, u"Big"_s));
         editor.show();
         const qint64 loadMs = timer.elapsed();

@@ -218,7 +218,10 @@ class TestDialogTexts : public QObject
         if (window == "new language")
             return std::make_unique<TfrmNewLangDialog>();
         if (window == "translate")
-            return std::make_unique<TfrmTranslate>(*f->data, prompt, QString());
+            return std::make_unique<TfrmTranslate>(TColourThemeSource { f->data->GeneralSettings,
+                                                                        f->data->ui(),
+                                                                        f->data->FilesAndPaths },
+                                                   prompt, QString());
         if (window == "about")
             return std::make_unique<TfrmAbout>(*f->data, prompt);
         if (window == "quick start guide")
