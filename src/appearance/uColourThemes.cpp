@@ -444,9 +444,7 @@ TAppliedColourTheme ApplyColourThemeIndex(QWidget *window, int themeIndex,
 
 TAppliedColourTheme ApplyColourTheme(const TData &data, QWidget *window, const QString &windowName)
 {
-    return ApplyColourTheme(
-            TColourThemeSource { data.GeneralSettings, data.ui(), data.FilesAndPaths }, window,
-            windowName);
+    return ApplyColourTheme(data.colourThemes(), window, windowName);
 }
 
 TAppliedColourTheme ApplyColourTheme(const TColourThemeSource &source, QWidget *window,

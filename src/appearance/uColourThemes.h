@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uColourThemeSource.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -148,15 +150,6 @@ struct TAppliedColourTheme
 // ChooseColourTheme): palette, style sheet and font of the window and its
 // children, and the background picture when it has one.
 TAppliedColourTheme ApplyColourTheme(const TData &data, QWidget *window, const QString &windowName);
-// Where a window's colour theme comes from: the settings, the group of the
-// note in use and the skins folder. Read when the theme is applied, so a
-// window made earlier follows a changed setting.
-struct TColourThemeSource
-{
-    const TGeneralSettings &settings;
-    const TUiState &ui;
-    const TFilesAndPaths &paths;
-};
 TAppliedColourTheme ApplyColourTheme(const TColourThemeSource &source, QWidget *window,
                                      const QString &windowName);
 // Same with the theme given.

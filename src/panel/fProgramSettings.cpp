@@ -308,9 +308,8 @@ void TfrmProgramSettings::openTranslateEditor(const QString &editedFile, int lan
             TLanguagesStore(m_data.connection()).fileOf(Language::EnglishId);
     if (!english)
         return;
-    QPointer<TfrmTranslate> editor = new TfrmTranslate(
-            TColourThemeSource { m_data.GeneralSettings, m_data.ui(), m_data.FilesAndPaths },
-            m_host.prompt(), TfrmTranslate::DesktopFolder(), this);
+    QPointer<TfrmTranslate> editor = new TfrmTranslate(m_data.colourThemes(), m_host.prompt(),
+                                                       TfrmTranslate::DesktopFolder(), this);
     if (!editor->Load(*english, editedFile, languageId, name)) {
         delete editor.data();
         return;

@@ -1,7 +1,7 @@
 #include "fTrayMenu.h"
 
 #include "uColourThemes.h"
-#include "uData.h"
+#include "uSettings.h"
 #include "uLanguage.h"
 #include "uNoteRecords.h"
 #include "uPanelHost.h"
@@ -78,10 +78,13 @@ QToolButton *makeButton(QWidget *parent, const char *name, const QRect &geometry
 
 } // namespace
 
-TfrmTrayMenu::TfrmTrayMenu(TData &data, TSkinsAndGroupsData &skins, TNoteRecords &records,
+TfrmTrayMenu::TfrmTrayMenu(TSettingsService &settings, TColourThemeSource colourThemes,
+                           const TRunState &run, TSkinsAndGroupsData &skins, TNoteRecords &records,
                            IPanelHost &host, IPrompt &prompt, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_data(data)
+    , m_settings(settings)
+    , m_colourThemes(colourThemes)
+    , m_run(run)
     , m_skins(skins)
     , m_host(host)
     , m_prompt(prompt)
@@ -298,7 +301,7 @@ void TfrmTrayMenu::RebuildGroupIcons()
         pages = std::max<int>(pages, group.Page);
     m_pages.setPageCount(pages);
 
-    const int saved = m_data.GeneralSettings.NewNoteGroup;
+    const int saved = m_colourThemes.settings.NewNoteGroup;
     const auto found =
             std::find_if(m_groups.cbegin(), m_groups.cend(),
                          [saved](const TNoteGroupData &group) { return group.GroupID == saved; });
@@ -309,8 +312,7 @@ void TfrmTrayMenu::RebuildGroupIcons()
     if (m_selected >= 0 && m_newNoteGroup != saved) {
         // The saved group is gone: the first group takes its place, and is
         // what the next start finds.
-        m_data.settings().write(
-                TSettingsChanges().setNumber(TSetting::NewNoteGroup, m_newNoteGroup));
+        m_settings.write(TSettingsChanges().setNumber(TSetting::NewNoteGroup, m_newNoteGroup));
     }
 
     for (int i = 0; i < m_icons.size(); ++i)
@@ -386,7 +388,7 @@ void TfrmTrayMenu::selectGroup(int index)
     if (id != m_newNoteGroup) {
         m_newNoteGroup = id;
         loadButtonGlyphs();
-        m_data.settings().write(TSettingsChanges().setNumber(TSetting::NewNoteGroup, id));
+        m_settings.write(TSettingsChanges().setNumber(TSetting::NewNoteGroup, id));
     }
     m_host.CurrentGroupChanged(id);
 }
@@ -461,10 +463,10 @@ void TfrmTrayMenu::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     showGroupInfo(m_selected);
-    const int programTheme = m_data.GeneralSettings.ProgramColorTheme;
+    const int programTheme = m_colourThemes.settings.ProgramColorTheme;
     if (programTheme != m_appliedTheme) {
         // A missing picture leaves the previous one; the colours still change.
-        ApplyColourTheme(m_data, this, QLatin1String(WindowName));
+        ApplyColourTheme(m_colourThemes, this, QLatin1String(WindowName));
         m_selectionMark->setTheme(ColourTheme(programTheme));
         m_appliedTheme = programTheme;
     }
@@ -483,7 +485,7 @@ void TfrmTrayMenu::hideEvent(QHideEvent *event)
 void TfrmTrayMenu::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || m_data.run().Closing)
+    if (event->type() != QEvent::ActivationChange || m_run.Closing)
         return;
     if (isActiveWindow())
         raise();
@@ -522,7 +524,7 @@ QUrl TfrmTrayMenu::helpAddress(const QString &supportPage, const QString &progra
 void TfrmTrayMenu::openSupportPage()
 {
     const QUrl address =
-            helpAddress(m_data.GeneralSettings.SupportPage, m_data.FilesAndPaths.ProgramFolder);
+            helpAddress(m_colourThemes.settings.SupportPage, m_colourThemes.paths.ProgramFolder);
     // A help page that is not there would only get the browser's own error.
     const bool missing = address.isLocalFile() && !QFileInfo(address.toLocalFile()).isFile();
     if (!missing && (m_openUrl ? m_openUrl(address) : QDesktopServices::openUrl(address)))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uColourThemeSource.h"
 #include "uGroupsStore.h"
 #include "uNoteGroupData.h"
 #include "uPanelPages.h"
@@ -20,7 +21,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QToolButton;
-class TData;
+class TSettingsService;
 class TNoteRecords;
 class TPanelLabel;
 class TSelectionMark;
@@ -42,7 +43,10 @@ public:
     static constexpr int PanelHeight = 174;
     static constexpr auto WindowName = "frmTrayMenu";
 
-    TfrmTrayMenu(TData &data, TSkinsAndGroupsData &skins, TNoteRecords &records, IPanelHost &host,
+    // settings: where the panel's choices are written; colourThemes: the
+    // settings, group and folders it reads; run: whether the program ends.
+    TfrmTrayMenu(TSettingsService &settings, TColourThemeSource colourThemes, const TRunState &run,
+                 TSkinsAndGroupsData &skins, TNoteRecords &records, IPanelHost &host,
                  IPrompt &prompt, QWidget *parent = nullptr);
     ~TfrmTrayMenu() override;
 
@@ -114,7 +118,9 @@ private:
     void placeSelectionMark();
     void showIconPicture(int index);
 
-    TData &m_data;
+    TSettingsService &m_settings;
+    TColourThemeSource m_colourThemes;
+    const TRunState &m_run;
     TSkinsAndGroupsData &m_skins;
     IPanelHost &m_host;
     IPrompt &m_prompt;

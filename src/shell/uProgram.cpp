@@ -255,8 +255,9 @@ bool TProgram::createMainForm()
 
 void TProgram::createPanelAndSearch()
 {
-    m_trayMenu =
-            std::make_unique<TfrmTrayMenu>(*m_data, *m_skins, *m_records, *m_mainForm, m_prompt);
+    m_trayMenu = std::make_unique<TfrmTrayMenu>(m_data->settings(), m_data->colourThemes(),
+                                                m_data->run(), *m_skins, *m_records, *m_mainForm,
+                                                m_prompt);
     m_mainForm->setControlPanel(m_trayMenu.get());
     // The search window lives hidden from now on; the window manager owns it.
     TfrmTrayMenu *panel = m_trayMenu.get();

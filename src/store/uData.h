@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uColourThemeSource.h"
 #include "uDatabase.h"
 #include "uFilesAndPaths.h"
 #include "uRunState.h"
@@ -62,6 +63,8 @@ public:
     // State of the user-interface thread only.
     TUiState &ui() { return m_ui; }
     const TUiState &ui() const { return m_ui; }
+    // What the windows' colour themes are read from.
+    TColourThemeSource colourThemes() const { return { GeneralSettings, m_ui, FilesAndPaths }; }
 
     static constexpr int TargetSchemaVersion = Database::TargetVersion;
 

@@ -67,7 +67,8 @@ public:
     TfrmTrayMenu &panel()
     {
         if (!m_panel)
-            m_panel = std::make_unique<TfrmTrayMenu>(*data, *skins, *records, host, prompt);
+            m_panel = std::make_unique<TfrmTrayMenu>(data->settings(), data->colourThemes(),
+                                                     data->run(), *skins, *records, host, prompt);
         return *m_panel;
     }
 

@@ -26,11 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TColourThemeSource themesOf(const TData &data)
-{
-    return { data.GeneralSettings, data.ui(), data.FilesAndPaths };
-}
-
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -108,7 +103,7 @@ struct EditorSetup
         writeFile(edited, EditedText);
         if (withDesktop)
             QDir().mkpath(desktop);
-        editor = new TfrmTranslate(themesOf(*data), prompt, desktop);
+        editor = new TfrmTranslate(data->colourThemes(), prompt, desktop);
         editor->Load(reference, edited, 9, u"Testisch"_s);
         editor->show();
     }
@@ -353,7 +348,7 @@ private slots:
         s.editor->edtCustomValue->setModified(true);
         QTest::keyClick(s.editor->edtCustomValue, Qt::Key_Return);
         s.editor->btnSaveClick();
-        TfrmTranslate again(themesOf(*s.data), s.prompt, QString());
+        TfrmTranslate again(s.data->colourThemes(), s.prompt, QString());
         QVERIFY(again.Load(s.reference, s.edited, 9, u"Testisch"_s));
         QCOMPARE(again.translation().categories().at(1).phrases.at(1).translation, odd);
         QCOMPARE(again.translation().categories().at(1).phrases.at(0).translation, longText);
@@ -510,7 +505,7 @@ private slots:
         ScriptedPrompt prompt;
         QElapsedTimer timer;
         timer.start();
-        TfrmTranslate editor(themesOf(data), prompt, QString());
+        TfrmTranslate editor(data.colourThemes(), prompt, QString());
         QVERIFY(editor.Load(reference, edited, 5, u"Big"_s));
         editor.show();
         const qint64 loadMs = timer.elapsed();

@@ -171,7 +171,8 @@ void TestTrayMenu::clickMakesGroupCurrent()
 
     // The next start finds the same group current.
     f.data->ReadGeneralSettings();
-    TfrmTrayMenu again(*f.data, *f.skins, *f.records, f.host, f.prompt);
+    TfrmTrayMenu again(f.data->settings(), f.data->colourThemes(), f.data->run(), *f.skins,
+                       *f.records, f.host, f.prompt);
     QCOMPARE(again.currentGroup(), id);
     QCOMPARE(again.selectedIndex(), index);
 }

@@ -218,16 +218,14 @@ class TestDialogTexts : public QObject
         if (window == "new language")
             return std::make_unique<TfrmNewLangDialog>();
         if (window == "translate")
-            return std::make_unique<TfrmTranslate>(TColourThemeSource { f->data->GeneralSettings,
-                                                                        f->data->ui(),
-                                                                        f->data->FilesAndPaths },
-                                                   prompt, QString());
+            return std::make_unique<TfrmTranslate>(f->data->colourThemes(), prompt, QString());
         if (window == "about")
             return std::make_unique<TfrmAbout>(*f->data, prompt);
         if (window == "quick start guide")
             return std::make_unique<TfrmQuickStartGuide>(*guideSettings);
         if (window == "control panel")
-            return std::make_unique<TfrmTrayMenu>(*f->data, *f->skins, *f->records, panelHost,
+            return std::make_unique<TfrmTrayMenu>(f->data->settings(), f->data->colourThemes(),
+                                                  f->data->run(), *f->skins, *f->records, panelHost,
                                                   prompt);
         return {};
     }

@@ -93,7 +93,8 @@ private slots:
         firstStartWith(3);
         auto form = start();
         QVERIFY(guides().isEmpty());
-        TfrmTrayMenu panel(*f->data, *f->skins, *f->records, *form, prompt);
+        TfrmTrayMenu panel(f->data->settings(), f->data->colourThemes(), f->data->run(), *f->skins,
+                           *f->records, *form, prompt);
         form->setControlPanel(&panel);
         auto *item = panel.findChild<QAction *>(QStringLiteral("mnuQuickStart"));
         QVERIFY(item);
