@@ -1,6 +1,7 @@
 // The Program Settings dialog against a real settings file and database.
 
 #include "PanelFixture.h"
+#include "MemoryKeyring.h"
 #include "TestMain.h"
 #include "fProgramSettings.h"
 #include "uColourThemes.h"
@@ -36,33 +37,6 @@
 
 namespace {
 
-// answers false: a keyring that does not answer in time (a locked one
-// asking to be unlocked).
-class FakeKeyring : public IPasswordKeyring
-{
-public:
-    bool answers = true;
-    int changes = 0; // writes and removals asked for
-    std::optional<QString> stored;
-    std::optional<QString> read() override
-    {
-        return answers ? std::optional<QString>(stored.value_or(QString())) : std::nullopt;
-    }
-    bool write(const QString &password) override
-    {
-        ++changes;
-        if (answers)
-            stored = password;
-        return answers;
-    }
-    void remove() override
-    {
-        ++changes;
-        if (answers)
-            stored.reset();
-    }
-};
-
 class RecordingSettingsHost : public ISettingsHost
 {
 public:
@@ -97,7 +71,7 @@ class TestProgramSettings : public QObject
     struct Setup
     {
         PanelFixture f;
-        FakeKeyring keyring;
+        MemoryKeyring keyring;
         RecordingSettingsHost host;
         QPointer<TfrmProgramSettings> dlg;
 

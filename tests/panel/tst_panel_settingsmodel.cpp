@@ -3,6 +3,7 @@
 // writes the values, when it warns and when it writes the SMTP password;
 // and the cascade "Reset note positions" puts the notes in.
 
+#include "MemoryKeyring.h"
 #include "TestMain.h"
 #include "uMailPassword.h"
 #include "uNoteCascade.h"
@@ -14,33 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-// answers false: a keyring that does not answer in time (a locked one
-// asking to be unlocked).
-class MemoryKeyring : public IPasswordKeyring
-{
-public:
-    bool answers = true;
-    int changes = 0; // writes and removals asked for
-    std::optional<QString> stored;
-    std::optional<QString> read() override
-    {
-        return answers ? std::optional<QString>(stored.value_or(QString())) : std::nullopt;
-    }
-    bool write(const QString &password) override
-    {
-        ++changes;
-        if (answers)
-            stored = password;
-        return answers;
-    }
-    void remove() override
-    {
-        ++changes;
-        if (answers)
-            stored.reset();
-    }
-};
 
 // The value a group of changes writes to an entry; null when it leaves the
 // entry alone.
