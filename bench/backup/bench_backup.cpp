@@ -5,16 +5,16 @@
 //   build/bench/bench_backup [notes]
 
 #include "BenchUtil.h"
-#include "uAutoBackup.h"
-#include "uBackupCommands.h"
-#include "uClock.h"
-#include "uData.h"
-#include "uFileDialogs.h"
-#include "uFileWork.h"
-#include "uLanguage.h"
-#include "uNoteRecords.h"
-#include "uPrompt.h"
-#include "uSkinsAndGroupsData.h"
+#include "store/uAutoBackup.h"
+#include "panel/uBackupCommands.h"
+#include "platform/uClock.h"
+#include "store/uData.h"
+#include "platform/uFileDialogs.h"
+#include "store/uFileWork.h"
+#include "i18n/uLanguage.h"
+#include "store/uNoteRecords.h"
+#include "platform/uPrompt.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "BenchUtil.h"
 
-#include "uDatabase.h"
+#include "store/uDatabase.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uFilesAndPaths.h"
+#include "store/uFilesAndPaths.h"
 
 #include <QList>
 #include <QProcessEnvironment>

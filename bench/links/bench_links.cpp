@@ -5,8 +5,8 @@
 //
 // Without DISPLAY it runs on the offscreen platform.
 
-#include "uNoteEditor.h"
-#include "uNoteLinks.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteLinks.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -8,10 +8,10 @@
 // mapped and painted there); without DISPLAY it falls back to offscreen.
 
 #include "BenchNoteWorld.h"
-#include "fNote.h"
-#include "uFormatToolbar.h"
-#include "uNoteEditor.h"
-#include "uNoteMenu.h"
+#include "note/fNote.h"
+#include "note/uFormatToolbar.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -6,7 +6,7 @@
 //
 // Usage: bench_bare_windows COUNT
 
-#include "uCompositor.h"
+#include "platform/uCompositor.h"
 
 #include <QApplication>
 #include <QWidget>

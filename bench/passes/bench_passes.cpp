@@ -28,14 +28,14 @@
 
 #include "BenchNoteWorld.h"
 #include "BenchUtil.h"
-#include "fNote.h"
-#include "uClock.h"
-#include "uCompositor.h"
-#include "uData.h"
-#include "uNotePasses.h"
-#include "uNoteRecords.h"
-#include "uNoteRegistry.h"
-#include "uSkinsAndGroupsData.h"
+#include "note/fNote.h"
+#include "platform/uClock.h"
+#include "platform/uCompositor.h"
+#include "store/uData.h"
+#include "shell/uNotePasses.h"
+#include "store/uNoteRecords.h"
+#include "note/uNoteRegistry.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,15 +8,15 @@
 // Runs on the offscreen platform without DISPLAY.
 
 #include "BenchUtil.h"
-#include "fRecycleBin.h"
-#include "uClock.h"
-#include "uData.h"
-#include "uNoteRecords.h"
-#include "uNoteSearch.h"
-#include "uNoteText.h"
-#include "uPrompt.h"
-#include "uSkinsAndGroupsData.h"
-#include "uTransaction.h"
+#include "search/fRecycleBin.h"
+#include "platform/uClock.h"
+#include "store/uData.h"
+#include "store/uNoteRecords.h"
+#include "search/uNoteSearch.h"
+#include "note/uNoteText.h"
+#include "platform/uPrompt.h"
+#include "appearance/uSkinsAndGroupsData.h"
+#include "store/uTransaction.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -5,11 +5,11 @@
 //
 // Usage: bench_tasks [IDLE_SECONDS]   (default 30)
 
-#include "uClock.h"
-#include "uDatabase.h"
-#include "uRunState.h"
-#include "uTaskMgrThr.h"
-#include "uWorkerConnection.h"
+#include "platform/uClock.h"
+#include "store/uDatabase.h"
+#include "store/uRunState.h"
+#include "reminders/uTaskMgrThr.h"
+#include "store/uWorkerConnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -14,10 +14,10 @@
 
 #include "BenchNoteWorld.h"
 #include "BenchUtil.h"
-#include "fNote.h"
-#include "uNoteEditor.h"
-#include "uNoteRecords.h"
-#include "uNoteRegistry.h"
+#include "note/fNote.h"
+#include "note/uNoteEditor.h"
+#include "store/uNoteRecords.h"
+#include "note/uNoteRegistry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

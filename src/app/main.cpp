@@ -1,9 +1,9 @@
-#include "uClock.h"
-#include "uCommandLine.h"
-#include "uPlatformChoice.h"
-#include "uProgram.h"
-#include "uQtPrompt.h"
-#include "uSingleInstance.h"
+#include "platform/uClock.h"
+#include "app/uCommandLine.h"
+#include "app/uPlatformChoice.h"
+#include "shell/uProgram.h"
+#include "platform/uQtPrompt.h"
+#include "platform/uSingleInstance.h"
 
 #include <QApplication>
 #include <QDir>

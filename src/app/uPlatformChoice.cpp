@@ -1,4 +1,4 @@
-#include "uPlatformChoice.h"
+#include "app/uPlatformChoice.h"
 
 namespace PlatformChoice {
 

@@ -1,8 +1,8 @@
-#include "uColourThemes.h"
+#include "appearance/uColourThemes.h"
 
-#include "uData.h"
-#include "uLanguage.h"
-#include "uSettingsRecords.h"
+#include "store/uData.h"
+#include "i18n/uLanguage.h"
+#include "store/uSettingsRecords.h"
 
 #include <QFontDatabase>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uColourThemeSource.h"
+#include "store/uColourThemeSource.h"
 
 #include <QColor>
 #include <QFont>

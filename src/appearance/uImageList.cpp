@@ -1,4 +1,4 @@
-#include "uImageList.h"
+#include "appearance/uImageList.h"
 
 #include <QPainter>
 #include <QPainterPath>

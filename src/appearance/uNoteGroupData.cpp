@@ -1,7 +1,7 @@
-#include "uNoteGroupData.h"
+#include "appearance/uNoteGroupData.h"
 
-#include "uGroupsStore.h"
-#include "uSkinImages.h"
+#include "store/uGroupsStore.h"
+#include "appearance/uSkinImages.h"
 
 quint16 ControlPanelPageOf(int index, int groupCount)
 {

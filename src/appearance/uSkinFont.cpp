@@ -1,4 +1,4 @@
-#include "uSkinFont.h"
+#include "appearance/uSkinFont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

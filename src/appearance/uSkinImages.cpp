@@ -1,4 +1,4 @@
-#include "uSkinImages.h"
+#include "appearance/uSkinImages.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,6 +1,6 @@
-#include "uSkinIni.h"
+#include "appearance/uSkinIni.h"
 
-#include "uIniFile.h"
+#include "store/uIniFile.h"
 
 #include <limits>
 

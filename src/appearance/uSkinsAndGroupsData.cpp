@@ -1,10 +1,10 @@
-#include "uSkinsAndGroupsData.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
-#include "uData.h"
-#include "uLanguage.h"
-#include "uSkinFont.h"
-#include "uSkinIni.h"
-#include "uTransaction.h"
+#include "store/uData.h"
+#include "i18n/uLanguage.h"
+#include "appearance/uSkinFont.h"
+#include "appearance/uSkinIni.h"
+#include "store/uTransaction.h"
 
 #include <QDir>
 #include <QFileInfo>

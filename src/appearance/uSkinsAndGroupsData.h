@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uGroupsStore.h"
-#include "uNoteGroupData.h"
-#include "uSkinImages.h"
+#include "store/uGroupsStore.h"
+#include "appearance/uNoteGroupData.h"
+#include "appearance/uSkinImages.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uClock.h"
-#include "uLanguageFile.h"
-#include "uStoreConnection.h"
+#include "platform/uClock.h"
+#include "i18n/uLanguageFile.h"
+#include "store/uStoreConnection.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "uLanguageFile.h"
+#include "i18n/uLanguageFile.h"
 
-#include "uRegularFile.h"
+#include "platform/uRegularFile.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,8 +1,8 @@
-#include "uNewLanguage.h"
+#include "i18n/uNewLanguage.h"
 
-#include "uCopyDataFile.h"
-#include "uLanguage.h"
-#include "uLanguagesStore.h"
+#include "store/uCopyDataFile.h"
+#include "i18n/uLanguage.h"
+#include "store/uLanguagesStore.h"
 
 #include <QDir>
 #include <QFile>

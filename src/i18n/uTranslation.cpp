@@ -1,7 +1,7 @@
-#include "uTranslation.h"
+#include "i18n/uTranslation.h"
 
-#include "uLanguage.h"
-#include "uLanguageFile.h"
+#include "i18n/uLanguage.h"
+#include "i18n/uLanguageFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "uNoteImport.h"
+#include "import/uNoteImport.h"
 
-#include "uImportStore.h"
-#include "uRegularFile.h"
+#include "store/uImportStore.h"
+#include "platform/uRegularFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "uTextImporter.h"
+#include "import/uTextImporter.h"
 
 #include <QDir>
 #include <QFileInfo>

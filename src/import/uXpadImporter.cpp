@@ -1,7 +1,7 @@
-#include "uXpadImporter.h"
+#include "import/uXpadImporter.h"
 
 #include <QDir>
-#include "uRegularFile.h"
+#include "platform/uRegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>

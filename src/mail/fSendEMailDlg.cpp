@@ -1,10 +1,10 @@
-#include "fSendEMailDlg.h"
+#include "mail/fSendEMailDlg.h"
 
-#include "uAddressBookStore.h"
-#include "uColourThemes.h"
-#include "uData.h"
-#include "uLanguage.h"
-#include "uPrompt.h"
+#include "store/uAddressBookStore.h"
+#include "appearance/uColourThemes.h"
+#include "store/uData.h"
+#include "i18n/uLanguage.h"
+#include "platform/uPrompt.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

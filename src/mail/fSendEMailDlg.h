@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uSendEmailThr.h"
+#include "mail/uSendEmailThr.h"
 
 #include <QDialog>
 #include <QPointer>

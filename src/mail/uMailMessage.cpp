@@ -1,4 +1,4 @@
-#include "uMailMessage.h"
+#include "mail/uMailMessage.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "uSendEmailThr.h"
+#include "mail/uSendEmailThr.h"
 
-#include "uLanguage.h"
-#include "uMailPassword.h"
-#include "uRunState.h"
+#include "i18n/uLanguage.h"
+#include "store/uMailPassword.h"
+#include "store/uRunState.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

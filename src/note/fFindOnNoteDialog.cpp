@@ -1,8 +1,8 @@
-#include "fFindOnNoteDialog.h"
+#include "note/fFindOnNoteDialog.h"
 
-#include "uButtonColumn.h"
-#include "uColourThemes.h"
-#include "uLanguage.h"
+#include "note/uButtonColumn.h"
+#include "appearance/uColourThemes.h"
+#include "i18n/uLanguage.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "fLockDialog.h"
+#include "note/fLockDialog.h"
 
-#include "uButtonColumn.h"
-#include "uLanguage.h"
-#include "uNoteLock.h"
-#include "uPrompt.h"
+#include "note/uButtonColumn.h"
+#include "i18n/uLanguage.h"
+#include "note/uNoteLock.h"
+#include "platform/uPrompt.h"
 
 #include <QKeyEvent>
 #include <QLabel>

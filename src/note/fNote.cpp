@@ -1,14 +1,14 @@
-#include "fNote.h"
+#include "note/fNote.h"
 
-#include "fFindOnNoteDialog.h"
-#include "uAppIcon.h"
-#include "uClock.h"
-#include "uNoteEditor.h"
-#include "uNoteFrame.h"
-#include "uNoteGeometry.h"
-#include "uNoteMenu.h"
-#include "uNoteRegistry.h"
-#include "uNoteShadow.h"
+#include "note/fFindOnNoteDialog.h"
+#include "platform/uAppIcon.h"
+#include "platform/uClock.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteFrame.h"
+#include "note/uNoteGeometry.h"
+#include "note/uNoteMenu.h"
+#include "note/uNoteRegistry.h"
+#include "note/uNoteShadow.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "uNoteContext.h"
-#include "uNoteController.h"
-#include "uNoteFeatureHost.h"
-#include "uNoteNotify.h"
-#include "uNoteWindow.h"
+#include "note/uNoteContext.h"
+#include "note/uNoteController.h"
+#include "note/uNoteFeatureHost.h"
+#include "note/uNoteNotify.h"
+#include "note/uNoteWindow.h"
 
 #include <QDateTime>
 #include <QDialog>

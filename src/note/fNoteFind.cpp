@@ -1,11 +1,11 @@
-#include "fNote.h"
+#include "note/fNote.h"
 
-#include "fFindOnNoteDialog.h"
-#include "uColourThemes.h"
-#include "uLanguage.h"
-#include "uNoteEditor.h"
-#include "uNotePrint.h"
-#include "uQtPrompt.h"
+#include "note/fFindOnNoteDialog.h"
+#include "appearance/uColourThemes.h"
+#include "i18n/uLanguage.h"
+#include "note/uNoteEditor.h"
+#include "note/uNotePrint.h"
+#include "platform/uQtPrompt.h"
 
 #include <QPrinter>
 #include <QTextCursor>

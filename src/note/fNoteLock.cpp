@@ -1,14 +1,14 @@
-#include "fNote.h"
+#include "note/fNote.h"
 
-#include "fLockDialog.h"
-#include "fUnLockDialog.h"
-#include "uColourThemes.h"
-#include "uNoteEditor.h"
-#include "uNoteFrame.h"
-#include "uNoteHost.h"
-#include "uNoteLock.h"
-#include "uNoteRecords.h"
-#include "uQtPrompt.h"
+#include "note/fLockDialog.h"
+#include "note/fUnLockDialog.h"
+#include "appearance/uColourThemes.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteFrame.h"
+#include "note/uNoteHost.h"
+#include "note/uNoteLock.h"
+#include "store/uNoteRecords.h"
+#include "platform/uQtPrompt.h"
 
 #include <QLabel>
 

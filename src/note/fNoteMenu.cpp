@@ -1,6 +1,6 @@
-#include "fNote.h"
+#include "note/fNote.h"
 
-#include "uNoteMenu.h"
+#include "note/uNoteMenu.h"
 
 // The note's popup menu, formatting toolbar and palette: made here, and the
 // menu's commands that act on the note itself wired to it.

@@ -1,12 +1,12 @@
-#include "fNote.h"
+#include "note/fNote.h"
 
-#include "uLanguage.h"
-#include "uNoteEditor.h"
-#include "uNoteFrame.h"
-#include "uNoteHost.h"
-#include "uNoteRecords.h"
-#include "uNoteText.h"
-#include "uQtPrompt.h"
+#include "i18n/uLanguage.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteFrame.h"
+#include "note/uNoteHost.h"
+#include "store/uNoteRecords.h"
+#include "note/uNoteText.h"
+#include "platform/uQtPrompt.h"
 
 #include <QCloseEvent>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "fUnLockDialog.h"
+#include "note/fUnLockDialog.h"
 
-#include "uButtonColumn.h"
-#include "uLanguage.h"
+#include "note/uButtonColumn.h"
+#include "i18n/uLanguage.h"
 
 #include <QKeyEvent>
 #include <QLabel>

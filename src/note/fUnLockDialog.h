@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uNoteLock.h"
+#include "note/uNoteLock.h"
 
 #include <QDialog>
 #include <QTimer>

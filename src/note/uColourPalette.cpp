@@ -1,7 +1,7 @@
-#include "uColourPalette.h"
+#include "note/uColourPalette.h"
 
-#include "uFormatRules.h"
-#include "uLanguage.h"
+#include "note/uFormatRules.h"
+#include "i18n/uLanguage.h"
 
 #include <QColorDialog>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "uFormatRules.h"
+#include "note/uFormatRules.h"
 
 #include <QFont>
 #include <QImage>

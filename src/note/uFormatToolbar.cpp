@@ -1,4 +1,4 @@
-#include "uFormatToolbar.h"
+#include "note/uFormatToolbar.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uFormatRules.h"
+#include "note/uFormatRules.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "uFilesAndPaths.h"
-#include "uColourThemes.h"
-#include "uNoteController.h"
-#include "uRunState.h"
-#include "uSettingsRecords.h"
+#include "store/uFilesAndPaths.h"
+#include "appearance/uColourThemes.h"
+#include "note/uNoteController.h"
+#include "store/uRunState.h"
+#include "store/uSettingsRecords.h"
 
 #include <QStringList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "uNoteController.h"
+#include "note/uNoteController.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uNoteRecords.h"
-#include "uStoreError.h"
+#include "store/uNoteRecords.h"
+#include "store/uStoreError.h"
 
 #include <QByteArray>
 #include <QRect>

@@ -1,8 +1,8 @@
-#include "uNoteEditor.h"
+#include "note/uNoteEditor.h"
 
-#include "uNoteLinks.h"
-#include "uSafeTextDocument.h"
-#include "uShellExecThr.h"
+#include "note/uNoteLinks.h"
+#include "note/uSafeTextDocument.h"
+#include "platform/uShellExecThr.h"
 
 #include <QCursor>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
-#include "uNoteFormatting.h"
+#include "note/uNoteFormatting.h"
 
-#include "uColourThemes.h"
-#include "uFormatToolbar.h"
-#include "uNoteEditor.h"
+#include "appearance/uColourThemes.h"
+#include "note/uFormatToolbar.h"
+#include "note/uNoteEditor.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

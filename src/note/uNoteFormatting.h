@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uColourPalette.h"
-#include "uFormatRules.h"
-#include "uNoteFeatureHost.h"
+#include "note/uColourPalette.h"
+#include "note/uFormatRules.h"
+#include "note/uNoteFeatureHost.h"
 
 #include <QObject>
 #include <QPoint>

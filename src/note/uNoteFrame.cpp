@@ -1,8 +1,8 @@
-#include "uNoteFrame.h"
+#include "note/uNoteFrame.h"
 
-#include "uLanguage.h"
-#include "uSkinPicture.h"
-#include "uSkinsAndGroupsData.h"
+#include "i18n/uLanguage.h"
+#include "note/uSkinPicture.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -1,4 +1,4 @@
-#include "uNoteGeometry.h"
+#include "note/uNoteGeometry.h"
 
 #include <algorithm>
 #include <cmath>

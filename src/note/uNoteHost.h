@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uStoreError.h"
+#include "store/uStoreError.h"
 
 #include <QRect>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "uNoteLinks.h"
+#include "note/uNoteLinks.h"
 
-#include "uShellExecThr.h"
+#include "platform/uShellExecThr.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "uNoteLock.h"
+#include "note/uNoteLock.h"
 
 #include <QCryptographicHash>
 

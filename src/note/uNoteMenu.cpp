@@ -1,12 +1,12 @@
-#include "uNoteMenu.h"
+#include "note/uNoteMenu.h"
 
-#include "uColourThemes.h"
-#include "uFormatToolbar.h"
-#include "uImageList.h"
-#include "uLanguage.h"
-#include "uNoteContext.h"
-#include "uNoteEditor.h"
-#include "uSkinsAndGroupsData.h"
+#include "appearance/uColourThemes.h"
+#include "note/uFormatToolbar.h"
+#include "appearance/uImageList.h"
+#include "i18n/uLanguage.h"
+#include "note/uNoteContext.h"
+#include "note/uNoteEditor.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uNoteFeatureHost.h"
-#include "uNoteFormatting.h"
+#include "note/uNoteFeatureHost.h"
+#include "note/uNoteFormatting.h"
 
 #include <QImage>
 #include <QObject>

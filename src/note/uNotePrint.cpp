@@ -1,6 +1,6 @@
-#include "uNotePrint.h"
+#include "note/uNotePrint.h"
 
-#include "uSafeTextDocument.h"
+#include "note/uSafeTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPageLayout>

@@ -1,6 +1,6 @@
-#include "uNoteRegistry.h"
+#include "note/uNoteRegistry.h"
 
-#include "uNoteWindow.h"
+#include "note/uNoteWindow.h"
 
 namespace {
 QList<INoteWindow *> &registry()

@@ -1,8 +1,8 @@
-#include "uNoteShadow.h"
+#include "note/uNoteShadow.h"
 
-#include "uInputRegion.h"
-#include "uShadowComposer.h"
-#include "uSkinsAndGroupsData.h"
+#include "platform/uInputRegion.h"
+#include "note/uShadowComposer.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "uNoteText.h"
+#include "note/uNoteText.h"
 
-#include "uSafeTextDocument.h"
+#include "note/uSafeTextDocument.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uNoteRunTextsStore.h"
+#include "store/uNoteRunTextsStore.h"
 
 #include <QByteArray>
 #include <QString>

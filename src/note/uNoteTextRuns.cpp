@@ -1,4 +1,4 @@
-#include "uNoteTextRuns.h"
+#include "note/uNoteTextRuns.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uNoteNotify.h"
+#include "note/uNoteNotify.h"
 
 #include <QString>
 

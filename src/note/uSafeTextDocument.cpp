@@ -1,4 +1,4 @@
-#include "uSafeTextDocument.h"
+#include "note/uSafeTextDocument.h"
 
 #include <QBuffer>
 #include <QColor>

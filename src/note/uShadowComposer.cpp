@@ -1,4 +1,4 @@
-#include "uShadowComposer.h"
+#include "note/uShadowComposer.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "uSkinPicture.h"
+#include "note/uSkinPicture.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,12 +1,12 @@
-#include "fAbout.h"
+#include "panel/fAbout.h"
 
-#include "uAboutPictures.h"
-#include "uBuildConfig.h"
-#include "uColourThemes.h"
-#include "uLanguage.h"
-#include "uPanelLabel.h"
-#include "uPrompt.h"
-#include "uShellExecThr.h"
+#include "panel/uAboutPictures.h"
+#include "store/uBuildConfig.h"
+#include "appearance/uColourThemes.h"
+#include "i18n/uLanguage.h"
+#include "panel/uPanelLabel.h"
+#include "platform/uPrompt.h"
+#include "platform/uShellExecThr.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uUpdateCheck.h"
+#include "panel/uUpdateCheck.h"
 
 #include <QDateTime>
 #include <QDialog>

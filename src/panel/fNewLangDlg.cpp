@@ -1,6 +1,6 @@
-#include "fNewLangDlg.h"
+#include "panel/fNewLangDlg.h"
 
-#include "uLanguage.h"
+#include "i18n/uLanguage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

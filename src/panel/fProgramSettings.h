@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uProgramSettingsModel.h"
-#include "uRunState.h"
-#include "uSettingsHost.h"
+#include "panel/uProgramSettingsModel.h"
+#include "store/uRunState.h"
+#include "panel/uSettingsHost.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "fQuickStartGuide.h"
+#include "panel/fQuickStartGuide.h"
 
-#include "uLanguage.h"
-#include "uSettings.h"
+#include "i18n/uLanguage.h"
+#include "store/uSettings.h"
 
 #include <QFrame>
 #include <QGuiApplication>

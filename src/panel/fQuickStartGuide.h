@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uQuickStartGuide.h"
+#include "panel/uQuickStartGuide.h"
 
 #include <QList>
 #include <QWidget>

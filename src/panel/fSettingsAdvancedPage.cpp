@@ -1,15 +1,15 @@
-#include "fSettingsAdvancedPage.h"
+#include "panel/fSettingsAdvancedPage.h"
 
-#include "fNewLangDlg.h"
-#include "uBackupCommands.h"
-#include "uFilesAndPaths.h"
-#include "uLanguage.h"
-#include "uLanguagesStore.h"
-#include "uNewLanguage.h"
-#include "uProgramSettingsModel.h"
-#include "uPrompt.h"
-#include "uSettingsHost.h"
-#include "uSettingsPage.h"
+#include "panel/fNewLangDlg.h"
+#include "panel/uBackupCommands.h"
+#include "store/uFilesAndPaths.h"
+#include "i18n/uLanguage.h"
+#include "store/uLanguagesStore.h"
+#include "i18n/uNewLanguage.h"
+#include "panel/uProgramSettingsModel.h"
+#include "platform/uPrompt.h"
+#include "panel/uSettingsHost.h"
+#include "panel/uSettingsPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uStoreConnection.h"
+#include "store/uStoreConnection.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "fSettingsEMailPage.h"
+#include "panel/fSettingsEMailPage.h"
 
-#include "uProgramSettingsModel.h"
-#include "uSettingsPage.h"
+#include "panel/uProgramSettingsModel.h"
+#include "panel/uSettingsPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "fSettingsGeneralPage.h"
+#include "panel/fSettingsGeneralPage.h"
 
-#include "uColourThemes.h"
-#include "uProgramSettingsModel.h"
-#include "uSettingsPage.h"
+#include "appearance/uColourThemes.h"
+#include "panel/uProgramSettingsModel.h"
+#include "panel/uSettingsPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

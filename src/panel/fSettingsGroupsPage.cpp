@@ -1,8 +1,8 @@
-#include "fSettingsGroupsPage.h"
+#include "panel/fSettingsGroupsPage.h"
 
-#include "uColourThemes.h"
-#include "uSettingsPage.h"
-#include "uSkinsAndGroupsData.h"
+#include "appearance/uColourThemes.h"
+#include "panel/uSettingsPage.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

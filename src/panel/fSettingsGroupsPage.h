@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uGroupsStore.h"
+#include "store/uGroupsStore.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "fSettingsHotKeysPage.h"
+#include "panel/fSettingsHotKeysPage.h"
 
-#include "uProgramSettingsModel.h"
-#include "uSettingsPage.h"
+#include "panel/uProgramSettingsModel.h"
+#include "panel/uSettingsPage.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

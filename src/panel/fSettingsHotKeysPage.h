@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uHotKeyEdit.h"
+#include "panel/uHotKeyEdit.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "fTranslate.h"
+#include "panel/fTranslate.h"
 
-#include "uColourThemes.h"
-#include "uLanguage.h"
-#include "uPrompt.h"
+#include "appearance/uColourThemes.h"
+#include "i18n/uLanguage.h"
+#include "platform/uPrompt.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

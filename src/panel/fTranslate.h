@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uColourThemes.h"
-#include "uTranslation.h"
+#include "appearance/uColourThemes.h"
+#include "i18n/uTranslation.h"
 
 #include <QColor>
 #include <QDialog>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "uColourThemeSource.h"
-#include "uGroupsStore.h"
-#include "uNoteGroupData.h"
-#include "uPanelPages.h"
+#include "store/uColourThemeSource.h"
+#include "store/uGroupsStore.h"
+#include "appearance/uNoteGroupData.h"
+#include "panel/uPanelPages.h"
 
 #include <QHash>
 #include <QList>

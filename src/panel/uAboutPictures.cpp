@@ -1,4 +1,4 @@
-#include "uAboutPictures.h"
+#include "panel/uAboutPictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,16 +1,16 @@
-#include "uBackupCommands.h"
+#include "panel/uBackupCommands.h"
 
-#include "uBackupArchive.h"
-#include "uClock.h"
-#include "uCopyDataFile.h"
-#include "uData.h"
-#include "uFileDialogs.h"
-#include "uFileWork.h"
-#include "uLanguage.h"
-#include "uNotesStore.h"
-#include "uPrompt.h"
-#include "uStartFolders.h"
-#include "uTasksStore.h"
+#include "store/uBackupArchive.h"
+#include "platform/uClock.h"
+#include "store/uCopyDataFile.h"
+#include "store/uData.h"
+#include "platform/uFileDialogs.h"
+#include "store/uFileWork.h"
+#include "i18n/uLanguage.h"
+#include "store/uNotesStore.h"
+#include "platform/uPrompt.h"
+#include "platform/uStartFolders.h"
+#include "store/uTasksStore.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "uHotKeyEdit.h"
+#include "panel/uHotKeyEdit.h"
 
-#include "uGlobalHotKeys.h"
-#include "uShortCut.h"
+#include "platform/uGlobalHotKeys.h"
+#include "store/uShortCut.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
-#include "uNoteCascade.h"
+#include "panel/uNoteCascade.h"
 
-#include "uNotesStore.h"
+#include "store/uNotesStore.h"
 
 void CascadeNotePositions(QList<TNotePosition> &positions, const QSize &screen)
 {

@@ -1,4 +1,4 @@
-#include "uPanelLabel.h"
+#include "panel/uPanelLabel.h"
 
 #include <QMouseEvent>
 

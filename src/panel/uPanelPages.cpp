@@ -1,4 +1,4 @@
-#include "uPanelPages.h"
+#include "panel/uPanelPages.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "uPanelPictures.h"
+#include "panel/uPanelPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

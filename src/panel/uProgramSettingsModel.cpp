@@ -1,8 +1,8 @@
-#include "uProgramSettingsModel.h"
+#include "panel/uProgramSettingsModel.h"
 
-#include "uColourThemes.h"
-#include "uMailPassword.h"
-#include "uSettings.h"
+#include "appearance/uColourThemes.h"
+#include "store/uMailPassword.h"
+#include "store/uSettings.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "uQuickStartGuide.h"
+#include "panel/uQuickStartGuide.h"
 
 #include <algorithm>
 #include <array>

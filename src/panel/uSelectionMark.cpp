@@ -1,4 +1,4 @@
-#include "uSelectionMark.h"
+#include "panel/uSelectionMark.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uColourThemes.h"
+#include "appearance/uColourThemes.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uLanguage.h"
+#include "i18n/uLanguage.h"
 
 #include <QLabel>
 #include <QString>

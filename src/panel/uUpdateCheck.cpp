@@ -1,4 +1,4 @@
-#include "uUpdateCheck.h"
+#include "panel/uUpdateCheck.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>

@@ -1,4 +1,4 @@
-#include "uAppIcon.h"
+#include "platform/uAppIcon.h"
 
 #include <QDir>
 #include <QFileInfo>

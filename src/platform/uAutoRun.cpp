@@ -1,4 +1,4 @@
-#include "uAutoRun.h"
+#include "platform/uAutoRun.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "uBeep.h"
+#include "platform/uBeep.h"
 
 #include <QApplication>
 #include <QAudioFormat>

@@ -1,4 +1,4 @@
-#include "uClock.h"
+#include "platform/uClock.h"
 
 #include <QThread>
 

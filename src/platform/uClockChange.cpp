@@ -1,4 +1,4 @@
-#include "uClockChange.h"
+#include "platform/uClockChange.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "uCompositor.h"
+#include "platform/uCompositor.h"
 
-#include "uX11Connection.h"
+#include "platform/uX11Connection.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

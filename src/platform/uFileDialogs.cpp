@@ -1,4 +1,4 @@
-#include "uFileDialogs.h"
+#include "platform/uFileDialogs.h"
 
 #include <QFileDialog>
 #include <QPointer>

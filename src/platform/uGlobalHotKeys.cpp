@@ -1,7 +1,7 @@
-#include "uGlobalHotKeys.h"
+#include "platform/uGlobalHotKeys.h"
 
-#include "uVirtualKeys.h"
-#include "uX11Connection.h"
+#include "platform/uVirtualKeys.h"
+#include "platform/uX11Connection.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "uIdleTime.h"
+#include "platform/uIdleTime.h"
 
-#include "uClock.h"
-#include "uX11Connection.h"
+#include "platform/uClock.h"
+#include "platform/uX11Connection.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "uInputRegion.h"
+#include "platform/uInputRegion.h"
 
-#include "uX11Connection.h"
+#include "platform/uX11Connection.h"
 
 #include <QWindow>
 

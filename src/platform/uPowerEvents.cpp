@@ -1,4 +1,4 @@
-#include "uPowerEvents.h"
+#include "platform/uPowerEvents.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

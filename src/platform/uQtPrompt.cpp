@@ -1,4 +1,4 @@
-#include "uQtPrompt.h"
+#include "platform/uQtPrompt.h"
 
 #include <QMessageBox>
 #include <QPointer>

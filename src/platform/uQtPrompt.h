@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uPrompt.h"
+#include "platform/uPrompt.h"
 
 // The prompt the program runs with: modal message boxes.
 class TQtPrompt : public IPrompt

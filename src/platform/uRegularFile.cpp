@@ -1,4 +1,4 @@
-#include "uRegularFile.h"
+#include "platform/uRegularFile.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "uShellExecThr.h"
+#include "platform/uShellExecThr.h"
 
-#include "uQtPrompt.h"
+#include "platform/uQtPrompt.h"
 
 #include <QCoreApplication>
 #include <QCursor>

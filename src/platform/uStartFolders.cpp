@@ -1,4 +1,4 @@
-#include "uStartFolders.h"
+#include "platform/uStartFolders.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "uTerminationSignals.h"
+#include "platform/uTerminationSignals.h"
 
 #include <QSocketNotifier>
 

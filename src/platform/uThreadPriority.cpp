@@ -1,4 +1,4 @@
-#include "uThreadPriority.h"
+#include "platform/uThreadPriority.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>

@@ -1,4 +1,4 @@
-#include "uVirtualKeys.h"
+#include "platform/uVirtualKeys.h"
 
 #include <Qt>
 

@@ -1,4 +1,4 @@
-#include "uWindowStacking.h"
+#include "platform/uWindowStacking.h"
 
 #include <QApplication>
 #include <QEvent>

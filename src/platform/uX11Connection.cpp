@@ -1,4 +1,4 @@
-#include "uX11Connection.h"
+#include "platform/uX11Connection.h"
 
 #include <QGuiApplication>
 

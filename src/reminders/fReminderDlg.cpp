@@ -1,12 +1,12 @@
-#include "fReminderDlg.h"
+#include "reminders/fReminderDlg.h"
 
-#include "uClock.h"
-#include "uColourThemes.h"
-#include "uData.h"
-#include "uFileDialogs.h"
-#include "uLanguage.h"
-#include "uQtPrompt.h"
-#include "uSettings.h"
+#include "platform/uClock.h"
+#include "appearance/uColourThemes.h"
+#include "store/uData.h"
+#include "platform/uFileDialogs.h"
+#include "i18n/uLanguage.h"
+#include "platform/uQtPrompt.h"
+#include "store/uSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uReminderRules.h"
-#include "uRunState.h"
+#include "reminders/uReminderRules.h"
+#include "store/uRunState.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "uReminderRules.h"
+#include "reminders/uReminderRules.h"
 
-#include "uNotesStore.h"
-#include "uRunState.h"
-#include "uTransaction.h"
+#include "store/uNotesStore.h"
+#include "store/uRunState.h"
+#include "store/uTransaction.h"
 
 namespace ReminderRules {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uStoreConnection.h"
-#include "uStoreError.h"
-#include "uTasksStore.h"
+#include "store/uStoreConnection.h"
+#include "store/uStoreError.h"
+#include "store/uTasksStore.h"
 
 #include <QDate>
 #include <QDateTime>

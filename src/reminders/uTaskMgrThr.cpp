@@ -1,15 +1,15 @@
-#include "uTaskMgrThr.h"
+#include "reminders/uTaskMgrThr.h"
 
-#include "uNoteText.h"
-#include "uNoteTextRuns.h"
-#include "uSafeTextDocument.h"
+#include "note/uNoteText.h"
+#include "note/uNoteTextRuns.h"
+#include "note/uSafeTextDocument.h"
 
-#include "uClock.h"
-#include "uNotesStore.h"
-#include "uReminderRules.h"
-#include "uRunState.h"
-#include "uTasksStore.h"
-#include "uWorkerConnection.h"
+#include "platform/uClock.h"
+#include "store/uNotesStore.h"
+#include "reminders/uReminderRules.h"
+#include "store/uRunState.h"
+#include "store/uTasksStore.h"
+#include "store/uWorkerConnection.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uStoreConnection.h"
-#include "uTasksStore.h"
+#include "store/uStoreConnection.h"
+#include "store/uTasksStore.h"
 
 #include <QByteArray>
 #include <QList>

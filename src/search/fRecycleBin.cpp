@@ -1,13 +1,13 @@
-#include "fRecycleBin.h"
+#include "search/fRecycleBin.h"
 
-#include "uColourThemes.h"
-#include "uData.h"
-#include "uLanguage.h"
-#include "uNoteRecords.h"
-#include "uNoteText.h"
-#include "uPrompt.h"
-#include "uSafeTextDocument.h"
-#include "uSkinsAndGroupsData.h"
+#include "appearance/uColourThemes.h"
+#include "store/uData.h"
+#include "i18n/uLanguage.h"
+#include "store/uNoteRecords.h"
+#include "note/uNoteText.h"
+#include "platform/uPrompt.h"
+#include "note/uSafeTextDocument.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

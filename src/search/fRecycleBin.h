@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uRunState.h"
+#include "store/uRunState.h"
 
 #include <QDialog>
 #include <QTimer>

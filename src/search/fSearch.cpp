@@ -1,15 +1,15 @@
-#include "fSearch.h"
+#include "search/fSearch.h"
 
-#include "uColourThemes.h"
-#include "uData.h"
-#include "uLanguage.h"
-#include "uNoteContext.h"
-#include "uNoteRecords.h"
-#include "uNoteRegistry.h"
-#include "uNoteWindow.h"
-#include "uPrompt.h"
-#include "uSearchIcons.h"
-#include "uSkinsAndGroupsData.h"
+#include "appearance/uColourThemes.h"
+#include "store/uData.h"
+#include "i18n/uLanguage.h"
+#include "note/uNoteContext.h"
+#include "store/uNoteRecords.h"
+#include "note/uNoteRegistry.h"
+#include "note/uNoteWindow.h"
+#include "platform/uPrompt.h"
+#include "search/uSearchIcons.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uNoteSearch.h"
-#include "uRunState.h"
+#include "search/uNoteSearch.h"
+#include "store/uRunState.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "uNoteSearch.h"
+#include "search/uNoteSearch.h"
 
-#include "uRunState.h"
-#include "uGroupsStore.h"
-#include "uNoteRecords.h"
-#include "uNoteText.h"
-#include "uTransaction.h"
+#include "store/uRunState.h"
+#include "store/uGroupsStore.h"
+#include "store/uNoteRecords.h"
+#include "note/uNoteText.h"
+#include "store/uTransaction.h"
 
 #include <QStringMatcher>
 

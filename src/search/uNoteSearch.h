@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uNoteRunTextsStore.h"
-#include "uStoreConnection.h"
+#include "store/uNoteRunTextsStore.h"
+#include "store/uStoreConnection.h"
 
 #include <QList>
 #include <QString>

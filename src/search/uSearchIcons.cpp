@@ -1,7 +1,7 @@
-#include "uSearchIcons.h"
+#include "search/uSearchIcons.h"
 
-#include "uImageList.h"
-#include "uSkinsAndGroupsData.h"
+#include "appearance/uImageList.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QPixmap>
 

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "uNoteContext.h"
-#include "uNoteHost.h"
-#include "uCommands.h"
-#include "uImportCommands.h"
-#include "uNotePasses.h"
-#include "uPanelHost.h"
-#include "uReminderCommands.h"
-#include "uRunState.h"
-#include "uSaveFailures.h"
-#include "uSingleInstance.h"
-#include "uSystemEvents.h"
-#include "uTrayController.h"
-#include "uWindowManager.h"
+#include "note/uNoteContext.h"
+#include "note/uNoteHost.h"
+#include "shell/uCommands.h"
+#include "shell/uImportCommands.h"
+#include "shell/uNotePasses.h"
+#include "panel/uPanelHost.h"
+#include "shell/uReminderCommands.h"
+#include "store/uRunState.h"
+#include "shell/uSaveFailures.h"
+#include "platform/uSingleInstance.h"
+#include "shell/uSystemEvents.h"
+#include "shell/uTrayController.h"
+#include "shell/uWindowManager.h"
 
 #include <QTimer>
 #include <QWidget>

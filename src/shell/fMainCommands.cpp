@@ -1,13 +1,13 @@
-#include "fMain.h"
+#include "shell/fMain.h"
 
-#include "fNote.h"
-#include "fSearch.h"
-#include "fTrayMenu.h"
-#include "uData.h"
-#include "uLanguage.h"
-#include "uNoteEditor.h"
-#include "uNoteWindow.h"
-#include "uSkinsAndGroupsData.h"
+#include "note/fNote.h"
+#include "search/fSearch.h"
+#include "panel/fTrayMenu.h"
+#include "store/uData.h"
+#include "i18n/uLanguage.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteWindow.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QCursor>
 #include <QLineEdit>

@@ -1,15 +1,15 @@
-#include "uFileWorkHost.h"
+#include "shell/uFileWorkHost.h"
 
-#include "fMain.h"
-#include "fNote.h"
-#include "fTrayMenu.h"
-#include "uData.h"
-#include "uLanguage.h"
-#include "uNoteEditor.h"
-#include "uNoteRecords.h"
-#include "uNoteRegistry.h"
-#include "uNoteWindow.h"
-#include "uSkinsAndGroupsData.h"
+#include "shell/fMain.h"
+#include "note/fNote.h"
+#include "panel/fTrayMenu.h"
+#include "store/uData.h"
+#include "i18n/uLanguage.h"
+#include "note/uNoteEditor.h"
+#include "store/uNoteRecords.h"
+#include "note/uNoteRegistry.h"
+#include "note/uNoteWindow.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QDialog>
 #include <QTextBlock>

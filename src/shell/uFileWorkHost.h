@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uFileWork.h"
+#include "store/uFileWork.h"
 
 #include <QHash>
 #include <QString>

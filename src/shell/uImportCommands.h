@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uNoteImport.h"
+#include "import/uNoteImport.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "uMainSettingsHost.h"
+#include "shell/uMainSettingsHost.h"
 
-#include "uSystemEvents.h"
-#include "uWindowManager.h"
+#include "shell/uSystemEvents.h"
+#include "shell/uWindowManager.h"
 
 TMainSettingsHost::TMainSettingsHost(TSystemEvents &system, THotKeys &hotKeys, IPrompt &prompt,
                                      TWindowManager &windows, TActions actions)

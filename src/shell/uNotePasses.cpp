@@ -1,11 +1,11 @@
-#include "uNotePasses.h"
+#include "shell/uNotePasses.h"
 
-#include "uData.h"
-#include "uNoteRecords.h"
-#include "uNotePrint.h"
-#include "uNoteRegistry.h"
-#include "uNoteWindow.h"
-#include "uTransaction.h"
+#include "store/uData.h"
+#include "store/uNoteRecords.h"
+#include "note/uNotePrint.h"
+#include "note/uNoteRegistry.h"
+#include "note/uNoteWindow.h"
+#include "store/uTransaction.h"
 
 namespace {
 // Releases the pass lock only if it was taken: a pass that waited in vain

@@ -1,4 +1,4 @@
-#include "uPositionPopup.h"
+#include "shell/uPositionPopup.h"
 
 #include <algorithm>
 

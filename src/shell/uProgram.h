@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "uSingleInstance.h"
+#include "platform/uSingleInstance.h"
 
 #include <functional>
 #include <memory>

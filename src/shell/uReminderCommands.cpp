@@ -1,13 +1,13 @@
-#include "uReminderCommands.h"
+#include "shell/uReminderCommands.h"
 
-#include "fReminderDlg.h"
-#include "fSearch.h"
-#include "uBeep.h"
-#include "uData.h"
-#include "uNoteContext.h"
-#include "uNoteRegistry.h"
-#include "uNoteWindow.h"
-#include "uWindowManager.h"
+#include "reminders/fReminderDlg.h"
+#include "search/fSearch.h"
+#include "platform/uBeep.h"
+#include "store/uData.h"
+#include "note/uNoteContext.h"
+#include "note/uNoteRegistry.h"
+#include "note/uNoteWindow.h"
+#include "shell/uWindowManager.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
-#include "uSaveFailures.h"
+#include "shell/uSaveFailures.h"
 
-#include "uLanguage.h"
-#include "uPrompt.h"
+#include "i18n/uLanguage.h"
+#include "platform/uPrompt.h"
 
 namespace {
 QString text(const char *section, const char *key, const char *englishDefault)

@@ -1,11 +1,11 @@
-#include "uSystemEvents.h"
+#include "shell/uSystemEvents.h"
 
-#include "uClockChange.h"
-#include "uCompositor.h"
-#include "uGlobalHotKeys.h"
-#include "uLanguage.h"
-#include "uPowerEvents.h"
-#include "uPrompt.h"
+#include "platform/uClockChange.h"
+#include "platform/uCompositor.h"
+#include "platform/uGlobalHotKeys.h"
+#include "i18n/uLanguage.h"
+#include "platform/uPowerEvents.h"
+#include "platform/uPrompt.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>

@@ -1,10 +1,10 @@
-#include "uTrayController.h"
+#include "shell/uTrayController.h"
 
-#include "fTrayMenu.h"
-#include "uLanguage.h"
-#include "uNoteRecords.h"
-#include "uPositionPopup.h"
-#include "uSkinsAndGroupsData.h"
+#include "panel/fTrayMenu.h"
+#include "i18n/uLanguage.h"
+#include "store/uNoteRecords.h"
+#include "shell/uPositionPopup.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "uWindowManager.h"
+#include "shell/uWindowManager.h"
 
 TWindowManager::TWindowManager(QObject *parent) : QObject(parent) { }
 

@@ -1,7 +1,7 @@
-#include "uAddressBookStore.h"
+#include "store/uAddressBookStore.h"
 
-#include "uStoreQuery.h"
-#include "uTransaction.h"
+#include "store/uStoreQuery.h"
+#include "store/uTransaction.h"
 
 bool IsValidEMailAddress(const QString &address)
 {

@@ -1,9 +1,9 @@
-#include "uAutoBackup.h"
+#include "store/uAutoBackup.h"
 
-#include "uBackupArchive.h"
-#include "uClock.h"
-#include "uDatabase.h"
-#include "uThreadPriority.h"
+#include "store/uBackupArchive.h"
+#include "platform/uClock.h"
+#include "store/uDatabase.h"
+#include "platform/uThreadPriority.h"
 
 #include <QDir>
 #include <QFile>

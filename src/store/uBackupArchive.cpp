@@ -1,7 +1,7 @@
-#include "uBackupArchive.h"
+#include "store/uBackupArchive.h"
 
-#include "uCopyDataFile.h"
-#include "uDatabase.h"
+#include "store/uCopyDataFile.h"
+#include "store/uDatabase.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uFilesAndPaths.h"
-#include "uRunState.h"
-#include "uSettingsRecords.h"
+#include "store/uFilesAndPaths.h"
+#include "store/uRunState.h"
+#include "store/uSettingsRecords.h"
 
 // Where a window's colour theme comes from: the settings, the group of the
 // note in use and the skins folder. Read when the theme is applied, so a

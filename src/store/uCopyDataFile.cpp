@@ -1,4 +1,4 @@
-#include "uCopyDataFile.h"
+#include "store/uCopyDataFile.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uClock.h"
+#include "platform/uClock.h"
 
 #include <QString>
 

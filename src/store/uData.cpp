@@ -1,6 +1,6 @@
-#include "uData.h"
+#include "store/uData.h"
 
-#include "uSettings.h"
+#include "store/uSettings.h"
 
 #include <QDir>
 #include <QSqlDatabase>

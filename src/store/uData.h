@@ -1,12 +1,12 @@
 #pragma once
 
-#include "uColourThemeSource.h"
-#include "uDatabase.h"
-#include "uFilesAndPaths.h"
-#include "uRunState.h"
-#include "uSettings.h"
-#include "uSettingsRecords.h"
-#include "uStoreConnection.h"
+#include "store/uColourThemeSource.h"
+#include "store/uDatabase.h"
+#include "store/uFilesAndPaths.h"
+#include "store/uRunState.h"
+#include "store/uSettings.h"
+#include "store/uSettingsRecords.h"
+#include "store/uStoreConnection.h"
 
 #include <QObject>
 #include <QString>

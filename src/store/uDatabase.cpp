@@ -1,10 +1,10 @@
-#include "uDatabase.h"
+#include "store/uDatabase.h"
 
-#include "uCopyDataFile.h"
-#include "uFilesAndPaths.h"
-#include "uIniFile.h"
-#include "uSettings.h"
-#include "uTransaction.h"
+#include "store/uCopyDataFile.h"
+#include "store/uFilesAndPaths.h"
+#include "store/uIniFile.h"
+#include "store/uSettings.h"
+#include "store/uTransaction.h"
 
 #include <QDir>
 #include <QFile>

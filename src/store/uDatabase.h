@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uClock.h"
+#include "platform/uClock.h"
 
-#include "uStoreError.h"
+#include "store/uStoreError.h"
 
 #include <QString>
 #include <QStringList>

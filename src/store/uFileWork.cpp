@@ -1,8 +1,8 @@
-#include "uFileWork.h"
+#include "store/uFileWork.h"
 
-#include "uClock.h"
-#include "uData.h"
-#include "uNoteRecords.h"
+#include "platform/uClock.h"
+#include "store/uData.h"
+#include "store/uNoteRecords.h"
 
 namespace {
 // The pause of the start-up between preparing the tables and starting the

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uDatabase.h"
-#include "uRunState.h"
+#include "store/uDatabase.h"
+#include "store/uRunState.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "uFilesAndPaths.h"
+#include "store/uFilesAndPaths.h"
 
-#include "uBuildConfig.h"
+#include "store/uBuildConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "uGroupsStore.h"
+#include "store/uGroupsStore.h"
 
-#include "uTransaction.h"
+#include "store/uTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

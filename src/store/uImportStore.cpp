@@ -1,10 +1,10 @@
-#include "uImportStore.h"
+#include "store/uImportStore.h"
 
-#include "uGroupsStore.h"
-#include "uNoteRecords.h"
-#include "uNotesStore.h"
-#include "uStoreQuery.h"
-#include "uTransaction.h"
+#include "store/uGroupsStore.h"
+#include "store/uNoteRecords.h"
+#include "store/uNotesStore.h"
+#include "store/uStoreQuery.h"
+#include "store/uTransaction.h"
 
 #include <QMap>
 #include <QSet>

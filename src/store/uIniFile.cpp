@@ -1,4 +1,4 @@
-#include "uIniFile.h"
+#include "store/uIniFile.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
-#include "uLanguagesStore.h"
+#include "store/uLanguagesStore.h"
 
-#include "uStoreQuery.h"
-#include "uTransaction.h"
+#include "store/uStoreQuery.h"
+#include "store/uTransaction.h"
 
 TLanguagesStore::TLanguagesStore(const TStoreConnection &connection) : m_connection(connection) { }
 

@@ -1,6 +1,6 @@
-#include "uMailPassword.h"
+#include "store/uMailPassword.h"
 
-#include "uSettings.h"
+#include "store/uSettings.h"
 
 #include <QEventLoop>
 #include <QTimer>

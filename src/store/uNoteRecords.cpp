@@ -1,12 +1,12 @@
-#include "uNoteRecords.h"
+#include "store/uNoteRecords.h"
 
-#include "uClock.h"
-#include "uData.h"
-#include "uGroupsStore.h"
-#include "uNoteRunTextsStore.h"
-#include "uRecycledStore.h"
-#include "uTasksStore.h"
-#include "uTransaction.h"
+#include "platform/uClock.h"
+#include "store/uData.h"
+#include "store/uGroupsStore.h"
+#include "store/uNoteRunTextsStore.h"
+#include "store/uRecycledStore.h"
+#include "store/uTasksStore.h"
+#include "store/uTransaction.h"
 
 namespace {
 // How often a new note's row is tried with a fresh identity when another

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uNotesStore.h"
-#include "uRecycledStore.h"
-#include "uStoreError.h"
+#include "store/uNotesStore.h"
+#include "store/uRecycledStore.h"
+#include "store/uStoreError.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "uNoteRunTextsStore.h"
+#include "store/uNoteRunTextsStore.h"
 
-#include "uStoreQuery.h"
+#include "store/uStoreQuery.h"
 
 TNoteRunTextsStore::TNoteRunTextsStore(const TStoreConnection &connection)
     : m_connection(connection)

@@ -1,6 +1,6 @@
-#include "uNotesStore.h"
+#include "store/uNotesStore.h"
 
-#include "uStoreQuery.h"
+#include "store/uStoreQuery.h"
 
 namespace {
 constexpr int SqliteConstraintPrimaryKey = 1555;

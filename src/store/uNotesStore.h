@@ -1,8 +1,8 @@
 #pragma once
 
-#include "uNoteRunTextsStore.h"
-#include "uStoreConnection.h"
-#include "uStoreError.h"
+#include "store/uNoteRunTextsStore.h"
+#include "store/uStoreConnection.h"
+#include "store/uStoreError.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "uRecycledStore.h"
+#include "store/uRecycledStore.h"
 
-#include "uStoreQuery.h"
+#include "store/uStoreQuery.h"
 
 TRecycledStore::TRecycledStore(const TStoreConnection &connection) : m_connection(connection) { }
 

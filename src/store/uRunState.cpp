@@ -1,4 +1,4 @@
-#include "uRunState.h"
+#include "store/uRunState.h"
 
 #include <utility>
 

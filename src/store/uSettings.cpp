@@ -1,7 +1,7 @@
-#include "uSettings.h"
+#include "store/uSettings.h"
 
-#include "uBuildConfig.h"
-#include "uIniFile.h"
+#include "store/uBuildConfig.h"
+#include "store/uIniFile.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

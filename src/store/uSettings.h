@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uSettingsRecords.h"
+#include "store/uSettingsRecords.h"
 
 #include <QFlags>
 #include <QList>

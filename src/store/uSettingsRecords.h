@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uShortCut.h"
+#include "store/uShortCut.h"
 
 #include <QString>
 

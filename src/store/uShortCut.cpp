@@ -1,6 +1,6 @@
-#include "uShortCut.h"
+#include "store/uShortCut.h"
 
-#include "uVirtualKeys.h"
+#include "platform/uVirtualKeys.h"
 
 #include <Qt>
 

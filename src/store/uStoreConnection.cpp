@@ -1,6 +1,6 @@
-#include "uStoreConnection.h"
+#include "store/uStoreConnection.h"
 
-#include "uStoreQuery.h"
+#include "store/uStoreQuery.h"
 
 TStoreConnection::TStoreConnection(const QSqlDatabase &db) : m_name(db.connectionName()) { }
 

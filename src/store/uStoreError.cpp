@@ -1,4 +1,4 @@
-#include "uStoreError.h"
+#include "store/uStoreError.h"
 
 #include <QSqlError>
 

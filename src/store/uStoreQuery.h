@@ -3,7 +3,7 @@
 // Helpers of the store classes; included by their sources only, so that no
 // header outside the store library brings in QtSql.
 
-#include "uStoreError.h"
+#include "store/uStoreError.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

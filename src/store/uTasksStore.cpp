@@ -1,6 +1,6 @@
-#include "uTasksStore.h"
+#include "store/uTasksStore.h"
 
-#include "uStoreQuery.h"
+#include "store/uStoreQuery.h"
 
 namespace {
 constexpr auto RowColumns =

@@ -1,6 +1,6 @@
-#include "uTransaction.h"
+#include "store/uTransaction.h"
 
-#include "uStoreQuery.h"
+#include "store/uStoreQuery.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "uStoreConnection.h"
-#include "uStoreError.h"
+#include "store/uStoreConnection.h"
+#include "store/uStoreError.h"
 
 #include <QString>
 

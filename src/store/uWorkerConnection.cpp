@@ -1,6 +1,6 @@
-#include "uWorkerConnection.h"
+#include "store/uWorkerConnection.h"
 
-#include "uDatabase.h"
+#include "store/uDatabase.h"
 
 #include <QAtomicInt>
 #include <QSqlDatabase>

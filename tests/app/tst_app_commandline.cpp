@@ -1,6 +1,6 @@
 #include "TestMain.h"
-#include "uCommandLine.h"
-#include "uPlatformChoice.h"
+#include "app/uCommandLine.h"
+#include "app/uPlatformChoice.h"
 
 #include <QFile>
 #include <QProcess>

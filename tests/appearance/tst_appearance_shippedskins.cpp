@@ -1,8 +1,8 @@
 #include "SkinFixture.h"
 #include "TestMain.h"
-#include "uData.h"
-#include "uSkinIni.h"
-#include "uSkinsAndGroupsData.h"
+#include "store/uData.h"
+#include "appearance/uSkinIni.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,11 +1,11 @@
 #include "SkinFixture.h"
 #include "TestMain.h"
-#include "uData.h"
-#include "uLanguage.h"
-#include "uLanguageFile.h"
-#include "uSkinFont.h"
-#include "uSkinIni.h"
-#include "uSkinsAndGroupsData.h"
+#include "store/uData.h"
+#include "i18n/uLanguage.h"
+#include "i18n/uLanguageFile.h"
+#include "appearance/uSkinFont.h"
+#include "appearance/uSkinIni.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QFontDatabase>
 #include <QSqlQuery>

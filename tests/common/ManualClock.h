@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uClock.h"
+#include "platform/uClock.h"
 
 // A clock that only moves when told to; waiting on it moves it.
 class TManualClock : public TClock

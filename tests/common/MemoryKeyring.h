@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uMailPassword.h"
+#include "store/uMailPassword.h"
 
 #include <optional>
 

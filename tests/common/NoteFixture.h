@@ -2,13 +2,13 @@
 
 #include "ScriptedPrompt.h"
 #include "TestEnvironment.h"
-#include "fNote.h"
+#include "note/fNote.h"
 #include "ManualClock.h"
-#include "uData.h"
-#include "uNoteHost.h"
-#include "uNoteRecords.h"
-#include "uNoteRegistry.h"
-#include "uSkinsAndGroupsData.h"
+#include "store/uData.h"
+#include "note/uNoteHost.h"
+#include "store/uNoteRecords.h"
+#include "note/uNoteRegistry.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uSettings.h"
+#include "store/uSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>

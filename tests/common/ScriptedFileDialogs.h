@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uFileDialogs.h"
+#include "platform/uFileDialogs.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uPrompt.h"
+#include "platform/uPrompt.h"
 
 #include <QList>
 #include <QString>

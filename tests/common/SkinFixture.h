@@ -3,7 +3,7 @@
 // Builds small but complete skin folders on disk for the appearance tests,
 // so that scans and loads read real files.
 
-#include "uSkinImages.h"
+#include "appearance/uSkinImages.h"
 
 #include <QColor>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uX11Connection.h"
+#include "platform/uX11Connection.h"
 
 #include <QList>
 #include <QSize>

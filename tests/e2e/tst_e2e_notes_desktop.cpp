@@ -1,7 +1,7 @@
 #include "DesktopTools.h"
 #include "ProgramProcess.h"
 #include "TestMain.h"
-#include "uDatabase.h"
+#include "store/uDatabase.h"
 
 #include <QDir>
 #include <QSqlDatabase>

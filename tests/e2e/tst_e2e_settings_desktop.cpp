@@ -1,6 +1,6 @@
 #include "NotesProfile.h"
 #include "TestMain.h"
-#include "uBackupArchive.h"
+#include "store/uBackupArchive.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,9 +1,9 @@
-#include "uLanguage.h"
-#include "uLanguageFile.h"
+#include "i18n/uLanguage.h"
+#include "i18n/uLanguageFile.h"
 
 #include "ManualClock.h"
 #include "TestMain.h"
-#include "uFilesAndPaths.h"
+#include "store/uFilesAndPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

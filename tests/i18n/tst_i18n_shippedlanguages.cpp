@@ -1,5 +1,5 @@
-#include "uLanguage.h"
-#include "uLanguageFile.h"
+#include "i18n/uLanguage.h"
+#include "i18n/uLanguageFile.h"
 
 #include "TestMain.h"
 

@@ -3,8 +3,8 @@
 #include "NoteFixture.h"
 #include "SmtpTestServer.h"
 #include "TestMain.h"
-#include "fSendEMailDlg.h"
-#include "uNoteEditor.h"
+#include "mail/fSendEMailDlg.h"
+#include "note/uNoteEditor.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "NoteFixture.h"
 #include "SmtpTestServer.h"
 #include "TestMain.h"
-#include "fSendEMailDlg.h"
+#include "mail/fSendEMailDlg.h"
 
 #include <QComboBox>
 #include <QLabel>

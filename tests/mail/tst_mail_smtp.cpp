@@ -2,9 +2,9 @@
 
 #include "SmtpTestServer.h"
 #include "TestMain.h"
-#include "uRunState.h"
-#include "uSendEmailThr.h"
-#include "uSettings.h"
+#include "store/uRunState.h"
+#include "mail/uSendEmailThr.h"
+#include "store/uSettings.h"
 
 #include <QPointer>
 

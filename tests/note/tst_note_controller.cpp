@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uNoteController.h"
+#include "note/uNoteController.h"
 
 #include <QtTest>
 

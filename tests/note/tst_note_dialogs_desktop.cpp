@@ -1,9 +1,9 @@
 #include "../e2e/DesktopTools.h"
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "fFindOnNoteDialog.h"
-#include "fLockDialog.h"
-#include "uNoteEditor.h"
+#include "note/fFindOnNoteDialog.h"
+#include "note/fLockDialog.h"
+#include "note/uNoteEditor.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "HostileImages.h"
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "fFindOnNoteDialog.h"
-#include "uNoteEditor.h"
-#include "uNotePrint.h"
+#include "note/fFindOnNoteDialog.h"
+#include "note/uNoteEditor.h"
+#include "note/uNotePrint.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

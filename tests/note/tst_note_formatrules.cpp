@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uFormatRules.h"
+#include "note/uFormatRules.h"
 
 #include <QFont>
 #include <QTextBlockFormat>

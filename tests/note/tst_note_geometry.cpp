@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uNoteGeometry.h"
+#include "note/uNoteGeometry.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "uNoteEditor.h"
-#include "uNoteLinks.h"
-#include "uShellExecThr.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteLinks.h"
+#include "platform/uShellExecThr.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

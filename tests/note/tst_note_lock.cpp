@@ -1,11 +1,11 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "fFindOnNoteDialog.h"
-#include "fLockDialog.h"
-#include "fUnLockDialog.h"
-#include "uLanguage.h"
-#include "uNoteEditor.h"
-#include "uNoteLock.h"
+#include "note/fFindOnNoteDialog.h"
+#include "note/fLockDialog.h"
+#include "note/fUnLockDialog.h"
+#include "i18n/uLanguage.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteLock.h"
 
 #include <QLabel>
 #include <QLineEdit>

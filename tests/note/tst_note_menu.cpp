@@ -1,9 +1,9 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "uColourPalette.h"
-#include "uFormatToolbar.h"
-#include "uNoteEditor.h"
-#include "uNoteMenu.h"
+#include "note/uColourPalette.h"
+#include "note/uFormatToolbar.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteMenu.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 #include "HostileImages.h"
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "uNoteEditor.h"
-#include "uNoteGeometry.h"
-#include "uNoteRegistry.h"
-#include "uQtPrompt.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteGeometry.h"
+#include "note/uNoteRegistry.h"
+#include "platform/uQtPrompt.h"
 
 #include <QHelpEvent>
 #include <QLabel>

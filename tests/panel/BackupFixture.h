@@ -4,12 +4,12 @@
 #include "ScriptedFileDialogs.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "uBackupCommands.h"
-#include "uData.h"
-#include "uFileWork.h"
-#include "uLanguage.h"
-#include "uNoteRecords.h"
-#include "uSkinsAndGroupsData.h"
+#include "panel/uBackupCommands.h"
+#include "store/uData.h"
+#include "store/uFileWork.h"
+#include "i18n/uLanguage.h"
+#include "store/uNoteRecords.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QFile>
 #include <QSqlQuery>

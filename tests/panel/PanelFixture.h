@@ -2,13 +2,13 @@
 
 #include "ScriptedPrompt.h"
 #include "TestEnvironment.h"
-#include "fTrayMenu.h"
+#include "panel/fTrayMenu.h"
 #include "ManualClock.h"
-#include "uData.h"
-#include "uGroupsStore.h"
-#include "uNoteRecords.h"
-#include "uPanelHost.h"
-#include "uSkinsAndGroupsData.h"
+#include "store/uData.h"
+#include "store/uGroupsStore.h"
+#include "store/uNoteRecords.h"
+#include "panel/uPanelHost.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QSqlQuery>
 #include <QStringList>

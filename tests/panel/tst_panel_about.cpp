@@ -1,11 +1,11 @@
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "fAbout.h"
-#include "uData.h"
-#include "uFilesAndPaths.h"
-#include "uPanelLabel.h"
-#include "uShellExecThr.h"
-#include "uUpdateCheck.h"
+#include "panel/fAbout.h"
+#include "store/uData.h"
+#include "store/uFilesAndPaths.h"
+#include "panel/uPanelLabel.h"
+#include "platform/uShellExecThr.h"
+#include "panel/uUpdateCheck.h"
 
 #include <QApplication>
 #include <QFile>

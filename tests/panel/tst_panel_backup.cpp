@@ -1,7 +1,7 @@
 #include "BackupFixture.h"
-#include "uBackupArchive.h"
-#include "uDatabase.h"
-#include "uTaskMgrThr.h"
+#include "store/uBackupArchive.h"
+#include "store/uDatabase.h"
+#include "reminders/uTaskMgrThr.h"
 
 #include <QProcess>
 #include <QtTest>

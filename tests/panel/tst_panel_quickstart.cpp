@@ -1,7 +1,7 @@
 #include "TestMain.h"
-#include "fQuickStartGuide.h"
-#include "uLanguage.h"
-#include "uSettings.h"
+#include "panel/fQuickStartGuide.h"
+#include "i18n/uLanguage.h"
+#include "store/uSettings.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -5,11 +5,11 @@
 
 #include "MemoryKeyring.h"
 #include "TestMain.h"
-#include "uMailPassword.h"
-#include "uNoteCascade.h"
-#include "uNotesStore.h"
-#include "uProgramSettingsModel.h"
-#include "uSettings.h"
+#include "store/uMailPassword.h"
+#include "panel/uNoteCascade.h"
+#include "store/uNotesStore.h"
+#include "panel/uProgramSettingsModel.h"
+#include "store/uSettings.h"
 
 #include <QFile>
 #include <QtTest>

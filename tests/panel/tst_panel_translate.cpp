@@ -3,14 +3,14 @@
 
 #include "PanelFixture.h"
 #include "TestMain.h"
-#include "fProgramSettings.h"
-#include "fTranslate.h"
-#include "uLanguage.h"
-#include "uLanguageFile.h"
-#include "uLanguagesStore.h"
-#include "uNewLanguage.h"
-#include "uSettings.h"
-#include "uTranslation.h"
+#include "panel/fProgramSettings.h"
+#include "panel/fTranslate.h"
+#include "i18n/uLanguage.h"
+#include "i18n/uLanguageFile.h"
+#include "store/uLanguagesStore.h"
+#include "i18n/uNewLanguage.h"
+#include "store/uSettings.h"
+#include "i18n/uTranslation.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "PanelFixture.h"
 #include "TestMain.h"
-#include "uColourThemes.h"
-#include "uLanguage.h"
-#include "uPanelLabel.h"
-#include "uSettings.h"
-#include "uSkinImages.h"
+#include "appearance/uColourThemes.h"
+#include "i18n/uLanguage.h"
+#include "panel/uPanelLabel.h"
+#include "store/uSettings.h"
+#include "appearance/uSkinImages.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uAppIcon.h"
+#include "platform/uAppIcon.h"
 #include "X11TestSupport.h"
 #include "X11WindowIcon.h"
 

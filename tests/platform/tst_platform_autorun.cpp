@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uAutoRun.h"
+#include "platform/uAutoRun.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uBeep.h"
+#include "platform/uBeep.h"
 
 #include <QtTest>
 

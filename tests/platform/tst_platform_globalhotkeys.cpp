@@ -1,8 +1,8 @@
 #include "TestMain.h"
 #include "X11TestSupport.h"
-#include "uGlobalHotKeys.h"
-#include "uVirtualKeys.h"
-#include "uX11Connection.h"
+#include "platform/uGlobalHotKeys.h"
+#include "platform/uVirtualKeys.h"
+#include "platform/uX11Connection.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "TestMain.h"
 #include "X11TestSupport.h"
-#include "uIdleTime.h"
+#include "platform/uIdleTime.h"
 
 #include <QApplication>
 #include <QStandardPaths>

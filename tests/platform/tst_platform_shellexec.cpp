@@ -1,6 +1,6 @@
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "uShellExecThr.h"
+#include "platform/uShellExecThr.h"
 
 #include <QDir>
 #include <QFile>

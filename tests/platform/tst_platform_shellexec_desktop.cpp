@@ -1,7 +1,7 @@
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
 #include "X11TestSupport.h"
-#include "uShellExecThr.h"
+#include "platform/uShellExecThr.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uSingleInstance.h"
+#include "platform/uSingleInstance.h"
 
 #include <QDir>
 #include <QFile>

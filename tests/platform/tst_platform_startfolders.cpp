@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uStartFolders.h"
+#include "platform/uStartFolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "TestMain.h"
 #include "ManualClock.h"
-#include "uClockChange.h"
-#include "uGlobalHotKeys.h"
-#include "uIdleTime.h"
-#include "uPowerEvents.h"
+#include "platform/uClockChange.h"
+#include "platform/uGlobalHotKeys.h"
+#include "platform/uIdleTime.h"
+#include "platform/uPowerEvents.h"
 
 #include <QApplication>
 #include <QDBusConnection>

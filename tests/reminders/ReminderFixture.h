@@ -2,7 +2,7 @@
 
 #include "ManualClock.h"
 #include "TestMain.h"
-#include "uData.h"
+#include "store/uData.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

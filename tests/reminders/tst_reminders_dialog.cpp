@@ -1,9 +1,9 @@
 #include "ReminderFixture.h"
 #include "ScriptedPrompt.h"
-#include "fReminderDlg.h"
-#include "uReminderRules.h"
-#include "uRunState.h"
-#include "uSettings.h"
+#include "reminders/fReminderDlg.h"
+#include "reminders/uReminderRules.h"
+#include "store/uRunState.h"
+#include "store/uSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

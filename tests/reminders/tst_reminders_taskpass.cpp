@@ -1,10 +1,10 @@
 #include "DeniedReads.h"
 #include "FaultyVfs.h"
 #include "ReminderFixture.h"
-#include "uReminderRules.h"
-#include "uRunState.h"
-#include "uTaskMgrThr.h"
-#include "uTasksStore.h"
+#include "reminders/uReminderRules.h"
+#include "store/uRunState.h"
+#include "reminders/uTaskMgrThr.h"
+#include "store/uTasksStore.h"
 
 #include <QElapsedTimer>
 

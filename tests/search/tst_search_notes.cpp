@@ -1,10 +1,10 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "fSearch.h"
-#include "uNoteRunTextsStore.h"
-#include "uNoteSearch.h"
-#include "uNoteEditor.h"
-#include "uNoteText.h"
+#include "search/fSearch.h"
+#include "store/uNoteRunTextsStore.h"
+#include "search/uNoteSearch.h"
+#include "note/uNoteEditor.h"
+#include "note/uNoteText.h"
 
 #include <QComboBox>
 #include <QLineEdit>

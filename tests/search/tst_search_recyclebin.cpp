@@ -2,12 +2,12 @@
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "fMain.h"
-#include "fRecycleBin.h"
-#include "uData.h"
-#include "uNoteRecords.h"
-#include "uNoteRegistry.h"
-#include "uSkinsAndGroupsData.h"
+#include "shell/fMain.h"
+#include "search/fRecycleBin.h"
+#include "store/uData.h"
+#include "store/uNoteRecords.h"
+#include "note/uNoteRegistry.h"
+#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,9 +2,9 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
 #include "X11WindowIcon.h"
-#include "uAppIcon.h"
-#include "uNotePasses.h"
-#include "uX11Connection.h"
+#include "platform/uAppIcon.h"
+#include "shell/uNotePasses.h"
+#include "platform/uX11Connection.h"
 
 #include <QScopeGuard>
 #include <QSqlDriver>

@@ -1,10 +1,10 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "uNoteEditor.h"
-#include "uNotePasses.h"
-#include "uNotePrint.h"
-#include "uNoteRegistry.h"
-#include "uPositionPopup.h"
+#include "note/uNoteEditor.h"
+#include "shell/uNotePasses.h"
+#include "note/uNotePrint.h"
+#include "note/uNoteRegistry.h"
+#include "shell/uPositionPopup.h"
 
 #include <QTimer>
 

@@ -1,10 +1,10 @@
 #include "NoteFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "fMain.h"
-#include "fQuickStartGuide.h"
-#include "fTrayMenu.h"
-#include "uSettings.h"
+#include "shell/fMain.h"
+#include "panel/fQuickStartGuide.h"
+#include "panel/fTrayMenu.h"
+#include "store/uSettings.h"
 
 #include <QAction>
 #include <QApplication>

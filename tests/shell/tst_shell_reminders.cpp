@@ -1,11 +1,11 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "fMain.h"
-#include "fReminderDlg.h"
-#include "fSearch.h"
-#include "uWindowManager.h"
-#include "uSettings.h"
-#include "uTaskMgrThr.h"
+#include "shell/fMain.h"
+#include "reminders/fReminderDlg.h"
+#include "search/fSearch.h"
+#include "shell/uWindowManager.h"
+#include "store/uSettings.h"
+#include "reminders/uTaskMgrThr.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uWindowManager.h"
+#include "shell/uWindowManager.h"
 
 #include <QCloseEvent>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // The address book and the SMTP password's keeping.
 
 #include "TestMain.h"
-#include "uAddressBookStore.h"
-#include "uData.h"
-#include "uMailPassword.h"
-#include "uSettings.h"
+#include "store/uAddressBookStore.h"
+#include "store/uData.h"
+#include "store/uMailPassword.h"
+#include "store/uSettings.h"
 
 #include <QSqlQuery>
 

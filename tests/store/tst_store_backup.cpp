@@ -1,9 +1,9 @@
 #include "ManualClock.h"
 #include "TestMain.h"
-#include "uAutoBackup.h"
-#include "uBackupArchive.h"
-#include "uData.h"
-#include "uWorkerConnection.h"
+#include "store/uAutoBackup.h"
+#include "store/uBackupArchive.h"
+#include "store/uData.h"
+#include "store/uWorkerConnection.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>

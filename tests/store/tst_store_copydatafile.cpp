@@ -1,6 +1,6 @@
 #include "ManualClock.h"
 #include "TestMain.h"
-#include "uCopyDataFile.h"
+#include "store/uCopyDataFile.h"
 
 #include <QFile>
 #include <QtTest>

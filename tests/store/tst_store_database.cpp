@@ -1,11 +1,11 @@
 #include "FaultyVfs.h"
 #include "TestMain.h"
-#include "uData.h"
-#include "uDatabase.h"
-#include "uFilesAndPaths.h"
-#include "uSettings.h"
-#include "uStoreConnection.h"
-#include "uWorkerConnection.h"
+#include "store/uData.h"
+#include "store/uDatabase.h"
+#include "store/uFilesAndPaths.h"
+#include "store/uSettings.h"
+#include "store/uStoreConnection.h"
+#include "store/uWorkerConnection.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "FaultyVfs.h"
 #include "TestMain.h"
 #include "ManualClock.h"
-#include "uData.h"
-#include "uNoteRecords.h"
+#include "store/uData.h"
+#include "store/uNoteRecords.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uFilesAndPaths.h"
+#include "store/uFilesAndPaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>

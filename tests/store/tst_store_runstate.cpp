@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "uRunState.h"
+#include "store/uRunState.h"
 
 #include <QtTest>
 

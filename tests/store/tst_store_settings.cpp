@@ -1,8 +1,8 @@
 #include "TestMain.h"
-#include "uBuildConfig.h"
-#include "uData.h"
-#include "uIniFile.h"
-#include "uSettings.h"
+#include "store/uBuildConfig.h"
+#include "store/uData.h"
+#include "store/uIniFile.h"
+#include "store/uSettings.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "ProgramProcess.h"
 #include "TestMain.h"
-#include "uDatabase.h"
+#include "store/uDatabase.h"
 
 #include <QCryptographicHash>
 #include <QSqlDatabase>

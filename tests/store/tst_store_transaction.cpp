@@ -1,9 +1,9 @@
 #include "FaultyVfs.h"
 #include "TestMain.h"
-#include "uData.h"
-#include "uNotesStore.h"
-#include "uTransaction.h"
-#include "uWorkerConnection.h"
+#include "store/uData.h"
+#include "store/uNotesStore.h"
+#include "store/uTransaction.h"
+#include "store/uWorkerConnection.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
