@@ -5,16 +5,16 @@
 //   build/bench/bench_backup [notes]
 
 #include "BenchUtil.h"
-#include "store/uAutoBackup.h"
+#include "appearance/uSkinsAndGroupsData.h"
+#include "i18n/uLanguage.h"
 #include "panel/uBackupCommands.h"
 #include "platform/uClock.h"
-#include "store/uData.h"
 #include "platform/uFileDialogs.h"
-#include "store/uFileWork.h"
-#include "i18n/uLanguage.h"
-#include "store/uNoteRecords.h"
 #include "platform/uPrompt.h"
-#include "appearance/uSkinsAndGroupsData.h"
+#include "store/uAutoBackup.h"
+#include "store/uData.h"
+#include "store/uFileWork.h"
+#include "store/uNoteRecords.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -170,7 +170,7 @@ int main(int argc, char **argv)
         }
         db.commit();
     }
-    data.ReadGeneralSettings();
+    data.ReadSettings();
     LoadLanguages(data.connection(), paths, 1);
     TNoteRecords records(data, TClock::system());
     TSkinsAndGroupsData skins(data);
@@ -181,7 +181,7 @@ int main(int argc, char **argv)
     TFileWork fileWork(data, records, host, TClock::system());
     SilentPrompt prompt;
     FixedDialogs dialogs;
-    TBackupCommands commands(data, fileWork, prompt, dialogs, TClock::system());
+    TBackupCommands commands(fileWork, prompt, dialogs, TClock::system());
     data.flushDatabase();
 
     const QString archive = home.path() + QStringLiteral("/bench.zip");

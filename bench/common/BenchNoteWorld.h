@@ -1,11 +1,11 @@
 #pragma once
 
 #include "BenchUtil.h"
+#include "appearance/uSkinsAndGroupsData.h"
 #include "note/fNote.h"
 #include "platform/uClock.h"
 #include "store/uData.h"
 #include "store/uNoteRecords.h"
-#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QTemporaryDir>
 

@@ -3,8 +3,8 @@
 //
 //   build/bench/bench_import [pads]
 
-#include "store/uData.h"
 #include "import/uXpadImporter.h"
+#include "store/uData.h"
 
 #include <QCoreApplication>
 #include <QDir>

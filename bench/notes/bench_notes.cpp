@@ -9,14 +9,14 @@
 
 #include "BenchNoteWorld.h"
 #include "BenchUtil.h"
+#include "appearance/uSkinsAndGroupsData.h"
 #include "note/fNote.h"
+#include "note/uNoteRegistry.h"
+#include "note/uShadowComposer.h"
 #include "platform/uClock.h"
 #include "platform/uCompositor.h"
 #include "store/uData.h"
 #include "store/uNoteRecords.h"
-#include "note/uNoteRegistry.h"
-#include "note/uShadowComposer.h"
-#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,14 +8,14 @@
 // Runs on the offscreen platform without DISPLAY.
 
 #include "BenchUtil.h"
-#include "search/fRecycleBin.h"
+#include "appearance/uSkinsAndGroupsData.h"
+#include "note/uNoteText.h"
 #include "platform/uClock.h"
+#include "platform/uPrompt.h"
+#include "search/fRecycleBin.h"
+#include "search/uNoteSearch.h"
 #include "store/uData.h"
 #include "store/uNoteRecords.h"
-#include "search/uNoteSearch.h"
-#include "note/uNoteText.h"
-#include "platform/uPrompt.h"
-#include "appearance/uSkinsAndGroupsData.h"
 #include "store/uTransaction.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ std::unique_ptr<TData> openData(const QString &home)
     auto data = std::make_unique<TData>(paths);
     data->CreateDataFolder();
     data->OpenDatabase();
-    data->ReadGeneralSettings();
+    data->ReadSettings();
     return data;
 }
 
@@ -160,7 +160,8 @@ void benchRecycleBin()
     TNoteRecords records(*data, TClock::system());
     TSkinsAndGroupsData skins(*data);
     skins.ScanSkinFolders();
-    data->GeneralSettings.NotesToKeepInRecycleBin = 30;
+    data->settings().applyUnsaved(
+            [&](TSettingsSnapshot &s) { s.general.NotesToKeepInRecycleBin = 30; });
     {
         TTransaction all(data->connection());
         for (int i = 0; i < 30; ++i) {
@@ -204,7 +205,7 @@ void benchRecycleBin()
         PaintWatch watch;
         QElapsedTimer t;
         t.start();
-        auto *bin = new TfrmRecycleBin(*data, records, skins, prompt);
+        auto *bin = new TfrmRecycleBin(data->dialogContext(), records, skins, prompt);
         const auto grids = bin->findChildren<QTreeWidget *>();
         for (QTreeWidget *grid : grids)
             grid->viewport()->installEventFilter(&watch);

@@ -3,11 +3,11 @@
 // second start. Prints the median of several runs and the peak memory.
 
 #include "BenchUtil.h"
+#include "appearance/uSkinsAndGroupsData.h"
+#include "i18n/uLanguage.h"
 #include "platform/uClock.h"
 #include "store/uData.h"
-#include "i18n/uLanguage.h"
 #include "store/uNoteRecords.h"
-#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QGuiApplication>
 #include <QDir>

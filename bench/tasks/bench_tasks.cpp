@@ -5,10 +5,10 @@
 //
 // Usage: bench_tasks [IDLE_SECONDS]   (default 30)
 
+#include "core/uRunState.h"
 #include "platform/uClock.h"
-#include "store/uDatabase.h"
-#include "store/uRunState.h"
 #include "reminders/uTaskMgrThr.h"
+#include "store/uDatabase.h"
 #include "store/uWorkerConnection.h"
 
 #include <QCoreApplication>

@@ -16,8 +16,8 @@
 #include "BenchUtil.h"
 #include "note/fNote.h"
 #include "note/uNoteEditor.h"
-#include "store/uNoteRecords.h"
 #include "note/uNoteRegistry.h"
+#include "store/uNoteRecords.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
-#include "platform/uClock.h"
 #include "app/uCommandLine.h"
 #include "app/uPlatformChoice.h"
-#include "shell/uProgram.h"
+#include "platform/uClock.h"
 #include "platform/uQtPrompt.h"
 #include "platform/uSingleInstance.h"
+#include "shell/uProgram.h"
 
 #include <QApplication>
 #include <QDir>

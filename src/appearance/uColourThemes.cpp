@@ -1,7 +1,7 @@
 #include "appearance/uColourThemes.h"
 
-#include "store/uData.h"
 #include "i18n/uLanguage.h"
+#include "store/uData.h"
 #include "store/uSettingsRecords.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "appearance/uNoteGroupData.h"
 
-#include "store/uGroupsStore.h"
 #include "appearance/uSkinImages.h"
+#include "store/uGroupsStore.h"
 
 quint16 ControlPanelPageOf(int index, int groupCount)
 {

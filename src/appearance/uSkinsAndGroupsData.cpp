@@ -1,9 +1,9 @@
 #include "appearance/uSkinsAndGroupsData.h"
 
-#include "store/uData.h"
-#include "i18n/uLanguage.h"
 #include "appearance/uSkinFont.h"
 #include "appearance/uSkinIni.h"
+#include "i18n/uLanguage.h"
+#include "store/uData.h"
 #include "store/uTransaction.h"
 
 #include <QDir>

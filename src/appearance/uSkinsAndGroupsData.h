@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/uGroupsStore.h"
 #include "appearance/uNoteGroupData.h"
 #include "appearance/uSkinImages.h"
+#include "store/uGroupsStore.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "i18n/uLanguage.h"
 
+#include "platform/uRegularFile.h"
 #include "store/uCopyDataFile.h"
 #include "store/uFilesAndPaths.h"
 #include "store/uLanguagesStore.h"
-#include "platform/uRegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/uClock.h"
 #include "i18n/uLanguageFile.h"
+#include "platform/uClock.h"
 #include "store/uStoreConnection.h"
 
 #include <QList>

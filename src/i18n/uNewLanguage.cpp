@@ -1,7 +1,7 @@
 #include "i18n/uNewLanguage.h"
 
-#include "store/uCopyDataFile.h"
 #include "i18n/uLanguage.h"
+#include "store/uCopyDataFile.h"
 #include "store/uLanguagesStore.h"
 
 #include <QDir>

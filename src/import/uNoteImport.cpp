@@ -1,7 +1,7 @@
 #include "import/uNoteImport.h"
 
-#include "store/uImportStore.h"
 #include "platform/uRegularFile.h"
+#include "store/uImportStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,9 @@
 #include "mail/fSendEMailDlg.h"
 
-#include "store/uAddressBookStore.h"
 #include "appearance/uColourThemes.h"
-#include "store/uData.h"
 #include "i18n/uLanguage.h"
 #include "platform/uPrompt.h"
+#include "store/uAddressBookStore.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,9 +27,9 @@ bool settingsComplete(const TEMailSettings &s)
 }
 } // namespace
 
-TfrmSendEMail::TfrmSendEMail(TData &data, IPrompt &prompt, const QString &subject,
+TfrmSendEMail::TfrmSendEMail(const TDialogContext &context, IPrompt &prompt, const QString &subject,
                              const QStringList &body, QWidget *owner)
-    : QDialog(owner), m_data(data), m_prompt(prompt), m_body(body)
+    : QDialog(owner), m_context(context), m_prompt(prompt), m_body(body)
 {
     setObjectName(QStringLiteral("frmSendEMail"));
     setModal(true);
@@ -104,12 +103,12 @@ TfrmSendEMail::TfrmSendEMail(TData &data, IPrompt &prompt, const QString &subjec
 
     // The address book offers the recipients sent to before; without it
     // nothing is remembered either.
-    TAddressBookStore book(m_data.connection());
+    TAddressBookStore book(m_context.connection);
     if (const std::optional<QStringList> list = book.addresses(TAddressBookStore::ListRows)) {
         m_addressBookOk = true;
         m_cbEMailTo->addItems(*list);
     }
-    m_lastAddress = m_data.settings().text(TSetting::SendEMailLastAddress);
+    m_lastAddress = m_context.settings.text(TSetting::SendEMailLastAddress);
     m_cbEMailTo->setEditText(m_lastAddress);
     ApplyTexts();
 }
@@ -136,7 +135,7 @@ void TfrmSendEMail::showEvent(QShowEvent *event)
 {
     if (!m_shownOnce) {
         m_shownOnce = true;
-        ApplyColourTheme(m_data, this, QString());
+        ApplyColourTheme(m_context.colourThemes, this, QString());
     }
     QDialog::showEvent(event);
 }
@@ -172,7 +171,7 @@ void TfrmSendEMail::btnSendClick()
 {
     if (m_sending || !m_btnSend->isEnabled())
         return;
-    if (!settingsComplete(m_data.EMailSettings))
+    if (!settingsComplete(m_context.settings.current().email))
         return;
     const QString to = m_cbEMailTo->currentText().trimmed();
     if (!IsValidEMailAddress(to)) {
@@ -195,7 +194,7 @@ void TfrmSendEMail::btnSendClick()
     m_btnClose->setEnabled(false);
 
     auto *sender = new TSendEMailThread(
-            m_data.run(), m_data.EMailSettings,
+            m_context.run, m_context.settings.current().email,
             TEMailHeader { to, QString(), m_edtSubject->text().trimmed() }, m_body);
     sender->setTimeoutSeconds(m_timeoutSeconds);
     connect(sender, &TSendEMailThread::statusChanged, this, &TfrmSendEMail::SendMailStatus,
@@ -229,7 +228,7 @@ void TfrmSendEMail::rememberAddress(const QString &address)
 {
     if (!m_addressBookOk)
         return;
-    TAddressBookStore(m_data.connection()).remember(address);
+    TAddressBookStore(m_context.connection).remember(address);
 }
 
 void TfrmSendEMail::closeEvent(QCloseEvent *event)
@@ -247,7 +246,7 @@ void TfrmSendEMail::done(int result)
     if (m_sending)
         return;
     if (m_sentOK)
-        m_data.settings().write(
+        m_context.settings.write(
                 TSettingsChanges().setText(TSetting::SendEMailLastAddress, m_lastAddress));
     QDialog::done(result);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/uSendEmailThr.h"
+#include "store/uDialogContext.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -12,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class TData;
 
 // "Send note to e-mail": asks for the recipient and the subject, sends the
 // note's lines once and shows the sender's progress until it has ended.
@@ -21,8 +21,8 @@ class TfrmSendEMail : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmSendEMail(TData &data, IPrompt &prompt, const QString &subject, const QStringList &body,
-                  QWidget *owner = nullptr);
+    TfrmSendEMail(const TDialogContext &context, IPrompt &prompt, const QString &subject,
+                  const QStringList &body, QWidget *owner = nullptr);
     ~TfrmSendEMail() override;
 
     QComboBox *cbEMailTo() const { return m_cbEMailTo; }
@@ -59,7 +59,7 @@ private:
     void setStatusPartShown(bool shown);
     void rememberAddress(const QString &address);
 
-    TData &m_data;
+    TDialogContext m_context;
     IPrompt &m_prompt;
     QStringList m_body;
     bool m_addressBookOk = false;

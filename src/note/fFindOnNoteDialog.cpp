@@ -1,8 +1,8 @@
 #include "note/fFindOnNoteDialog.h"
 
-#include "note/uButtonColumn.h"
 #include "appearance/uColourThemes.h"
 #include "i18n/uLanguage.h"
+#include "note/uButtonColumn.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "note/fLockDialog.h"
 
-#include "note/uButtonColumn.h"
 #include "i18n/uLanguage.h"
+#include "note/uButtonColumn.h"
 #include "note/uNoteLock.h"
 #include "platform/uPrompt.h"
 

@@ -1,14 +1,14 @@
 #include "note/fNote.h"
 
 #include "note/fFindOnNoteDialog.h"
-#include "platform/uAppIcon.h"
-#include "platform/uClock.h"
 #include "note/uNoteEditor.h"
 #include "note/uNoteFrame.h"
 #include "note/uNoteGeometry.h"
 #include "note/uNoteMenu.h"
 #include "note/uNoteRegistry.h"
 #include "note/uNoteShadow.h"
+#include "platform/uAppIcon.h"
+#include "platform/uClock.h"
 
 #include <QApplication>
 #include <QLabel>

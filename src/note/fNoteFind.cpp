@@ -1,8 +1,8 @@
 #include "note/fNote.h"
 
-#include "note/fFindOnNoteDialog.h"
 #include "appearance/uColourThemes.h"
 #include "i18n/uLanguage.h"
+#include "note/fFindOnNoteDialog.h"
 #include "note/uNoteEditor.h"
 #include "note/uNotePrint.h"
 #include "platform/uQtPrompt.h"

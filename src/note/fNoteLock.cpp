@@ -1,14 +1,14 @@
 #include "note/fNote.h"
 
+#include "appearance/uColourThemes.h"
 #include "note/fLockDialog.h"
 #include "note/fUnLockDialog.h"
-#include "appearance/uColourThemes.h"
 #include "note/uNoteEditor.h"
 #include "note/uNoteFrame.h"
 #include "note/uNoteHost.h"
 #include "note/uNoteLock.h"
-#include "store/uNoteRecords.h"
 #include "platform/uQtPrompt.h"
+#include "store/uNoteRecords.h"
 
 #include <QLabel>
 

@@ -1,21 +1,21 @@
 #include "note/fNote.h"
 
-#include "platform/uFileDialogs.h"
+#include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
 #include "note/uNoteEditor.h"
 #include "note/uNoteFrame.h"
 #include "note/uNoteGeometry.h"
-#include "note/uNoteLinks.h"
 #include "note/uNoteHost.h"
+#include "note/uNoteLinks.h"
 #include "note/uNoteLock.h"
 #include "note/uNoteMenu.h"
-#include "store/uNoteRecords.h"
 #include "note/uNoteShadow.h"
 #include "note/uNoteTextRuns.h"
+#include "platform/uFileDialogs.h"
 #include "platform/uPrompt.h"
 #include "platform/uQtPrompt.h"
-#include "appearance/uSkinsAndGroupsData.h"
 #include "platform/uStartFolders.h"
+#include "store/uNoteRecords.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -4,9 +4,9 @@
 #include "note/uNoteEditor.h"
 #include "note/uNoteFrame.h"
 #include "note/uNoteHost.h"
-#include "store/uNoteRecords.h"
 #include "note/uNoteText.h"
 #include "platform/uQtPrompt.h"
+#include "store/uNoteRecords.h"
 
 #include <QCloseEvent>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "note/fUnLockDialog.h"
 
-#include "note/uButtonColumn.h"
 #include "i18n/uLanguage.h"
+#include "note/uButtonColumn.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "note/uColourPalette.h"
 
-#include "note/uFormatRules.h"
 #include "i18n/uLanguage.h"
+#include "note/uFormatRules.h"
 
 #include <QColorDialog>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "store/uFilesAndPaths.h"
 #include "appearance/uColourThemes.h"
+#include "core/uRunState.h"
 #include "note/uNoteController.h"
-#include "store/uRunState.h"
+#include "store/uFilesAndPaths.h"
 #include "store/uSettingsRecords.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "note/uNoteFrame.h"
 
+#include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
 #include "note/uSkinPicture.h"
-#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -1,12 +1,12 @@
 #include "note/uNoteMenu.h"
 
 #include "appearance/uColourThemes.h"
-#include "note/uFormatToolbar.h"
 #include "appearance/uImageList.h"
+#include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
+#include "note/uFormatToolbar.h"
 #include "note/uNoteContext.h"
 #include "note/uNoteEditor.h"
-#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

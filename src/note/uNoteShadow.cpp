@@ -1,8 +1,8 @@
 #include "note/uNoteShadow.h"
 
-#include "platform/uInputRegion.h"
-#include "note/uShadowComposer.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "note/uShadowComposer.h"
+#include "platform/uInputRegion.h"
 
 #include <QPaintEvent>
 #include <QPainter>

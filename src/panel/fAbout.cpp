@@ -1,12 +1,12 @@
 #include "panel/fAbout.h"
 
-#include "panel/uAboutPictures.h"
-#include "store/uBuildConfig.h"
 #include "appearance/uColourThemes.h"
 #include "i18n/uLanguage.h"
+#include "panel/uAboutPictures.h"
 #include "panel/uPanelLabel.h"
 #include "platform/uPrompt.h"
 #include "platform/uShellExecThr.h"
+#include "store/uBuildConfig.h"
 
 #include <QApplication>
 #include <QFile>
@@ -99,11 +99,10 @@ QString TfrmAbout::downloadAddress()
     return addressFrom("DD_DOWNLOAD_URL", BuildConfig::DownloadUrl);
 }
 
-TfrmAbout::TfrmAbout(TData &data, IPrompt &prompt, QWidget *parent)
+TfrmAbout::TfrmAbout(const TColourThemeSource &colourThemes, IPrompt &prompt, QWidget *parent)
     : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
-    , m_data(data)
     , m_prompt(prompt)
     , m_programFile(QCoreApplication::applicationFilePath())
     , m_checkAddress(QUrl::fromUserInput(updateCheckAddress()))
@@ -112,7 +111,7 @@ TfrmAbout::TfrmAbout(TData &data, IPrompt &prompt, QWidget *parent)
 {
     setObjectName(QLatin1String(WindowName));
     setFixedSize(ClientWidth, ClientHeight);
-    ApplyColourTheme(m_data, this, QLatin1String(WindowName));
+    ApplyColourTheme(colourThemes, this, QLatin1String(WindowName));
     setFont(fontOf({ QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), ThemeFontFamily() },
                    8));
     createControls();

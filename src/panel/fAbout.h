@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/uUpdateCheck.h"
+#include "store/uColourThemeSource.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -10,7 +11,6 @@
 class IPrompt;
 class QLabel;
 class QPushButton;
-class TData;
 class TPanelLabel;
 
 // The build stamp of a program file written at modified: month without a
@@ -41,7 +41,7 @@ public:
     static QString updateCheckAddress();
     static QString downloadAddress();
 
-    TfrmAbout(TData &data, IPrompt &prompt, QWidget *parent = nullptr);
+    TfrmAbout(const TColourThemeSource &colourThemes, IPrompt &prompt, QWidget *parent = nullptr);
     ~TfrmAbout() override;
 
     void ApplyTexts();
@@ -62,7 +62,6 @@ private:
     void showVersion();
     void updateCheckDone(TUpdateOutcome outcome);
 
-    TData &m_data;
     IPrompt &m_prompt;
     QString m_programFile;
     QUrl m_checkAddress;

@@ -1,23 +1,22 @@
 #include "panel/fProgramSettings.h"
 
+#include "appearance/uColourThemes.h"
+#include "appearance/uSkinsAndGroupsData.h"
+#include "i18n/uLanguage.h"
 #include "panel/fSettingsAdvancedPage.h"
 #include "panel/fSettingsEMailPage.h"
 #include "panel/fSettingsGeneralPage.h"
 #include "panel/fSettingsGroupsPage.h"
 #include "panel/fSettingsHotKeysPage.h"
 #include "panel/fTranslate.h"
-#include "platform/uAutoRun.h"
-#include "appearance/uColourThemes.h"
-#include "store/uData.h"
 #include "panel/uHotKeyEdit.h"
-#include "i18n/uLanguage.h"
-#include "store/uLanguagesStore.h"
 #include "panel/uNoteCascade.h"
-#include "store/uNotesStore.h"
+#include "platform/uAutoRun.h"
 #include "platform/uPrompt.h"
+#include "store/uLanguagesStore.h"
+#include "store/uNotesStore.h"
 #include "store/uSettings.h"
 #include "store/uShortCut.h"
-#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -44,16 +43,17 @@ QString text(const char *section, const char *key, const char *englishDefault)
 
 } // namespace
 
-TfrmProgramSettings::TfrmProgramSettings(TData &data, TSkinsAndGroupsData &skins,
-                                         ISettingsHost &host, IPasswordKeyring *keyring,
-                                         QWidget *parent)
+TfrmProgramSettings::TfrmProgramSettings(const TDialogContext &context, const TFilesAndPaths &paths,
+                                         TSkinsAndGroupsData &skins, ISettingsHost &host,
+                                         IPasswordKeyring *keyring, QWidget *parent)
     : QDialog(parent)
-    , m_data(data)
+    , m_context(context)
+    , m_paths(paths)
     , m_skins(skins)
     , m_host(host)
     , m_model(keyring)
-    , m_hold(data.run().holdReminders())
-    , m_themeAtOpen(data.GeneralSettings.ProgramColorTheme)
+    , m_hold(context.run.holdReminders())
+    , m_themeAtOpen(context.settings.current().general.ProgramColorTheme)
 {
     setObjectName(QLatin1String(WindowName));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -108,7 +108,8 @@ TfrmProgramSettings::TfrmProgramSettings(TData &data, TSkinsAndGroupsData &skins
     // A restore from the Advanced page puts other groups in place: the page
     // shows them, and its edits and Close write into them, never the old
     // records over them.
-    connect(&m_data, &TData::databaseReplaced, this, &TfrmProgramSettings::groupsReplaced);
+    connect(&m_context.events, &TAppEvents::databaseReplaced, this,
+            &TfrmProgramSettings::groupsReplaced);
     applyTexts();
 }
 
@@ -169,8 +170,8 @@ void TfrmProgramSettings::createPages()
     email_cbSMTPSecurity = m_emailPage->email_cbSMTPSecurity;
     m_pages->addWidget(m_emailPage);
 
-    m_advancedPage = new TSettingsAdvancedPage(m_data.connection(), m_data.FilesAndPaths, m_host,
-                                               askNewLanguageName);
+    m_advancedPage =
+            new TSettingsAdvancedPage(m_context.connection, m_paths, m_host, askNewLanguageName);
     btnCreateBackup = m_advancedPage->btnCreateBackup;
     btnRestoreBackup = m_advancedPage->btnRestoreBackup;
     advanced_chkAutoBackup = m_advancedPage->advanced_chkAutoBackup;
@@ -240,7 +241,7 @@ void TfrmProgramSettings::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    m_model.load(m_data.settings());
+    m_model.load(m_context.settings);
     // The box says what the desktop will do: the entry may have been removed
     // (or made) by the desktop's own settings since the box was last saved.
     if (general_chkAutoRun->isEnabled())
@@ -249,7 +250,7 @@ void TfrmProgramSettings::showEvent(QShowEvent *event)
     applyTexts();
     applyTheme(-1);
     m_groupsPageEntered = currentPage() == Groups;
-    m_advancedPage->showLanguageInUse(m_data.GeneralSettings.LanguageID);
+    m_advancedPage->showLanguageInUse(m_context.settings.current().general.LanguageID);
 
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
@@ -261,15 +262,16 @@ void TfrmProgramSettings::showEvent(QShowEvent *event)
 void TfrmProgramSettings::applyTheme(int index)
 {
     const TAppliedColourTheme applied = index < 0
-            ? ApplyColourTheme(m_data, this, QLatin1String(WindowName))
-            : ApplyColourThemeIndex(this, index, m_data.FilesAndPaths.SkinsFolder);
+            ? ApplyColourTheme(m_context.colourThemes, this, QLatin1String(WindowName))
+            : ApplyColourThemeIndex(this, index, m_paths.SkinsFolder);
     m_appliedTheme = applied.theme;
 }
 
 void TfrmProgramSettings::themePicked(int index)
 {
     // The chosen theme is the program's at once; the dialog shows it.
-    m_data.GeneralSettings.ProgramColorTheme = index;
+    m_context.settings.applyUnsaved(
+            [index](TSettingsSnapshot &s) { s.general.ProgramColorTheme = index; });
     applyTheme(index);
 }
 
@@ -305,10 +307,10 @@ void TfrmProgramSettings::openTranslateEditor(const QString &editedFile, int lan
                                               const QString &name)
 {
     const std::optional<QString> english =
-            TLanguagesStore(m_data.connection()).fileOf(Language::EnglishId);
+            TLanguagesStore(m_context.connection).fileOf(Language::EnglishId);
     if (!english)
         return;
-    QPointer<TfrmTranslate> editor = new TfrmTranslate(m_data.colourThemes(), m_host.prompt(),
+    QPointer<TfrmTranslate> editor = new TfrmTranslate(m_context.colourThemes, m_host.prompt(),
                                                        TfrmTranslate::DesktopFolder(), this);
     if (!editor->Load(*english, editedFile, languageId, name)) {
         delete editor.data();
@@ -342,7 +344,7 @@ void TfrmProgramSettings::CloseClick()
     m_advancedPage->ignoreLanguagePicks();
 
     // The running program follows the new values through the service.
-    if (!m_data.settings().write(m_model.changes())) {
+    if (!m_context.settings.write(m_model.changes())) {
         // Nothing is read back (that would undo what the user set) and
         // nothing goes on as if saved: the dialog stays with the values.
         m_writeFailed = true;
@@ -355,7 +357,7 @@ void TfrmProgramSettings::CloseClick()
                      "The settings could not be saved to \"%1\". Check that the disk is not "
                      "full and that the file and its folder may be written, then press Close "
                      "again.")
-                        .arg(QDir::toNativeSeparators(m_data.settings().fileName())));
+                        .arg(QDir::toNativeSeparators(m_context.settings.fileName())));
         return;
     }
     m_writeFailed = false;
@@ -365,13 +367,12 @@ void TfrmProgramSettings::CloseClick()
         m_host.GroupsReordered();
     }
 
-    m_data.ReadEMailSettings();
-    m_data.ReadGeneralSettings();
-    m_data.ReadHotKeys();
+    m_context.settings.reload();
 
     // The chosen language takes over at once; a language whose file has
     // gone leaves the old one in place.
-    if (languageChanged() && SwitchLanguage(m_data.connection(), m_data.GeneralSettings.LanguageID))
+    if (languageChanged()
+        && SwitchLanguage(m_context.connection, m_context.settings.current().general.LanguageID))
         m_host.LanguageSwitched();
 
     if (general_chkAutoRun->isEnabled())
@@ -390,12 +391,11 @@ void TfrmProgramSettings::done(int result)
         if (!m_closing) {
             // Left without Close: the theme tried in the list goes, and values a
             // failed Close left in the running program give way to the file's.
-            if (m_writeFailed) {
-                m_data.ReadEMailSettings();
-                m_data.ReadGeneralSettings();
-                m_data.ReadHotKeys();
-            }
-            m_data.GeneralSettings.ProgramColorTheme = m_themeAtOpen;
+            if (m_writeFailed)
+                m_context.settings.reload();
+            m_context.settings.applyUnsaved([theme = m_themeAtOpen](TSettingsSnapshot &s) {
+                s.general.ProgramColorTheme = theme;
+            });
             m_host.RegisterGlobalHotKeys();
         }
         m_hold.release();
@@ -409,13 +409,13 @@ void TfrmProgramSettings::ResetPositionsClick()
                 this, text("captions", "CPT_CONFIRM", "Confirm"),
                 text("messages", "MSG_RESETCONFIRM", "Are you sure to continue with reset?")))
         return;
-    TNotesStore store(m_data.connection());
-    if (store.positions().isEmpty() || m_data.run().ShowingNotes || m_data.run().Closing)
+    TNotesStore store(m_context.connection);
+    if (store.positions().isEmpty() || m_context.run.ShowingNotes || m_context.run.Closing)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
     m_host.HideAllNotes();
-    TRemindersHold hold = m_data.run().holdReminders();
+    TRemindersHold hold = m_context.run.holdReminders();
     // Read again: closing the windows wrote their last positions.
     QList<TNotePosition> positions = store.positions();
     QScreen *screen = QGuiApplication::primaryScreen();

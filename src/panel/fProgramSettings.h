@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/uRunState.h"
 #include "panel/uProgramSettingsModel.h"
-#include "store/uRunState.h"
 #include "panel/uSettingsHost.h"
+#include "store/uDialogContext.h"
 
 #include <QDialog>
 
@@ -23,7 +24,7 @@ class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 class IPasswordKeyring;
-class TData;
+struct TFilesAndPaths;
 class TSkinsAndGroupsData;
 class THotKeyEdit;
 class TfrmTranslate;
@@ -49,7 +50,8 @@ public:
     enum Page { General, Groups, HotKeys, EMail, Advanced, PageCount };
 
     // keyring: where the SMTP password is kept (nullptr: the desktop's).
-    TfrmProgramSettings(TData &data, TSkinsAndGroupsData &skins, ISettingsHost &host,
+    TfrmProgramSettings(const TDialogContext &context, const TFilesAndPaths &paths,
+                        TSkinsAndGroupsData &skins, ISettingsHost &host,
                         IPasswordKeyring *keyring = nullptr, QWidget *parent = nullptr);
     ~TfrmProgramSettings() override;
 
@@ -156,7 +158,8 @@ private:
     void loadPages();
     void storePages();
 
-    TData &m_data;
+    TDialogContext m_context;
+    const TFilesAndPaths &m_paths;
     TSkinsAndGroupsData &m_skins;
     ISettingsHost &m_host;
     TProgramSettingsModel m_model;

@@ -1,15 +1,15 @@
 #include "panel/fSettingsAdvancedPage.h"
 
+#include "i18n/uLanguage.h"
+#include "i18n/uNewLanguage.h"
 #include "panel/fNewLangDlg.h"
 #include "panel/uBackupCommands.h"
-#include "store/uFilesAndPaths.h"
-#include "i18n/uLanguage.h"
-#include "store/uLanguagesStore.h"
-#include "i18n/uNewLanguage.h"
 #include "panel/uProgramSettingsModel.h"
-#include "platform/uPrompt.h"
 #include "panel/uSettingsHost.h"
 #include "panel/uSettingsPage.h"
+#include "platform/uPrompt.h"
+#include "store/uFilesAndPaths.h"
+#include "store/uLanguagesStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

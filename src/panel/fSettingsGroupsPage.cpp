@@ -1,8 +1,8 @@
 #include "panel/fSettingsGroupsPage.h"
 
 #include "appearance/uColourThemes.h"
-#include "panel/uSettingsPage.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "panel/uSettingsPage.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,17 +1,17 @@
 #include "panel/fTrayMenu.h"
 
 #include "appearance/uColourThemes.h"
-#include "store/uSettings.h"
+#include "appearance/uSkinImages.h"
+#include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
-#include "store/uNoteRecords.h"
 #include "panel/uPanelHost.h"
 #include "panel/uPanelLabel.h"
 #include "panel/uPanelPictures.h"
-#include "platform/uPrompt.h"
 #include "panel/uSelectionMark.h"
+#include "platform/uPrompt.h"
+#include "store/uNoteRecords.h"
 #include "store/uSettings.h"
-#include "appearance/uSkinImages.h"
-#include "appearance/uSkinsAndGroupsData.h"
+#include "store/uSettings.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "store/uColourThemeSource.h"
-#include "store/uGroupsStore.h"
 #include "appearance/uNoteGroupData.h"
 #include "panel/uPanelPages.h"
+#include "store/uColourThemeSource.h"
+#include "store/uGroupsStore.h"
 
 #include <QHash>
 #include <QList>

@@ -1,15 +1,14 @@
 #include "panel/uBackupCommands.h"
 
-#include "store/uBackupArchive.h"
-#include "platform/uClock.h"
-#include "store/uCopyDataFile.h"
-#include "store/uData.h"
-#include "platform/uFileDialogs.h"
-#include "store/uFileWork.h"
 #include "i18n/uLanguage.h"
-#include "store/uNotesStore.h"
+#include "platform/uClock.h"
+#include "platform/uFileDialogs.h"
 #include "platform/uPrompt.h"
 #include "platform/uStartFolders.h"
+#include "store/uBackupArchive.h"
+#include "store/uCopyDataFile.h"
+#include "store/uFileWork.h"
+#include "store/uNotesStore.h"
 #include "store/uTasksStore.h"
 
 #include <QDateTime>
@@ -113,9 +112,9 @@ void removeDatabase(const QString &file)
 }
 } // namespace
 
-TBackupCommands::TBackupCommands(TData &data, TFileWork &fileWork, IPrompt &prompt,
-                                 IFileDialogs &dialogs, TClock &clock)
-    : m_data(data), m_fileWork(fileWork), m_prompt(prompt), m_dialogs(dialogs), m_clock(clock)
+TBackupCommands::TBackupCommands(TFileWork &fileWork, IPrompt &prompt, IFileDialogs &dialogs,
+                                 TClock &clock)
+    : m_fileWork(fileWork), m_prompt(prompt), m_dialogs(dialogs), m_clock(clock)
 {
 }
 
@@ -142,7 +141,7 @@ void TBackupCommands::CreateBackup(QWidget *owner)
     // writes its latest text first.
     const QStringList unsaved = m_fileWork.SaveOpenNotes();
     QString error;
-    m_failed = !TBackupWriter::CreateBackup(m_data.FilesAndPaths.DatabaseFile, target, &error);
+    m_failed = !TBackupWriter::CreateBackup(m_fileWork.paths().DatabaseFile, target, &error);
     cursor.end();
     if (owner)
         owner->repaint();
@@ -194,7 +193,7 @@ void TBackupCommands::RestoreBackup(QWidget *owner)
     TWaitCursor cursor(owner);
     // Read and checked beside the database first; until the checked file is
     // moved into place, the notes in use are not touched.
-    TBackupReader reader(archive, m_data.FilesAndPaths.DataFolder);
+    TBackupReader reader(archive, m_fileWork.paths().DataFolder);
     const TRestoreCheck check = reader.extractAndCheck();
     if (check != TRestoreCheck::Extracted) {
         cursor.end();
@@ -301,7 +300,7 @@ void TBackupCommands::RestoreBackup(QWidget *owner)
 TBackupCommands::Replaced
 TBackupCommands::replaceDatabase(QWidget *owner, const QString &checkedFile, QString *openError)
 {
-    const TFilesAndPaths &paths = m_data.FilesAndPaths;
+    const TFilesAndPaths &paths = m_fileWork.paths();
     const QString database = paths.DatabaseFile;
     const QString safety = QDir(paths.DataFolder).filePath(QLatin1String(Backup::SafetyCopyName));
 
@@ -328,7 +327,7 @@ TBackupCommands::replaceDatabase(QWidget *owner, const QString &checkedFile, QSt
     if (opened.status != Database::OpenStatus::Opened) {
         // The checked file is given up: the database in use stays the one
         // the user had.
-        m_data.CloseDatabase();
+        m_fileWork.closeDatabase();
         putBack();
         *openError = opened.error;
         return Replaced::CannotOpen;
@@ -343,11 +342,11 @@ void TBackupCommands::reviewDueActions(QWidget *owner)
     // user's own account without a word. The user sees them first: all that
     // the first pass, with the next minute, would fire.
     const QString firstPass = m_clock.now().addSecs(60).toString(QStringLiteral("yyyyMMddHHmm"));
-    TTasksStore tasks(m_data.connection());
+    TTasksStore tasks(m_fileWork.connection());
     const std::optional<QList<TTaskRow>> due = tasks.rowsDueBy(firstPass);
     if (!due)
         return;
-    TNotesStore notes(m_data.connection());
+    TNotesStore notes(m_fileWork.connection());
     QList<TTaskRow> acting;
     QStringList lines;
     for (const TTaskRow &row : *due) {

@@ -3,7 +3,6 @@
 #include <QString>
 
 class QWidget;
-class TData;
 class TFileWork;
 class IPrompt;
 class IFileDialogs;
@@ -15,8 +14,7 @@ class TClock;
 class TBackupCommands
 {
 public:
-    TBackupCommands(TData &data, TFileWork &fileWork, IPrompt &prompt, IFileDialogs &dialogs,
-                    TClock &clock);
+    TBackupCommands(TFileWork &fileWork, IPrompt &prompt, IFileDialogs &dialogs, TClock &clock);
 
     // Saves the notes database into a zip archive the user names.
     void CreateBackup(QWidget *owner);
@@ -42,7 +40,6 @@ private:
     // listed, and with No they keep only their popups.
     void reviewDueActions(QWidget *owner);
 
-    TData &m_data;
     TFileWork &m_fileWork;
     IPrompt &m_prompt;
     IFileDialogs &m_dialogs;

@@ -1,10 +1,9 @@
 #include "reminders/fReminderDlg.h"
 
-#include "platform/uClock.h"
 #include "appearance/uColourThemes.h"
-#include "store/uData.h"
-#include "platform/uFileDialogs.h"
 #include "i18n/uLanguage.h"
+#include "platform/uClock.h"
+#include "platform/uFileDialogs.h"
 #include "platform/uQtPrompt.h"
 #include "store/uSettings.h"
 
@@ -41,14 +40,15 @@ IPrompt &defaultPrompt()
 }
 } // namespace
 
-TfrmReminderDialog::TfrmReminderDialog(TData &data, TClock &clock, const QString &uniqueId,
-                                       const QString &subject, QWidget *owner, IPrompt *prompt)
+TfrmReminderDialog::TfrmReminderDialog(const TDialogContext &context, TClock &clock,
+                                       const QString &uniqueId, const QString &subject,
+                                       QWidget *owner, IPrompt *prompt)
     : QDialog(owner)
-    , m_data(data)
+    , m_context(context)
     , m_clock(clock)
     , m_prompt(prompt ? prompt : &defaultPrompt())
-    , m_hold(data.run().holdReminders())
-    , m_records(data.connection(), data.run())
+    , m_hold(context.run.holdReminders())
+    , m_records(context.connection, context.run)
 {
     setObjectName(QStringLiteral("frmReminderDialog"));
     setModal(true);
@@ -152,10 +152,10 @@ TfrmReminderDialog::TfrmReminderDialog(TData &data, TClock &clock, const QString
     connect(m_chkSendEmail, &QCheckBox::toggled, this, [this] { updateParts(m_chkSendEmail); });
     // The reminder shown is a row of the database that a restore replaced:
     // OK must not write it into the restored one.
-    connect(&m_data, &TData::databaseReplaced, this, &QDialog::reject);
+    connect(&m_context.events, &TAppEvents::databaseReplaced, this, &QDialog::reject);
 
     // Opening: the address book, the stored reminder, the note's subject.
-    m_lastAddress = m_data.settings().text(TSetting::ReminderLastAddress);
+    m_lastAddress = m_context.settings.text(TSetting::ReminderLastAddress);
     m_cbEMailTo->addItems(m_records.addressBook());
     TReminderForm form = m_records.open(uniqueId, m_clock.now(), m_lastAddress);
     form.subject = subject;
@@ -219,7 +219,7 @@ void TfrmReminderDialog::showEvent(QShowEvent *event)
     const QLocale locale;
     m_edtTime->setDisplayFormat(timeFormatFor(locale));
     m_edtDate->setDisplayFormat(dateFormatFor(locale));
-    ApplyColourTheme(m_data, this, QString());
+    ApplyColourTheme(m_context.colourThemes, this, QString());
     placeOverOwner();
     QDialog::showEvent(event);
 }
@@ -332,7 +332,7 @@ void TfrmReminderDialog::btnOKClick()
     m_chkExecProgram->setChecked(f.execProgram);
     if (const std::optional<QString> address = TReminderRecords::lastAddressAfterSave(f)) {
         m_lastAddress = *address;
-        m_data.settings().write(
+        m_context.settings.write(
                 TSettingsChanges().setText(TSetting::ReminderLastAddress, *address));
     }
     accept();

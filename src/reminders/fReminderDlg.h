@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/uRunState.h"
 #include "reminders/uReminderRules.h"
-#include "store/uRunState.h"
+#include "store/uDialogContext.h"
 
 #include <QDialog>
 
@@ -17,7 +18,6 @@ class QPushButton;
 class QTimeEdit;
 class QWidget;
 class TClock;
-class TData;
 
 // "Reminder options": the modal dialog that creates, changes and removes the
 // reminder of one note. While it exists the reminders are on hold. The rules
@@ -31,8 +31,8 @@ public:
 
     // subject: the note's first line ("no subject" when it has none); it is
     // shown whatever subject the stored reminder had.
-    TfrmReminderDialog(TData &data, TClock &clock, const QString &uniqueId, const QString &subject,
-                       QWidget *owner = nullptr, IPrompt *prompt = nullptr);
+    TfrmReminderDialog(const TDialogContext &context, TClock &clock, const QString &uniqueId,
+                       const QString &subject, QWidget *owner = nullptr, IPrompt *prompt = nullptr);
     ~TfrmReminderDialog() override;
 
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
@@ -63,7 +63,7 @@ private:
     void setForm(const TReminderForm &form);
     void updateParts(QCheckBox *changed);
 
-    TData &m_data;
+    TDialogContext m_context;
     TClock &m_clock;
     IPrompt *m_prompt;
     TRemindersHold m_hold;

@@ -1,7 +1,7 @@
 #include "reminders/uReminderRules.h"
 
+#include "core/uRunState.h"
 #include "store/uNotesStore.h"
-#include "store/uRunState.h"
 #include "store/uTransaction.h"
 
 namespace ReminderRules {

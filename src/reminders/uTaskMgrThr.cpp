@@ -4,15 +4,14 @@
 #include "note/uNoteTextRuns.h"
 #include "note/uSafeTextDocument.h"
 
+#include "core/uRunState.h"
 #include "platform/uClock.h"
-#include "store/uNotesStore.h"
 #include "reminders/uReminderRules.h"
-#include "store/uRunState.h"
+#include "store/uNotesStore.h"
 #include "store/uTasksStore.h"
 #include "store/uWorkerConnection.h"
 
 #include <QCoreApplication>
-#include <QScopeGuard>
 #include <QDeadlineTimer>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -241,11 +240,7 @@ TTaskManager::TFireResult TTaskManager::FireTask(const TTaskRow &task)
     if (stopping())
         return TFireResult::LeftForLater;
     m_run.TaskFiring = true;
-    const bool locked = m_run.tryLockNotesPass();
-    const auto unlock = qScopeGuard([&] {
-        if (locked)
-            m_run.NotesPassLock.unlock();
-    });
+    const TNotesPassGuard passLock(m_run);
 
     TNotesStore notes(m_connection);
     const std::optional<TNoteRow> note = notes.readRow(task.UniqueID);

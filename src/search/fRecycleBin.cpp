@@ -1,13 +1,12 @@
 #include "search/fRecycleBin.h"
 
 #include "appearance/uColourThemes.h"
-#include "store/uData.h"
-#include "i18n/uLanguage.h"
-#include "store/uNoteRecords.h"
-#include "note/uNoteText.h"
-#include "platform/uPrompt.h"
-#include "note/uSafeTextDocument.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "i18n/uLanguage.h"
+#include "note/uNoteText.h"
+#include "note/uSafeTextDocument.h"
+#include "platform/uPrompt.h"
+#include "store/uNoteRecords.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -81,14 +80,14 @@ public:
 };
 } // namespace
 
-TfrmRecycleBin::TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
-                               IPrompt &prompt, QWidget *parent)
+TfrmRecycleBin::TfrmRecycleBin(const TDialogContext &context, TNoteRecords &records,
+                               TSkinsAndGroupsData &skins, IPrompt &prompt, QWidget *parent)
     : QDialog(parent)
-    , m_data(data)
+    , m_context(context)
     , m_records(records)
     , m_skins(skins)
     , m_prompt(prompt)
-    , m_hold(data.run().holdReminders())
+    , m_hold(context.run.holdReminders())
 {
     setObjectName(QLatin1String(WindowName));
     setModal(false);
@@ -155,8 +154,11 @@ TfrmRecycleBin::TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGrou
     connect(btnEmpty, &QPushButton::clicked, this, &TfrmRecycleBin::btnEmptyClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmRecycleBin::btnCloseClick);
     // The number applies at once to the next deletion; only Close stores it.
-    connect(general_NotesToKeepInRecycleBin, &QSpinBox::valueChanged, this,
-            [this](int value) { m_data.GeneralSettings.NotesToKeepInRecycleBin = quint16(value); });
+    connect(general_NotesToKeepInRecycleBin, &QSpinBox::valueChanged, this, [this](int value) {
+        m_context.settings.applyUnsaved([value](TSettingsSnapshot &s) {
+            s.general.NotesToKeepInRecycleBin = quint16(value);
+        });
+    });
     connect(Grid, &QTreeWidget::currentItemChanged, this, [this] { showPreview(); });
     // A note deleted while the window is open, a trim, or another window
     // emptying the bin: the list always shows what the table holds.
@@ -165,7 +167,7 @@ TfrmRecycleBin::TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGrou
     // A restore put another database in place: a row ID of the old list may
     // name another note now, so the list and the preview are read again
     // before Restore or Delete can act on them.
-    connect(&m_data, &TData::databaseReplaced, this, [this] {
+    connect(&m_context.events, &TAppEvents::databaseReplaced, this, [this] {
         Grid->clear();
         m_previewGroup = -1;
         reloadList();
@@ -176,7 +178,7 @@ TfrmRecycleBin::TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGrou
     Timer1.setInterval(PreviewDelayMs);
     connect(&Timer1, &QTimer::timeout, this, &TfrmRecycleBin::bindPreview);
 
-    ApplyColourTheme(m_data, this, QLatin1String(WindowName));
+    ApplyColourTheme(m_context.colourThemes, this, QLatin1String(WindowName));
     ApplyTexts();
     reloadList();
     resize(560, 380);
@@ -246,7 +248,7 @@ void TfrmRecycleBin::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     // Given back while the window was minimised or on another desktop.
     if (!m_hold.holding())
-        m_hold = m_data.run().holdReminders();
+        m_hold = m_context.run.holdReminders();
     if (event->spontaneous()) {
         // Back on screen: the list, its focus and the number stay as the
         // user left them; the preview is filled if it had not been yet.
@@ -257,8 +259,8 @@ void TfrmRecycleBin::showEvent(QShowEvent *event)
     }
     // The stored number is at most 30 already; a value set in memory by an
     // older window is clamped the same way.
-    general_NotesToKeepInRecycleBin->setValue(
-            std::min<int>(m_data.GeneralSettings.NotesToKeepInRecycleBin, MaxNotesToKeep));
+    general_NotesToKeepInRecycleBin->setValue(std::min<int>(
+            m_context.settings.current().general.NotesToKeepInRecycleBin, MaxNotesToKeep));
     if (!m_previewBound)
         Timer1.start();
     if (Grid->topLevelItemCount() > 0) {
@@ -356,11 +358,12 @@ void TfrmRecycleBin::emptyBin()
 void TfrmRecycleBin::btnCloseClick()
 {
     const int keep = general_NotesToKeepInRecycleBin->value();
-    m_data.settings().write(TSettingsChanges().setNumber(TSetting::NotesToKeepInRecycleBin, keep));
+    // The running program follows the number even when the file cannot be
+    // written (the service keeps it for its next write).
+    m_context.settings.write(TSettingsChanges().setNumber(TSetting::NotesToKeepInRecycleBin, keep));
     // Keeping none switches the bin off: what it holds goes too.
     if (keep == 0)
         emptyBin();
-    m_data.GeneralSettings.NotesToKeepInRecycleBin = quint16(keep);
     close();
 }
 

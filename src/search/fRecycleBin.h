@@ -1,6 +1,7 @@
 #pragma once
 
-#include "store/uRunState.h"
+#include "core/uRunState.h"
+#include "store/uDialogContext.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -12,7 +13,6 @@ class QSpinBox;
 class QTextEdit;
 class TSafeTextDocument;
 class QTreeWidget;
-class TData;
 class TNoteRecords;
 class TSkinsAndGroupsData;
 
@@ -29,8 +29,8 @@ public:
     // The preview is filled once the window is on screen.
     static constexpr int PreviewDelayMs = 500;
 
-    TfrmRecycleBin(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins, IPrompt &prompt,
-                   QWidget *parent = nullptr);
+    TfrmRecycleBin(const TDialogContext &context, TNoteRecords &records, TSkinsAndGroupsData &skins,
+                   IPrompt &prompt, QWidget *parent = nullptr);
     ~TfrmRecycleBin() override;
 
     void ApplyTexts();
@@ -64,7 +64,7 @@ private:
     void paintPreviewBackground();
     void emptyBin();
 
-    TData &m_data;
+    TDialogContext m_context;
     TNoteRecords &m_records;
     TSkinsAndGroupsData &m_skins;
     IPrompt &m_prompt;

@@ -1,15 +1,14 @@
 #include "search/fSearch.h"
 
 #include "appearance/uColourThemes.h"
-#include "store/uData.h"
+#include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
 #include "note/uNoteContext.h"
-#include "store/uNoteRecords.h"
 #include "note/uNoteRegistry.h"
 #include "note/uNoteWindow.h"
 #include "platform/uPrompt.h"
 #include "search/uSearchIcons.h"
-#include "appearance/uSkinsAndGroupsData.h"
+#include "store/uNoteRecords.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,14 +24,14 @@ QString text(const char *section, const char *key, const char *englishDefault)
 }
 } // namespace
 
-TfrmSearch::TfrmSearch(TData &data, TNoteContext &context, IPrompt &prompt,
+TfrmSearch::TfrmSearch(const TDialogContext &context, TNoteContext &notes, IPrompt &prompt,
                        std::function<int()> currentGroup, QWidget *parent)
     : QDialog(parent)
-    , m_data(data)
-    , m_ctx(context)
+    , m_context(context)
+    , m_ctx(notes)
     , m_prompt(prompt)
     , m_currentGroup(std::move(currentGroup))
-    , m_search(data.connection(), data.run())
+    , m_search(context.connection, context.run)
 {
     setObjectName(QLatin1String(WindowName));
     setModal(false);
@@ -69,7 +68,8 @@ TfrmSearch::TfrmSearch(TData &data, TNoteContext &context, IPrompt &prompt,
     connect(&m_ctx.records, &TNoteRecords::groupCountsChanged, this, &TfrmSearch::markScopesStale);
     // After a restore the groups and counts are those of another database:
     // a window on screen shows them at once.
-    connect(&m_data, &TData::databaseReplaced, this, [this] {
+    connect(&m_context.events, &TAppEvents::languageSwitched, this, &TfrmSearch::ApplyTexts);
+    connect(&m_context.events, &TAppEvents::databaseReplaced, this, [this] {
         markScopesStale();
         if (!isVisible())
             return;
@@ -140,8 +140,8 @@ void TfrmSearch::showEvent(QShowEvent *event)
 {
     // No reminder fires while the user is looking for notes.
     if (!m_hold.holding())
-        m_hold = m_data.run().holdReminders();
-    ApplyColourTheme(m_data, this, QLatin1String(WindowName));
+        m_hold = m_context.run.holdReminders();
+    ApplyColourTheme(m_context.colourThemes, this, QLatin1String(WindowName));
     if (m_scopesStale)
         RebuildScopeList();
     if (!m_currentGroup || !selectScope(m_currentGroup()))

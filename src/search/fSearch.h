@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/uRunState.h"
 #include "search/uNoteSearch.h"
-#include "store/uRunState.h"
+#include "store/uDialogContext.h"
 
 #include <QDialog>
 #include <QList>
@@ -9,7 +10,6 @@
 #include <functional>
 
 class IPrompt;
-class TData;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -29,7 +29,7 @@ public:
 
     // currentGroup tells the Control Panel's current group, preselected in
     // the scope list when shown.
-    TfrmSearch(TData &data, TNoteContext &context, IPrompt &prompt,
+    TfrmSearch(const TDialogContext &context, TNoteContext &notes, IPrompt &prompt,
                std::function<int()> currentGroup, QWidget *parent = nullptr);
     ~TfrmSearch() override;
 
@@ -61,7 +61,7 @@ protected:
 private:
     void bringOnScreen(const QString &uniqueId);
 
-    TData &m_data;
+    TDialogContext m_context;
     TNoteContext &m_ctx;
     IPrompt &m_prompt;
     std::function<int()> m_currentGroup;

@@ -1,9 +1,9 @@
 #include "search/uNoteSearch.h"
 
-#include "store/uRunState.h"
+#include "core/uRunState.h"
+#include "note/uNoteText.h"
 #include "store/uGroupsStore.h"
 #include "store/uNoteRecords.h"
-#include "note/uNoteText.h"
 #include "store/uTransaction.h"
 
 #include <QStringMatcher>

@@ -1,24 +1,23 @@
 #include "shell/fMain.h"
 
-#include "panel/fAbout.h"
-#include "note/fFindOnNoteDialog.h"
-#include "panel/fProgramSettings.h"
-#include "panel/fQuickStartGuide.h"
-#include "search/fSearch.h"
-#include "mail/fSendEMailDlg.h"
-#include "search/fRecycleBin.h"
-#include "panel/fTrayMenu.h"
-#include "shell/uMainSettingsHost.h"
-#include "platform/uClock.h"
-#include "shell/uCommands.h"
-#include "store/uData.h"
-#include "platform/uIdleTime.h"
+#include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
-#include "store/uNoteRecords.h"
+#include "mail/fSendEMailDlg.h"
 #include "note/uNoteRegistry.h"
 #include "note/uNoteWindow.h"
+#include "panel/fAbout.h"
+#include "panel/fProgramSettings.h"
+#include "panel/fQuickStartGuide.h"
+#include "panel/fTrayMenu.h"
+#include "platform/uClock.h"
+#include "platform/uIdleTime.h"
 #include "platform/uPrompt.h"
-#include "appearance/uSkinsAndGroupsData.h"
+#include "search/fRecycleBin.h"
+#include "search/fSearch.h"
+#include "shell/uCommands.h"
+#include "shell/uMainSettingsHost.h"
+#include "store/uData.h"
+#include "store/uNoteRecords.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -82,7 +81,7 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
         // Made on the heap: the note owns it, and a note closed meanwhile (a
         // hide pass, the end of the session) takes it along.
         const QPointer<TfrmSendEMail> dialog =
-                new TfrmSendEMail(m_data, m_prompt, subject, body, owner);
+                new TfrmSendEMail(m_data.dialogContext(), m_prompt, subject, body, owner);
         m_windows.setWindow(TWindowKind::SendMailDialog, dialog);
         dialog->exec();
         m_windows.setWindow(TWindowKind::SendMailDialog, nullptr);
@@ -112,6 +111,7 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
             &TDudodiRedurMainForm::OnCommitDataRequest, Qt::DirectConnection);
 
     m_tray = new TTrayController(skins, records, this);
+    connect(&m_data.events(), &TAppEvents::languageSwitched, m_tray, &TTrayController::updateHint);
     connect(m_tray, &TTrayController::doubleClicked, this,
             &TDudodiRedurMainForm::TrayDoubleClickAction);
 }
@@ -249,13 +249,15 @@ void TDudodiRedurMainForm::ImportNotesFromDialog()
 
 void TDudodiRedurMainForm::RecycleBin()
 {
-    m_windows.bringUp(TWindowKind::RecycleBin,
-                      [this] { return new TfrmRecycleBin(m_data, m_records, m_skins, m_prompt); });
+    m_windows.bringUp(TWindowKind::RecycleBin, [this] {
+        return new TfrmRecycleBin(m_data.dialogContext(), m_records, m_skins, m_prompt);
+    });
 }
 
 void TDudodiRedurMainForm::About()
 {
-    m_windows.bringUp(TWindowKind::About, [this] { return new TfrmAbout(m_data, m_prompt); });
+    m_windows.bringUp(TWindowKind::About,
+                      [this] { return new TfrmAbout(m_data.colourThemes(), m_prompt); });
 }
 
 void TDudodiRedurMainForm::ProgramSettings()
@@ -263,7 +265,7 @@ void TDudodiRedurMainForm::ProgramSettings()
     if (!m_settingsHost) {
         TMainSettingsHost::TActions actions;
         actions.hideAllNotes = [this] { HideNotes(QStringLiteral("ALL"), nullptr); };
-        actions.languageSwitched = [this] { LanguageSwitched(); };
+        actions.languageSwitched = [this] { emit m_data.events().languageSwitched(); };
         actions.backupCommands = [this] { return m_backupCommands; };
         actions.groupsReordered = [this] {
             if (m_panel)
@@ -272,26 +274,13 @@ void TDudodiRedurMainForm::ProgramSettings()
                 search->markScopesStale();
             m_tray->updateIcon();
         };
-        m_settingsHost = std::make_unique<TMainSettingsHost>(*m_system, m_data.HotKeys, m_prompt,
+        m_settingsHost = std::make_unique<TMainSettingsHost>(*m_system, m_data.settings(), m_prompt,
                                                              m_windows, std::move(actions));
     }
-    m_windows.bringUp(TWindowKind::Settings,
-                      [this] { return new TfrmProgramSettings(m_data, m_skins, *m_settingsHost); });
-}
-
-void TDudodiRedurMainForm::LanguageSwitched()
-{
-    // The windows that live until the end take the new texts now; every
-    // other one takes them when it is next made.
-    if (m_panel) {
-        m_panel->ApplyTexts();
-        m_panel->RebuildGroupIcons();
-    }
-    if (auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search)))
-        search->ApplyTexts();
-    if (TfrmFindOnNoteDialog *find = TfrmFindOnNoteDialog::existing())
-        find->ApplyTexts();
-    m_tray->updateHint();
+    m_windows.bringUp(TWindowKind::Settings, [this] {
+        return new TfrmProgramSettings(m_data.dialogContext(), m_data.FilesAndPaths, m_skins,
+                                       *m_settingsHost);
+    });
 }
 
 void TDudodiRedurMainForm::QuickStartGuide()
@@ -436,7 +425,7 @@ void TDudodiRedurMainForm::OnWMPower(bool suspending)
 
 void TDudodiRedurMainForm::RegisterGlobalHotKeys()
 {
-    m_system->registerHotKeys(m_data.HotKeys);
+    m_system->registerHotKeys(m_data.settings());
 }
 
 void TDudodiRedurMainForm::UnRegisterGlobalHotKeys()

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "core/uRunState.h"
 #include "note/uNoteContext.h"
 #include "note/uNoteHost.h"
+#include "panel/uPanelHost.h"
+#include "platform/uSingleInstance.h"
 #include "shell/uCommands.h"
 #include "shell/uImportCommands.h"
 #include "shell/uNotePasses.h"
-#include "panel/uPanelHost.h"
 #include "shell/uReminderCommands.h"
-#include "store/uRunState.h"
 #include "shell/uSaveFailures.h"
-#include "platform/uSingleInstance.h"
 #include "shell/uSystemEvents.h"
 #include "shell/uTrayController.h"
 #include "shell/uWindowManager.h"
@@ -82,7 +82,6 @@ public:
     void About();
     // The program's language was switched: the Control Panel, the search
     // window and the find dialog show its texts.
-    void LanguageSwitched();
     // Brings the quick start guide to the front, or opens it.
     void QuickStartGuide();
 

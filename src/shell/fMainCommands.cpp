@@ -1,13 +1,13 @@
 #include "shell/fMain.h"
 
-#include "note/fNote.h"
-#include "search/fSearch.h"
-#include "panel/fTrayMenu.h"
-#include "store/uData.h"
+#include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
+#include "note/fNote.h"
 #include "note/uNoteEditor.h"
 #include "note/uNoteWindow.h"
-#include "appearance/uSkinsAndGroupsData.h"
+#include "panel/fTrayMenu.h"
+#include "search/fSearch.h"
+#include "store/uData.h"
 
 #include <QCursor>
 #include <QLineEdit>

@@ -1,15 +1,15 @@
 #include "shell/uFileWorkHost.h"
 
-#include "shell/fMain.h"
-#include "note/fNote.h"
-#include "panel/fTrayMenu.h"
-#include "store/uData.h"
+#include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
+#include "note/fNote.h"
 #include "note/uNoteEditor.h"
-#include "store/uNoteRecords.h"
 #include "note/uNoteRegistry.h"
 #include "note/uNoteWindow.h"
-#include "appearance/uSkinsAndGroupsData.h"
+#include "panel/fTrayMenu.h"
+#include "shell/fMain.h"
+#include "store/uData.h"
+#include "store/uNoteRecords.h"
 
 #include <QDialog>
 #include <QTextBlock>

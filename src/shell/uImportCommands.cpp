@@ -1,18 +1,18 @@
 #include "shell/uImportCommands.h"
 
-#include "platform/uClock.h"
-#include "store/uData.h"
-#include "platform/uFileDialogs.h"
-#include "i18n/uLanguage.h"
-#include "note/uNoteContext.h"
-#include "note/uNoteGeometry.h"
-#include "store/uNoteRecords.h"
-#include "note/uNoteWindow.h"
-#include "platform/uPrompt.h"
 #include "appearance/uSkinsAndGroupsData.h"
-#include "platform/uStartFolders.h"
+#include "i18n/uLanguage.h"
 #include "import/uTextImporter.h"
 #include "import/uXpadImporter.h"
+#include "note/uNoteContext.h"
+#include "note/uNoteGeometry.h"
+#include "note/uNoteWindow.h"
+#include "platform/uClock.h"
+#include "platform/uFileDialogs.h"
+#include "platform/uPrompt.h"
+#include "platform/uStartFolders.h"
+#include "store/uData.h"
+#include "store/uNoteRecords.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -2,11 +2,12 @@
 
 #include "shell/uSystemEvents.h"
 #include "shell/uWindowManager.h"
+#include "store/uSettings.h"
 
-TMainSettingsHost::TMainSettingsHost(TSystemEvents &system, THotKeys &hotKeys, IPrompt &prompt,
-                                     TWindowManager &windows, TActions actions)
+TMainSettingsHost::TMainSettingsHost(TSystemEvents &system, TSettingsService &settings,
+                                     IPrompt &prompt, TWindowManager &windows, TActions actions)
     : m_system(system)
-    , m_hotKeys(hotKeys)
+    , m_settings(settings)
     , m_prompt(prompt)
     , m_windows(windows)
     , m_actions(std::move(actions))
@@ -20,12 +21,12 @@ void TMainSettingsHost::UnRegisterGlobalHotKeys()
 
 void TMainSettingsHost::RegisterGlobalHotKeys()
 {
-    m_system.registerHotKeys(m_hotKeys);
+    m_system.registerHotKeys(m_settings);
 }
 
 void TMainSettingsHost::ShowRegisterGlobalHotKeysResults(QWidget *owner)
 {
-    TellHotKeyFailures(m_hotKeys, m_prompt, owner);
+    TellHotKeyFailures(m_settings.current().hotKeys, m_prompt, owner);
 }
 
 void TMainSettingsHost::TranslateEditorChanged(QWidget *editor)

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class TSettingsService;
 class TSystemEvents;
 class TWindowManager;
 
@@ -23,7 +24,7 @@ public:
         std::function<TBackupCommands *()> backupCommands;
     };
 
-    TMainSettingsHost(TSystemEvents &system, THotKeys &hotKeys, IPrompt &prompt,
+    TMainSettingsHost(TSystemEvents &system, TSettingsService &settings, IPrompt &prompt,
                       TWindowManager &windows, TActions actions);
 
     void UnRegisterGlobalHotKeys() override;
@@ -38,7 +39,7 @@ public:
 
 private:
     TSystemEvents &m_system;
-    THotKeys &m_hotKeys;
+    TSettingsService &m_settings;
     IPrompt &m_prompt;
     TWindowManager &m_windows;
     TActions m_actions;

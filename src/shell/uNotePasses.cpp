@@ -1,30 +1,13 @@
 #include "shell/uNotePasses.h"
 
-#include "store/uData.h"
-#include "store/uNoteRecords.h"
 #include "note/uNotePrint.h"
 #include "note/uNoteRegistry.h"
 #include "note/uNoteWindow.h"
+#include "store/uData.h"
+#include "store/uNoteRecords.h"
 #include "store/uTransaction.h"
 
 namespace {
-// Releases the pass lock only if it was taken: a pass that waited in vain
-// goes on without it and must not release someone else's hold.
-class PassLock
-{
-public:
-    explicit PassLock(TData &data) : m_data(data), m_taken(data.run().tryLockNotesPass()) { }
-    ~PassLock()
-    {
-        if (m_taken)
-            m_data.run().NotesPassLock.unlock();
-    }
-
-private:
-    TData &m_data;
-    bool m_taken;
-};
-
 int groupOf(const QString &which)
 {
     bool ok = false;
@@ -66,7 +49,7 @@ void TNotePasses::ShowNotes(const QString &which)
     const quintptr activeBefore = m_data.run().ActiveNoteWindow;
     bool stopped = false;
     {
-        PassLock lock(m_data);
+        TNotesPassGuard lock(m_data.run());
         {
             // A note that opens writes only its window handle into its row;
             // those writes go to disk together rather than one sync per note.
@@ -122,7 +105,7 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
     {
         // Each note commits its own close: a note whose write fails stays
         // open, and the notes closed before it are on disk already.
-        PassLock lock(m_data);
+        TNotesPassGuard lock(m_data.run());
         for (const Row &row : rows()) {
             INoteWindow *note = NoteRegistry::findNote(row.id);
             if (!note)

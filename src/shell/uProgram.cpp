@@ -1,29 +1,30 @@
 #include "shell/uProgram.h"
 
-#include "shell/fMain.h"
-#include "search/fSearch.h"
+#include "appearance/uSkinsAndGroupsData.h"
+#include "i18n/uLanguage.h"
+#include "mail/uSendEmailThr.h"
+#include "note/fFindOnNoteDialog.h"
 #include "panel/fTrayMenu.h"
+#include "panel/uBackupCommands.h"
 #include "platform/uAppIcon.h"
 #include "platform/uAutoRun.h"
 #include "platform/uClock.h"
-#include "shell/uCommands.h"
-#include "store/uAutoBackup.h"
-#include "panel/uBackupCommands.h"
 #include "platform/uCompositor.h"
-#include "store/uData.h"
 #include "platform/uFileDialogs.h"
-#include "store/uFileWork.h"
-#include "shell/uFileWorkHost.h"
-#include "i18n/uLanguage.h"
-#include "store/uNoteRecords.h"
 #include "platform/uPrompt.h"
-#include "mail/uSendEmailThr.h"
 #include "platform/uShellExecThr.h"
 #include "platform/uSingleInstance.h"
-#include "appearance/uSkinsAndGroupsData.h"
-#include "reminders/uTaskMgrThr.h"
 #include "platform/uTerminationSignals.h"
 #include "platform/uWindowStacking.h"
+#include "reminders/uTaskMgrThr.h"
+#include "search/fSearch.h"
+#include "shell/fMain.h"
+#include "shell/uCommands.h"
+#include "shell/uFileWorkHost.h"
+#include "store/uAutoBackup.h"
+#include "store/uData.h"
+#include "store/uFileWork.h"
+#include "store/uNoteRecords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -192,10 +193,8 @@ bool TProgram::createDataModule()
         return false;
     }
 
-    d.ReadEMailSettings();
-    d.ReadGeneralSettings();
+    d.ReadSettings();
     LoadLanguages(d.connection(), d.FilesAndPaths, d.GeneralSettings.LanguageID);
-    d.ReadHotKeys();
     return true;
 }
 
@@ -261,8 +260,19 @@ void TProgram::createPanelAndSearch()
     m_mainForm->setControlPanel(m_trayMenu.get());
     // The search window lives hidden from now on; the window manager owns it.
     TfrmTrayMenu *panel = m_trayMenu.get();
+    // The windows that live until the end take a new language's texts at
+    // once; every other one takes them when it is next made.
+    connect(&m_data->events(), &TAppEvents::languageSwitched, panel, [panel] {
+        panel->ApplyTexts();
+        panel->RebuildGroupIcons();
+    });
+    connect(&m_data->events(), &TAppEvents::languageSwitched, this, [] {
+        if (TfrmFindOnNoteDialog *find = TfrmFindOnNoteDialog::existing())
+            find->ApplyTexts();
+    });
     m_mainForm->windows().setWindow(TWindowKind::Search,
-                                    new TfrmSearch(*m_data, m_mainForm->noteContext(), m_prompt,
+                                    new TfrmSearch(m_data->dialogContext(),
+                                                   m_mainForm->noteContext(), m_prompt,
                                                    [panel] { return panel->currentGroup(); }));
 }
 
@@ -274,7 +284,7 @@ void TProgram::createFileWork()
     m_fileWork = std::make_unique<TFileWork>(d, *m_records, *m_fileWorkHost, m_clock);
     m_fileDialogs = std::make_unique<TQtFileDialogs>();
     m_backupCommands =
-            std::make_unique<TBackupCommands>(d, *m_fileWork, m_prompt, *m_fileDialogs, m_clock);
+            std::make_unique<TBackupCommands>(*m_fileWork, m_prompt, *m_fileDialogs, m_clock);
     m_mainForm->setFileWork(m_fileWork.get(), m_backupCommands.get());
     m_mainForm->setFileDialogs(m_fileDialogs.get());
 

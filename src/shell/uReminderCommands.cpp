@@ -1,13 +1,13 @@
 #include "shell/uReminderCommands.h"
 
-#include "reminders/fReminderDlg.h"
-#include "search/fSearch.h"
-#include "platform/uBeep.h"
-#include "store/uData.h"
 #include "note/uNoteContext.h"
 #include "note/uNoteRegistry.h"
 #include "note/uNoteWindow.h"
+#include "platform/uBeep.h"
+#include "reminders/fReminderDlg.h"
+#include "search/fSearch.h"
 #include "shell/uWindowManager.h"
+#include "store/uData.h"
 
 #include <QPointer>
 
@@ -43,8 +43,8 @@ void TReminderCommands::fired(const QString &uniqueId)
 
 void TReminderCommands::openDialog(QWidget *note, const QString &uniqueId, const QString &subject)
 {
-    const QPointer<TfrmReminderDialog> dialog =
-            new TfrmReminderDialog(m_data, m_clock, uniqueId, subject, note, &m_prompt);
+    const QPointer<TfrmReminderDialog> dialog = new TfrmReminderDialog(
+            m_data.dialogContext(), m_clock, uniqueId, subject, note, &m_prompt);
     m_windows.setWindow(TWindowKind::ReminderDialog, dialog);
     const int result = dialog->exec();
     // "With reminder (n)" of the search window counts the saved reminder.

@@ -1,11 +1,12 @@
 #include "shell/uSystemEvents.h"
 
+#include "i18n/uLanguage.h"
 #include "platform/uClockChange.h"
 #include "platform/uCompositor.h"
 #include "platform/uGlobalHotKeys.h"
-#include "i18n/uLanguage.h"
 #include "platform/uPowerEvents.h"
 #include "platform/uPrompt.h"
+#include "store/uSettings.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -35,23 +36,27 @@ void TSystemEvents::start()
             [this](QSessionManager &) { emit commitDataRequested(); }, Qt::DirectConnection);
 }
 
-void TSystemEvents::registerHotKeys(THotKeys &hotKeys)
+void TSystemEvents::registerHotKeys(TSettingsService &settings)
 {
     if (!m_hotKeys)
         return;
-    for (int i = 0; i < int(hotKeys.size()); ++i) {
-        THotKeyHolder &h = hotKeys[size_t(i)];
-        h.ErrorText.clear();
-        if (h.ShortCut == 0)
-            continue;
-        if (!m_hotKeys->registerHotKey(i + 1, h.Key, h.Modifiers)) {
-            h.ShortCut = 0;
-            h.ErrorText =
-                    LangText(QStringLiteral("messages"), QStringLiteral("MSG_UNABLETOASSIGNHOTKEY"),
-                             QStringLiteral("Unable to assgn hotkey:"))
-                    + QStringLiteral(" (") + h.ShortCutText + u')';
+    // A combination the desktop refused counts as none until the next
+    // registration, and carries why; the file keeps what the user chose.
+    settings.applyUnsaved([this](TSettingsSnapshot &current) {
+        for (int i = 0; i < int(current.hotKeys.size()); ++i) {
+            THotKeyHolder &h = current.hotKeys[size_t(i)];
+            h.ErrorText.clear();
+            if (h.ShortCut == 0)
+                continue;
+            if (!m_hotKeys->registerHotKey(i + 1, h.Key, h.Modifiers)) {
+                h.ShortCut = 0;
+                h.ErrorText = LangText(QStringLiteral("messages"),
+                                       QStringLiteral("MSG_UNABLETOASSIGNHOTKEY"),
+                                       QStringLiteral("Unable to assgn hotkey:"))
+                        + QStringLiteral(" (") + h.ShortCutText + u')';
+            }
         }
-    }
+    });
 }
 
 void TSystemEvents::unregisterHotKeys()

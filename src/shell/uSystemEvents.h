@@ -11,6 +11,7 @@ class TClockChange;
 class TCompositorWatch;
 class TGlobalHotKeys;
 class TPowerEvents;
+class TSettingsService;
 
 // What the desktop and the system tell the running program: its global
 // hotkeys, sleep and wake, a changed clock, the compositor starting or
@@ -29,7 +30,7 @@ public:
     // Grabs the hotkeys that have a combination. One that cannot be had
     // (another program holds it) loses its combination and carries the
     // reason, which is told only when the user changes the hotkeys.
-    void registerHotKeys(THotKeys &hotKeys);
+    void registerHotKeys(TSettingsService &settings);
     void unregisterHotKeys();
     TGlobalHotKeys *hotKeys() const { return m_hotKeys; }
 

@@ -1,10 +1,10 @@
 #include "shell/uTrayController.h"
 
-#include "panel/fTrayMenu.h"
-#include "i18n/uLanguage.h"
-#include "store/uNoteRecords.h"
-#include "shell/uPositionPopup.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "i18n/uLanguage.h"
+#include "panel/fTrayMenu.h"
+#include "shell/uPositionPopup.h"
+#include "store/uNoteRecords.h"
 
 #include <QCursor>
 #include <QGuiApplication>

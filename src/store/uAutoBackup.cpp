@@ -1,9 +1,9 @@
 #include "store/uAutoBackup.h"
 
-#include "store/uBackupArchive.h"
 #include "platform/uClock.h"
-#include "store/uDatabase.h"
 #include "platform/uThreadPriority.h"
+#include "store/uBackupArchive.h"
+#include "store/uDatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/uRunState.h"
 #include "store/uFilesAndPaths.h"
-#include "store/uRunState.h"
 #include "store/uSettingsRecords.h"
 
 // Where a window's colour theme comes from: the settings, the group of the

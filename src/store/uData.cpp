@@ -9,19 +9,14 @@
 
 TData::TData(const TFilesAndPaths &paths, QObject *parent)
     : QObject(parent)
-    , FilesAndPaths(paths)
-    , m_connectionName(QLatin1String(Database::ConnectionName))
     , m_settings(paths.SettingsFile)
+    , FilesAndPaths(paths)
+    , GeneralSettings(m_settings.current().general)
+    , EMailSettings(m_settings.current().email)
+    , HotKeys(m_settings.current().hotKeys)
+    , m_connectionName(QLatin1String(Database::ConnectionName))
 {
     setObjectName(QStringLiteral("Data"));
-    connect(&m_settings, &TSettingsService::changed, this, [this](TSettingsRecords records) {
-        if (records & TSettingsRecord::General)
-            GeneralSettings = m_settings.general();
-        if (records & TSettingsRecord::EMail)
-            EMailSettings = m_settings.email();
-        if (records & TSettingsRecord::HotKeys)
-            HotKeys = m_settings.hotKeys();
-    });
 }
 
 TData::~TData()
@@ -50,22 +45,9 @@ Database::OpenResult TData::OpenDatabase(const Database::AfterStep400 &afterStep
     return Database::OpenDatabase(m_connectionName, FilesAndPaths.DatabaseFile, afterStep400);
 }
 
-void TData::ReadEMailSettings()
+void TData::ReadSettings()
 {
     m_settings.reload();
-    EMailSettings = m_settings.email();
-}
-
-void TData::ReadGeneralSettings()
-{
-    m_settings.reload();
-    GeneralSettings = m_settings.general();
-}
-
-void TData::ReadHotKeys()
-{
-    m_settings.reload();
-    HotKeys = m_settings.hotKeys();
 }
 
 TStoreConnection TData::connection() const

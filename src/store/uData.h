@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/uAppEvents.h"
+#include "core/uRunState.h"
 #include "store/uColourThemeSource.h"
 #include "store/uDatabase.h"
+#include "store/uDialogContext.h"
 #include "store/uFilesAndPaths.h"
-#include "store/uRunState.h"
 #include "store/uSettings.h"
 #include "store/uSettingsRecords.h"
 #include "store/uStoreConnection.h"
@@ -30,9 +32,8 @@ public:
     bool WriteSettingsDefaults();
     void MoveLegacyDatabase();
     Database::OpenResult OpenDatabase(const Database::AfterStep400 &afterStep400 = {});
-    void ReadEMailSettings();
-    void ReadGeneralSettings();
-    void ReadHotKeys();
+    // Reads the settings file again; the records below follow it.
+    void ReadSettings();
 
     // Closes the database after writing its log back; the orderly exit.
     void CloseDatabase();
@@ -51,11 +52,17 @@ public:
     // below at once.
     TSettingsService &settings() { return m_settings; }
 
-    // Settings records (copies; refreshed from the settings file).
+private:
+    // First of the members: the settings records below refer into it.
+    TSettingsService m_settings;
+
+public:
     TFilesAndPaths FilesAndPaths;
-    TGeneralSettings GeneralSettings;
-    TEMailSettings EMailSettings;
-    THotKeys HotKeys {};
+    // The values the running program follows, as the settings service
+    // holds them; only the service changes them.
+    const TGeneralSettings &GeneralSettings;
+    const TEMailSettings &EMailSettings;
+    const THotKeys &HotKeys;
 
     // State shared with the worker threads.
     TRunState &run() { return m_run; }
@@ -63,21 +70,21 @@ public:
     // State of the user-interface thread only.
     TUiState &ui() { return m_ui; }
     const TUiState &ui() const { return m_ui; }
+    // What a dialog that works on the database is handed.
+    TDialogContext dialogContext()
+    {
+        return { connection(), m_run, m_settings, colourThemes(), m_events };
+    }
+    // News that windows across the program follow.
+    TAppEvents &events() { return m_events; }
     // What the windows' colour themes are read from.
     TColourThemeSource colourThemes() const { return { GeneralSettings, m_ui, FilesAndPaths }; }
 
     static constexpr int TargetSchemaVersion = Database::TargetVersion;
 
-signals:
-    // Another database file is in use (a backup was restored): every row a
-    // window read before belongs to the old file. Each open window that
-    // shows rows reads them again, or closes, before the user can act on a
-    // row that is no longer there, or is now another note.
-    void databaseReplaced();
-
 private:
     TRunState m_run;
+    TAppEvents m_events;
     TUiState m_ui;
     QString m_connectionName;
-    TSettingsService m_settings;
 };

@@ -64,7 +64,7 @@ Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode,
     m_records.OpenRecycledTable();
     m_host.loadLanguages();
     if (mode == Mode::NewFile)
-        emit m_data.databaseReplaced();
+        emit m_data.events().databaseReplaced();
     m_host.reopenNotes(mode == Mode::NewFile, openInFile);
     m_clock.sleepMs(SettleMs);
     if (beforeReminders)
@@ -78,4 +78,19 @@ Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode,
             worker.start();
     }
     return opened;
+}
+
+void TFileWork::closeDatabase()
+{
+    m_data.CloseDatabase();
+}
+
+const TFilesAndPaths &TFileWork::paths() const
+{
+    return m_data.FilesAndPaths;
+}
+
+TStoreConnection TFileWork::connection() const
+{
+    return m_data.connection();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/uRunState.h"
 #include "store/uDatabase.h"
-#include "store/uRunState.h"
+#include "store/uFilesAndPaths.h"
+#include "store/uStoreConnection.h"
 
 #include <QList>
 #include <QStringList>
@@ -83,7 +85,14 @@ public:
     Database::OpenResult ReconnectAfterFileWork(Mode mode,
                                                 const std::function<void()> &beforeReminders = {});
 
+    // Closes what a reconnect whose file did not open left behind, before
+    // the caller moves the files back.
+    void closeDatabase();
+
     bool disconnected() const { return m_disconnected; }
+    // The files the work is done on, and the connection once it is up.
+    const TFilesAndPaths &paths() const;
+    TStoreConnection connection() const;
 
 private:
     TData &m_data;

@@ -211,6 +211,7 @@ bool TSettingsService::writeDefaults()
         if (k.writtenAtCreation && !m_ini->keyExists(section, key))
             m_ini->writeString(section, key, QLatin1String(k.writtenAtCreation));
     }
+    m_current = { generalFrom(*m_ini), emailFrom(*m_ini), hotKeysFrom(*m_ini) };
     return m_ini->save();
 }
 
@@ -219,6 +220,12 @@ void TSettingsService::reload()
     m_unsaved = false;
     m_ini->load();
     m_loaded = true;
+    m_current = { generalFrom(*m_ini), emailFrom(*m_ini), hotKeysFrom(*m_ini) };
+}
+
+void TSettingsService::applyUnsaved(const std::function<void(TSettingsSnapshot &)> &change)
+{
+    change(m_current);
 }
 
 const TIniFile &TSettingsService::document() const
@@ -277,8 +284,15 @@ bool TSettingsService::write(const TSettingsChanges &changes)
         return true;
     const bool written = m_ini->save();
     m_unsaved = !written;
-    if (changes.records())
-        emit changed(changes.records());
+    const TSettingsRecords records = changes.records();
+    if (records & TSettingsRecord::General)
+        m_current.general = generalFrom(*m_ini);
+    if (records & TSettingsRecord::EMail)
+        m_current.email = emailFrom(*m_ini);
+    if (records & TSettingsRecord::HotKeys)
+        m_current.hotKeys = hotKeysFrom(*m_ini);
+    if (records)
+        emit changed(records);
     return written;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class TIniFile;
@@ -195,6 +196,14 @@ private:
     TSettingsRecords m_records;
 };
 
+// The values the running program follows, read from the settings file.
+struct TSettingsSnapshot
+{
+    TGeneralSettings general;
+    TEMailSettings email;
+    THotKeys hotKeys {};
+};
+
 // The settings file of the running program. It holds the file's entries in
 // memory, reads the settings records from them and writes a group of changes
 // with one replacement of the whole file. The file holds the scrambled SMTP
@@ -224,6 +233,14 @@ public:
     QString text(const QString &section, const QString &key,
                  const QString &defaultValue = {}) const;
 
+    // The values the running program follows: read at each reload, and
+    // refreshed by each write of a record. Only this service changes them.
+    const TSettingsSnapshot &current() const { return m_current; }
+    // Changes the running program's values without writing the file: a
+    // theme tried in a list, a count the user is still choosing. The next
+    // reload, or write of the same record, brings the file's values back.
+    void applyUnsaved(const std::function<void(TSettingsSnapshot &)> &change);
+
     // Applies the changes and writes the file once. The running program
     // follows the new values even when the file cannot be written (the next
     // successful write takes them along); false tells the caller the file
@@ -242,6 +259,7 @@ private:
     mutable bool m_loaded = false;
     // A write failed: the entries in memory differ from the file's.
     bool m_unsaved = false;
+    TSettingsSnapshot m_current;
 };
 
 // One-shot forms over a settings file, for start-up steps and tools that

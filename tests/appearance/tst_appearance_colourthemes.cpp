@@ -1,7 +1,7 @@
 #include "TestMain.h"
 #include "appearance/uColourThemes.h"
-#include "store/uData.h"
 #include "i18n/uLanguage.h"
+#include "store/uData.h"
 #include "store/uSettingsRecords.h"
 
 #include <QApplication>
@@ -254,8 +254,9 @@ void TestColourThemes::noteDialogFollowsCurrentGroup()
 {
     TestEnvironment env;
     TData data(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
-    data.GeneralSettings.ProgramColorTheme = ColourThemes::Black;
-    data.GeneralSettings.MatchColor = true;
+    data.settings().applyUnsaved(
+            [&](TSettingsSnapshot &s) { s.general.ProgramColorTheme = ColourThemes::Black; });
+    data.settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.MatchColor = true; });
     data.ui().CurrentNoteGroup = 10;
 
     QDialog reminder;
@@ -263,12 +264,12 @@ void TestColourThemes::noteDialogFollowsCurrentGroup()
     QCOMPARE(reminder.palette().color(QPalette::Window),
              ColourTheme(ColourThemes::Red).panel.colorTo);
 
-    data.GeneralSettings.MatchColor = false;
+    data.settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.MatchColor = false; });
     QCOMPARE(ApplyColourTheme(data, &reminder, QString()).theme, ColourThemes::Black);
     QCOMPARE(reminder.palette().color(QPalette::Window), QColor(Qt::black));
 
     QDialog search;
-    data.GeneralSettings.MatchColor = true;
+    data.settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.MatchColor = true; });
     QCOMPARE(ApplyColourTheme(data, &search, QStringLiteral("frmSearch")).theme,
              ColourThemes::Black);
 }

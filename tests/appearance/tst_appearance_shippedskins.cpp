@@ -1,8 +1,8 @@
 #include "SkinFixture.h"
 #include "TestMain.h"
-#include "store/uData.h"
 #include "appearance/uSkinIni.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "store/uData.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,11 +1,11 @@
 #include "SkinFixture.h"
 #include "TestMain.h"
-#include "store/uData.h"
-#include "i18n/uLanguage.h"
-#include "i18n/uLanguageFile.h"
 #include "appearance/uSkinFont.h"
 #include "appearance/uSkinIni.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "i18n/uLanguage.h"
+#include "i18n/uLanguageFile.h"
+#include "store/uData.h"
 
 #include <QFontDatabase>
 #include <QSqlQuery>

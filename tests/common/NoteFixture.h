@@ -4,11 +4,11 @@
 #include "TestEnvironment.h"
 #include "note/fNote.h"
 #include "ManualClock.h"
-#include "store/uData.h"
-#include "note/uNoteHost.h"
-#include "store/uNoteRecords.h"
-#include "note/uNoteRegistry.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "note/uNoteHost.h"
+#include "note/uNoteRegistry.h"
+#include "store/uData.h"
+#include "store/uNoteRecords.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -72,7 +72,8 @@ public:
         paths.ProgramFolder = QStringLiteral(DD_BIN_DIR "/");
         data = std::make_unique<TData>(paths);
         data->OpenDatabase();
-        data->GeneralSettings.ConfirmDelete = false;
+        data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.ConfirmDelete = false; });
         records = std::make_unique<TNoteRecords>(*data, clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();

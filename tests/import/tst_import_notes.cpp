@@ -1,10 +1,10 @@
 #include "TestMain.h"
+#include "import/uTextImporter.h"
+#include "import/uXpadImporter.h"
 #include "store/uData.h"
 #include "store/uImportStore.h"
 #include "store/uNoteRecords.h"
 #include "store/uNotesStore.h"
-#include "import/uTextImporter.h"
-#include "import/uXpadImporter.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -16,10 +16,14 @@
 namespace {
 void configure(TData &data, int port)
 {
-    data.EMailSettings.SMTPServer = QStringLiteral("127.0.0.1");
-    data.EMailSettings.SMTPPort = port;
-    data.EMailSettings.FromName = QStringLiteral("Nina");
-    data.EMailSettings.FromAddress = QStringLiteral("nina@example.org");
+    data.settings().applyUnsaved(
+            [&](TSettingsSnapshot &s) { s.email.SMTPServer = QStringLiteral("127.0.0.1"); });
+    data.settings().applyUnsaved([&](TSettingsSnapshot &s) { s.email.SMTPPort = port; });
+    data.settings().applyUnsaved(
+            [&](TSettingsSnapshot &s) { s.email.FromName = QStringLiteral("Nina"); });
+    data.settings().applyUnsaved([&](TSettingsSnapshot &s) {
+        s.email.FromAddress = QStringLiteral("nina@example.org");
+    });
 }
 
 QStringList addressBook(const NoteFixture &f)
@@ -46,7 +50,7 @@ private slots:
         QVERIFY(server.port() > 0);
         configure(*f.data, server.port());
 
-        TfrmSendEMail dialog(*f.data, f.prompt, QStringLiteral("Shopping"),
+        TfrmSendEMail dialog(f.data->dialogContext(), f.prompt, QStringLiteral("Shopping"),
                              { QStringLiteral("milk"), QStringLiteral("eggs") });
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -80,7 +84,7 @@ private slots:
         file.reload();
         QCOMPARE(file.text(TSetting::SendEMailLastAddress), QStringLiteral("Rick@Example.net"));
 
-        TfrmSendEMail again(*f.data, f.prompt, QString(), { QStringLiteral("x") });
+        TfrmSendEMail again(f.data->dialogContext(), f.prompt, QString(), { QStringLiteral("x") });
         QCOMPARE(again.cbEMailTo()->currentText(), QStringLiteral("Rick@Example.net"));
         QCOMPARE(again.cbEMailTo()->count(), 1);
         again.cbEMailTo()->setEditText(QStringLiteral("rick@example.NET"));
@@ -100,7 +104,8 @@ private slots:
         QVERIFY(server.port() > 0);
         configure(*f.data, server.port());
 
-        TfrmSendEMail dialog(*f.data, f.prompt, QStringLiteral("s"), { QStringLiteral("b") });
+        TfrmSendEMail dialog(f.data->dialogContext(), f.prompt, QStringLiteral("s"),
+                             { QStringLiteral("b") });
         dialog.setSendTimeoutSeconds(2);
         dialog.show();
         dialog.cbEMailTo()->setEditText(QStringLiteral("rick@example.net"));
@@ -127,7 +132,8 @@ private slots:
     {
         NoteFixture f;
         configure(*f.data, 25);
-        TfrmSendEMail dialog(*f.data, f.prompt, QStringLiteral("s"), { QStringLiteral("b") });
+        TfrmSendEMail dialog(f.data->dialogContext(), f.prompt, QStringLiteral("s"),
+                             { QStringLiteral("b") });
         QSignalSpy started(&dialog, &TfrmSendEMail::senderStarted);
         dialog.cbEMailTo()->setEditText(QStringLiteral("rick@@example.net"));
         dialog.btnSendClick();
@@ -164,9 +170,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, address);
         NoteFixture f;
-        f.data->EMailSettings.SMTPServer = server;
-        f.data->EMailSettings.FromName = name;
-        f.data->EMailSettings.FromAddress = address;
+        f.data->settings().applyUnsaved([&](TSettingsSnapshot &s) { s.email.SMTPServer = server; });
+        f.data->settings().applyUnsaved([&](TSettingsSnapshot &s) { s.email.FromName = name; });
+        f.data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.email.FromAddress = address; });
         f.addRow({ .id = QStringLiteral("n1"),
                    .rect = QRect(100, 100, 240, 200),
                    .html = QStringLiteral("<p>old</p>") });

@@ -25,12 +25,17 @@ private slots:
         o.mode = QStringLiteral("silent");
         SmtpTestServer server(o);
         QVERIFY(server.port() > 0);
-        f.data->EMailSettings.SMTPServer = QStringLiteral("127.0.0.1");
-        f.data->EMailSettings.SMTPPort = server.port();
-        f.data->EMailSettings.FromName = QStringLiteral("Nina");
-        f.data->EMailSettings.FromAddress = QStringLiteral("nina@example.org");
+        f.data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.email.SMTPServer = QStringLiteral("127.0.0.1"); });
+        f.data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.email.SMTPPort = server.port(); });
+        f.data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.email.FromName = QStringLiteral("Nina"); });
+        f.data->settings().applyUnsaved([&](TSettingsSnapshot &s) {
+            s.email.FromAddress = QStringLiteral("nina@example.org");
+        });
 
-        TfrmSendEMail dialog(*f.data, f.prompt, QStringLiteral("Shopping list"),
+        TfrmSendEMail dialog(f.data->dialogContext(), f.prompt, QStringLiteral("Shopping list"),
                              { QStringLiteral("milk"), QStringLiteral("eggs") });
         dialog.setSendTimeoutSeconds(4);
         dialog.show();

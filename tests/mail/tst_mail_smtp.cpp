@@ -2,7 +2,7 @@
 
 #include "SmtpTestServer.h"
 #include "TestMain.h"
-#include "store/uRunState.h"
+#include "core/uRunState.h"
 #include "mail/uSendEmailThr.h"
 #include "store/uSettings.h"
 

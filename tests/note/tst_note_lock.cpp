@@ -1,9 +1,9 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
+#include "i18n/uLanguage.h"
 #include "note/fFindOnNoteDialog.h"
 #include "note/fLockDialog.h"
 #include "note/fUnLockDialog.h"
-#include "i18n/uLanguage.h"
 #include "note/uNoteEditor.h"
 #include "note/uNoteLock.h"
 

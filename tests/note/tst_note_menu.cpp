@@ -352,10 +352,11 @@ private slots:
             if (startsIn == "home")
                 QDir().rename(documents + ".away", documents);
         });
-        TEMailSettings &mail = f->data->EMailSettings;
-        mail.SMTPServer = "127.0.0.1";
-        mail.FromName = "Me";
-        mail.FromAddress = "me@example.org";
+        f->data->settings().applyUnsaved([&](TSettingsSnapshot &s) {
+            s.email.SMTPServer = "127.0.0.1";
+            s.email.FromName = "Me";
+            s.email.FromAddress = "me@example.org";
+        });
         bool barShownDuringDialog = true;
         int dialogs = 0;
         f->context->sendEMail = [&](QWidget *note, const QString &, const QStringList &) {

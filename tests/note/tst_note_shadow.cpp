@@ -1,6 +1,6 @@
 #include "TestMain.h"
-#include "note/uShadowComposer.h"
 #include "appearance/uSkinImages.h"
+#include "note/uShadowComposer.h"
 
 #include <QtTest>
 

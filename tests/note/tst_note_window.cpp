@@ -349,8 +349,10 @@ private slots:
     void deleteOnCloseSendsToRecycleBin()
     {
         QFETCH(int, keep);
-        f->data->GeneralSettings.DeleteOnClose = true;
-        f->data->GeneralSettings.NotesToKeepInRecycleBin = quint16(keep);
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.DeleteOnClose = true; });
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.NotesToKeepInRecycleBin = quint16(keep); });
         f->addRow({ .id = "d",
                     .group = 4,
                     .rect = { 10, 20, 250, 250 },
@@ -375,7 +377,8 @@ private slots:
 
     void hidingKeepsANoteEvenWithDeleteOnClose()
     {
-        f->data->GeneralSettings.DeleteOnClose = true;
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.DeleteOnClose = true; });
         f->addRow({ .id = "k", .rect = { 10, 10, 250, 250 } });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "k");
         QPointer<TfrmNote> guard(note);
@@ -524,7 +527,8 @@ private slots:
     void failedDeleteKeepsTheNote()
     {
         QFETCH(bool, byCloseIcon);
-        f->data->GeneralSettings.DeleteOnClose = true;
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.DeleteOnClose = true; });
         f->exec("UPDATE Groups SET GroupMembersCount = 1 WHERE ID = 1");
         f->addRow({ .id = "r", .rect = { 10, 10, 250, 250 }, .html = "<p>keep me</p>" });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "r");
@@ -574,7 +578,8 @@ private slots:
     void deleteAsksFirst()
     {
         QFETCH(bool, yes);
-        f->data->GeneralSettings.ConfirmDelete = true;
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.ConfirmDelete = true; });
         f->addRow({ .id = "q", .rect = { 10, 10, 250, 250 }, .html = "<p>sure?</p>" });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "q");
         QPointer<TfrmNote> guard(note);
@@ -612,8 +617,10 @@ private slots:
     {
         QFETCH(bool, pinned);
         QFETCH(bool, byCloseIcon);
-        f->data->GeneralSettings.ConfirmDelete = true;
-        f->data->GeneralSettings.DeleteOnClose = byCloseIcon;
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.ConfirmDelete = true; });
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.DeleteOnClose = byCloseIcon; });
         f->addRow({ .id = "p", .rect = { 10, 10, 250, 250 }, .html = "<p>pinned one</p>" });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "p");
         QPointer<TfrmNote> guard(note);

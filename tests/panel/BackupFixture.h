@@ -4,12 +4,12 @@
 #include "ScriptedFileDialogs.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
+#include "appearance/uSkinsAndGroupsData.h"
+#include "i18n/uLanguage.h"
 #include "panel/uBackupCommands.h"
 #include "store/uData.h"
 #include "store/uFileWork.h"
-#include "i18n/uLanguage.h"
 #include "store/uNoteRecords.h"
-#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -94,7 +94,7 @@ public:
         data = std::make_unique<TData>(paths);
         data->WriteSettingsDefaults();
         data->OpenDatabase();
-        data->ReadGeneralSettings();
+        data->ReadSettings();
         LoadLanguages(data->connection(), paths, 1);
         records = std::make_unique<TNoteRecords>(*data, clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
@@ -102,7 +102,7 @@ public:
         host.data = data.get();
         host.skins = skins.get();
         fileWork = std::make_unique<TFileWork>(*data, *records, host, clock);
-        commands = std::make_unique<TBackupCommands>(*data, *fileWork, prompt, dialogs, clock);
+        commands = std::make_unique<TBackupCommands>(*fileWork, prompt, dialogs, clock);
     }
 
     QSqlDatabase db() const { return data->database(); }

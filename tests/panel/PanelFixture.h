@@ -4,11 +4,11 @@
 #include "TestEnvironment.h"
 #include "panel/fTrayMenu.h"
 #include "ManualClock.h"
+#include "appearance/uSkinsAndGroupsData.h"
+#include "panel/uPanelHost.h"
 #include "store/uData.h"
 #include "store/uGroupsStore.h"
 #include "store/uNoteRecords.h"
-#include "panel/uPanelHost.h"
-#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -57,7 +57,7 @@ public:
         data->CreateDataFolder();
         data->WriteSettingsDefaults();
         data->OpenDatabase();
-        data->ReadGeneralSettings();
+        data->ReadSettings();
         records = std::make_unique<TNoteRecords>(*data, clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();

@@ -1,11 +1,11 @@
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
 #include "panel/fAbout.h"
+#include "panel/uPanelLabel.h"
+#include "panel/uUpdateCheck.h"
+#include "platform/uShellExecThr.h"
 #include "store/uData.h"
 #include "store/uFilesAndPaths.h"
-#include "panel/uPanelLabel.h"
-#include "platform/uShellExecThr.h"
-#include "panel/uUpdateCheck.h"
 
 #include <QApplication>
 #include <QFile>
@@ -160,7 +160,7 @@ void TestAbout::initTestCase()
     m_data = std::make_unique<TData>(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
     m_data->CreateDataFolder();
     m_data->WriteSettingsDefaults();
-    m_data->ReadGeneralSettings();
+    m_data->ReadSettings();
     qputenv("DD_DOWNLOAD_URL", "https://downloads.example/dudodiredur-setup");
 }
 
@@ -184,7 +184,7 @@ void TestAbout::cleanup()
 std::unique_ptr<TfrmAbout> TestAbout::makeDialog(const QString &checkUrl)
 {
     qputenv("DD_UPDATE_CHECK_URL", checkUrl.toUtf8());
-    auto dialog = std::make_unique<TfrmAbout>(*m_data, m_prompt);
+    auto dialog = std::make_unique<TfrmAbout>(m_data->colourThemes(), m_prompt);
     dialog->show();
     return dialog;
 }

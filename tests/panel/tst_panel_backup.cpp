@@ -1,7 +1,7 @@
 #include "BackupFixture.h"
+#include "reminders/uTaskMgrThr.h"
 #include "store/uBackupArchive.h"
 #include "store/uDatabase.h"
-#include "reminders/uTaskMgrThr.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "TestMain.h"
-#include "panel/fQuickStartGuide.h"
 #include "i18n/uLanguage.h"
+#include "panel/fQuickStartGuide.h"
 #include "store/uSettings.h"
 
 #include <QFile>

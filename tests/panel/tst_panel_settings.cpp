@@ -3,16 +3,16 @@
 #include "PanelFixture.h"
 #include "MemoryKeyring.h"
 #include "TestMain.h"
-#include "panel/fProgramSettings.h"
 #include "appearance/uColourThemes.h"
+#include "panel/fProgramSettings.h"
+#include "panel/uHotKeyEdit.h"
+#include "platform/uAutoRun.h"
+#include "platform/uGlobalHotKeys.h"
+#include "platform/uVirtualKeys.h"
 #include "store/uMailPassword.h"
 #include "store/uNotesStore.h"
 #include "store/uSettings.h"
-#include "platform/uAutoRun.h"
-#include "platform/uGlobalHotKeys.h"
-#include "panel/uHotKeyEdit.h"
 #include "store/uShortCut.h"
-#include "platform/uVirtualKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,7 +85,8 @@ class TestProgramSettings : public QObject
         }
         TfrmProgramSettings &open()
         {
-            dlg = new TfrmProgramSettings(*f.data, *f.skins, host, &keyring);
+            dlg = new TfrmProgramSettings(f.data->dialogContext(), f.data->FilesAndPaths, *f.skins,
+                                          host, &keyring);
             dlg->show();
             return *dlg;
         }
@@ -570,7 +571,7 @@ private slots:
         QFETCH(QString, way);
         QFETCH(bool, saved);
         Setup s;
-        s.f.data->ReadHotKeys();
+        s.f.data->ReadSettings();
         TfrmProgramSettings &d = s.open();
         d.appearance_ProgramColorTheme->setCurrentIndex(ColourThemes::Black);
         emit d.appearance_ProgramColorTheme->activated(ColourThemes::Black);

@@ -5,10 +5,10 @@
 
 #include "MemoryKeyring.h"
 #include "TestMain.h"
-#include "store/uMailPassword.h"
 #include "panel/uNoteCascade.h"
-#include "store/uNotesStore.h"
 #include "panel/uProgramSettingsModel.h"
+#include "store/uMailPassword.h"
+#include "store/uNotesStore.h"
 #include "store/uSettings.h"
 
 #include <QFile>

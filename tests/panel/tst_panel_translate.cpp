@@ -3,14 +3,14 @@
 
 #include "PanelFixture.h"
 #include "TestMain.h"
-#include "panel/fProgramSettings.h"
-#include "panel/fTranslate.h"
 #include "i18n/uLanguage.h"
 #include "i18n/uLanguageFile.h"
-#include "store/uLanguagesStore.h"
 #include "i18n/uNewLanguage.h"
-#include "store/uSettings.h"
 #include "i18n/uTranslation.h"
+#include "panel/fProgramSettings.h"
+#include "panel/fTranslate.h"
+#include "store/uLanguagesStore.h"
+#include "store/uSettings.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -660,7 +660,8 @@ private:
         ~SettingsSetup() { delete dlg.data(); }
         TfrmProgramSettings &open()
         {
-            dlg = new TfrmProgramSettings(*p.f.data, *p.f.skins, host);
+            dlg = new TfrmProgramSettings(p.f.data->dialogContext(), p.f.data->FilesAndPaths,
+                                          *p.f.skins, host);
             dlg->show();
             return *dlg;
         }

@@ -1,10 +1,10 @@
 #include "PanelFixture.h"
 #include "TestMain.h"
 #include "appearance/uColourThemes.h"
+#include "appearance/uSkinImages.h"
 #include "i18n/uLanguage.h"
 #include "panel/uPanelLabel.h"
 #include "store/uSettings.h"
-#include "appearance/uSkinImages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -170,7 +170,7 @@ void TestTrayMenu::clickMakesGroupCurrent()
     QCOMPARE(iconImage(hide, 16), skinPicture(panel, index, SkinFiles::HideIcon, *f.skins));
 
     // The next start finds the same group current.
-    f.data->ReadGeneralSettings();
+    f.data->ReadSettings();
     TfrmTrayMenu again(f.data->settings(), f.data->colourThemes(), f.data->run(), *f.skins,
                        *f.records, f.host, f.prompt);
     QCOMPARE(again.currentGroup(), id);
@@ -194,7 +194,7 @@ void TestTrayMenu::vanishedGroupSelectsFirst()
     PanelFixture f;
     QVERIFY(WriteSetting(f.data->FilesAndPaths.SettingsFile,
                          QLatin1String(Settings::KeyNewNoteGroup), QStringLiteral("77")));
-    f.data->ReadGeneralSettings();
+    f.data->ReadSettings();
     TfrmTrayMenu &panel = f.panel();
     QCOMPARE(panel.selectedIndex(), 0);
     QCOMPARE(panel.currentGroup(), panel.groups().first().GroupID);
@@ -230,7 +230,7 @@ void TestTrayMenu::buttonsCallHost()
 
     PanelFixture f;
     f.host.noteCount = 3;
-    f.data->GeneralSettings.NewNoteGroup = 5;
+    f.data->settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.NewNoteGroup = 5; });
     TfrmTrayMenu &panel = f.panel();
     panel.popUpAt(QPoint(100, 100));
     QCOMPARE(panel.currentGroup(), 5);
@@ -415,7 +415,8 @@ void TestTrayMenu::helpAndSupport()
         file.write("<html>help</html>");
     }
     f.data->FilesAndPaths.ProgramFolder = programFolder;
-    f.data->GeneralSettings.SupportPage = supportPage;
+    f.data->settings().applyUnsaved(
+            [&](TSettingsSnapshot &s) { s.general.SupportPage = supportPage; });
 
     TfrmTrayMenu &panel = f.panel();
     QList<QUrl> asked;
@@ -511,7 +512,8 @@ void TestTrayMenu::themeAppliedOnlyWhenChanged()
     QVERIFY(panel.styleSheet().isEmpty());
 
     // A new program theme takes effect at the next showing.
-    f.data->GeneralSettings.ProgramColorTheme = ColourThemes::Black;
+    f.data->settings().applyUnsaved(
+            [&](TSettingsSnapshot &s) { s.general.ProgramColorTheme = ColourThemes::Black; });
     QCOMPARE(panel.appliedTheme(), 0);
     panel.close();
     panel.popUpAt(QPoint(100, 100));
@@ -568,7 +570,8 @@ void TestTrayMenu::rendersThemes()
         // Some themes are drawn with no notes, so the disabled Show button
         // is seen too.
         f.host.noteCount = theme == ColourThemes::Black || theme == ColourThemes::Yellow ? 0 : 4;
-        f.data->GeneralSettings.ProgramColorTheme = theme;
+        f.data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.ProgramColorTheme = theme; });
         TfrmTrayMenu &panel = f.panel();
         panel.popUpAt(QPoint(100, 100));
         const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -1,8 +1,8 @@
 #include "ReminderFixture.h"
 #include "ScriptedPrompt.h"
+#include "core/uRunState.h"
 #include "reminders/fReminderDlg.h"
 #include "reminders/uReminderRules.h"
-#include "store/uRunState.h"
 #include "store/uSettings.h"
 
 #include <QCheckBox>
@@ -248,7 +248,8 @@ void TestReminderDialog::opensStoredMinuteUnderLocale()
     ReminderFixture f;
     prepare(f, QStringLiteral("task"));
     TManualClock clock;
-    TfrmReminderDialog dialog(*f.data, clock, QLatin1String(Note), QStringLiteral("first line"));
+    TfrmReminderDialog dialog(f.data->dialogContext(), clock, QLatin1String(Note),
+                              QStringLiteral("first line"));
     dialog.show();
     auto *date = dialog.findChild<QDateEdit *>("edtDate");
     auto *time = dialog.findChild<QTimeEdit *>("edtTime");
@@ -266,7 +267,7 @@ void TestReminderDialog::partsGrowAndShrinkTheWindow()
     ReminderFixture f;
     prepare(f, QString());
     TManualClock clock;
-    TfrmReminderDialog dialog(*f.data, clock, QLatin1String(Note), QString());
+    TfrmReminderDialog dialog(f.data->dialogContext(), clock, QLatin1String(Note), QString());
     QVERIFY(f.data->run().RemindersOnHold());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -301,7 +302,7 @@ void TestReminderDialog::clearingEverythingRemovesTheReminder()
     prepare(f, QStringLiteral("task"));
     f.data->run().TaskNoteCount = 1;
     TManualClock clock;
-    TfrmReminderDialog dialog(*f.data, clock, QLatin1String(Note), QString());
+    TfrmReminderDialog dialog(f.data->dialogContext(), clock, QLatin1String(Note), QString());
     for (const char *box : { "chkRemind", "chkSendEmail", "chkExecProgram" }) {
         QVERIFY(dialog.findChild<QCheckBox *>(box)->isChecked());
         dialog.findChild<QCheckBox *>(box)->setChecked(false);
@@ -320,7 +321,7 @@ void TestReminderDialog::lastAddressKeptWithEMailOff()
     prepare(f, QString());
     TManualClock clock;
     {
-        TfrmReminderDialog dialog(*f.data, clock, QLatin1String(Note), QString());
+        TfrmReminderDialog dialog(f.data->dialogContext(), clock, QLatin1String(Note), QString());
         QVERIFY(!dialog.findChild<QCheckBox *>("chkSendEmail")->isChecked());
         dialog.findChild<QComboBox *>("cbEMailTo")->setCurrentText(" kept@example.org ");
         dialog.btnOKClick();
@@ -333,7 +334,7 @@ void TestReminderDialog::lastAddressKeptWithEMailOff()
              QStringLiteral("kept@example.org"));
     f.exec("DELETE FROM Tasks");
     f.exec("UPDATE Notes SET HasTask = 0");
-    TfrmReminderDialog again(*f.data, clock, QLatin1String(Note), QString());
+    TfrmReminderDialog again(f.data->dialogContext(), clock, QLatin1String(Note), QString());
     QCOMPARE(again.findChild<QComboBox *>("cbEMailTo")->currentText(),
              QStringLiteral("kept@example.org"));
 }
@@ -345,7 +346,8 @@ void TestReminderDialog::badAddressKeepsTheDialogOpen()
     f.exec("INSERT INTO Addressbook (Name, Address) VALUES ('a', 'book@example.org')");
     TManualClock clock;
     ScriptedPrompt prompt;
-    TfrmReminderDialog dialog(*f.data, clock, QLatin1String(Note), QString(), nullptr, &prompt);
+    TfrmReminderDialog dialog(f.data->dialogContext(), clock, QLatin1String(Note), QString(),
+                              nullptr, &prompt);
     auto *to = dialog.findChild<QComboBox *>("cbEMailTo");
     QCOMPARE(to->count(), 1);
     QCOMPARE(to->itemText(0), QStringLiteral("book@example.org"));
@@ -369,7 +371,8 @@ void TestReminderDialog::firedWhileOpenTellsTheUser()
     prepare(f, QStringLiteral("task"));
     TManualClock clock;
     ScriptedPrompt prompt;
-    TfrmReminderDialog dialog(*f.data, clock, QLatin1String(Note), QString(), nullptr, &prompt);
+    TfrmReminderDialog dialog(f.data->dialogContext(), clock, QLatin1String(Note), QString(),
+                              nullptr, &prompt);
     dialog.show();
     // The reminder thread takes the row and fires it while the window is open.
     QVERIFY(f.exec("UPDATE Tasks SET Executed = 1"));
@@ -397,7 +400,7 @@ void TestReminderDialog::selectPutsTheChosenFile()
     ReminderFixture f;
     prepare(f, QString());
     TManualClock clock;
-    TfrmReminderDialog dialog(*f.data, clock, QLatin1String(Note), QString());
+    TfrmReminderDialog dialog(f.data->dialogContext(), clock, QLatin1String(Note), QString());
     QString startedIn;
     dialog.setFileChooser([&](QWidget *, const QString &folder) {
         startedIn = folder;

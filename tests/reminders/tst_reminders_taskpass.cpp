@@ -1,8 +1,8 @@
 #include "DeniedReads.h"
 #include "FaultyVfs.h"
 #include "ReminderFixture.h"
+#include "core/uRunState.h"
 #include "reminders/uReminderRules.h"
-#include "store/uRunState.h"
 #include "reminders/uTaskMgrThr.h"
 #include "store/uTasksStore.h"
 

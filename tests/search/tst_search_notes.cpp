@@ -1,10 +1,10 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "search/fSearch.h"
-#include "store/uNoteRunTextsStore.h"
-#include "search/uNoteSearch.h"
 #include "note/uNoteEditor.h"
 #include "note/uNoteText.h"
+#include "search/fSearch.h"
+#include "search/uNoteSearch.h"
+#include "store/uNoteRunTextsStore.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -206,7 +206,7 @@ private slots:
     {
         f->data->run().TaskNoteCount = 1;
         f->data->run().LockedNoteCount = 2;
-        TfrmSearch search(*f->data, *f->context, f->prompt, [] { return 2; });
+        TfrmSearch search(f->data->dialogContext(), *f->context, f->prompt, [] { return 2; });
         search.show();
         QStringList captions;
         for (const TSearchScope &scope : search.scopeList())
@@ -233,7 +233,7 @@ private slots:
 
     void noCurrentGroupSelectsTheFirstScope()
     {
-        TfrmSearch search(*f->data, *f->context, f->prompt, [] { return 42; });
+        TfrmSearch search(f->data->dialogContext(), *f->context, f->prompt, [] { return 42; });
         search.show();
         QCOMPARE(search.selectedScope().kind, TSearchScopeKind::AllNotes);
     }
@@ -242,7 +242,7 @@ private slots:
     {
         INoteWindow *open = NoteWindows::openRestored(*f->context, Quick);
         QVERIFY(open);
-        TfrmSearch search(*f->data, *f->context, f->prompt, [] { return 0; });
+        TfrmSearch search(f->data->dialogContext(), *f->context, f->prompt, [] { return 0; });
         search.show();
         QVERIFY(f->data->run().RemindersOnHold());
         // "o" is in the quick fox (open), in shouting words and in other
@@ -269,7 +269,7 @@ private slots:
 
     void noMatchTellsAndStays()
     {
-        TfrmSearch search(*f->data, *f->context, f->prompt, [] { return 0; });
+        TfrmSearch search(f->data->dialogContext(), *f->context, f->prompt, [] { return 0; });
         search.show();
         search.findTextBox()->setText(QStringLiteral("nowhere to be found"));
         search.btnShowClick();
@@ -290,7 +290,7 @@ private slots:
     // no note holds the text.
     void failedReadSaysTheSearchFailed()
     {
-        TfrmSearch search(*f->data, *f->context, f->prompt, [] { return 0; });
+        TfrmSearch search(f->data->dialogContext(), *f->context, f->prompt, [] { return 0; });
         search.show();
         f->exec(QStringLiteral("ALTER TABLE NoteRunTexts RENAME TO Elsewhere"));
         search.findTextBox()->setText(QStringLiteral("quick"));

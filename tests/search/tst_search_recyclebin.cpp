@@ -2,12 +2,12 @@
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "shell/fMain.h"
+#include "appearance/uSkinsAndGroupsData.h"
+#include "note/uNoteRegistry.h"
 #include "search/fRecycleBin.h"
+#include "shell/fMain.h"
 #include "store/uData.h"
 #include "store/uNoteRecords.h"
-#include "note/uNoteRegistry.h"
-#include "appearance/uSkinsAndGroupsData.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,7 +39,7 @@ public:
         }
         data = std::make_unique<TData>(paths);
         data->OpenDatabase();
-        data->ReadGeneralSettings();
+        data->ReadSettings();
         records = std::make_unique<TNoteRecords>(*data, clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();
@@ -134,7 +134,8 @@ private slots:
         QFETCH(int, keep);
         QFETCH(QStringList, expected);
         BinFixture f;
-        f.data->GeneralSettings.NotesToKeepInRecycleBin = quint16(keep);
+        f.data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.NotesToKeepInRecycleBin = quint16(keep); });
         for (const char *text : { "one", "two", "three", "four" })
             f.recycle(QLatin1String(text));
         QCOMPARE(f.binTexts(), expected);
@@ -154,7 +155,7 @@ private slots:
         QFETCH(QByteArray, stored);
         QFETCH(int, shown);
         BinFixture f("[frmSettings]\ngeneral_lblNotesToKeepInRecycleBin_Caption=" + stored + "\n");
-        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        TfrmRecycleBin bin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin.show();
         QCOMPARE(bin.notesToKeepBox()->value(), shown);
     }
@@ -164,7 +165,7 @@ private slots:
         BinFixture f;
         for (const char *text : { "one", "two", "three", "four" })
             f.recycle(QLatin1String(text));
-        auto *bin = new TfrmRecycleBin(*f.data, *f.records, *f.skins, f.prompt);
+        auto *bin = new TfrmRecycleBin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<TfrmRecycleBin> guard(bin);
         bin->show();
@@ -187,7 +188,7 @@ private slots:
         QVERIFY(!f.data->run().RemindersOnHold());
 
         // 0 and Close: stored, and the bin emptied without a question.
-        bin = new TfrmRecycleBin(*f.data, *f.records, *f.skins, f.prompt);
+        bin = new TfrmRecycleBin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin->setAttribute(Qt::WA_DeleteOnClose);
         guard = bin;
         bin->show();
@@ -203,9 +204,10 @@ private slots:
     void listFollowsTheTable()
     {
         BinFixture f;
-        f.data->GeneralSettings.NotesToKeepInRecycleBin = 2;
+        f.data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.NotesToKeepInRecycleBin = 2; });
         f.recycle(QStringLiteral("one"));
-        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        TfrmRecycleBin bin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin.show();
         QCOMPARE(bin.rowCount(), 1);
         QVERIFY(!bin.preview()->isHidden());
@@ -235,7 +237,7 @@ private slots:
     void keepingNoneEmptiesTheTable()
     {
         BinFixture f;
-        auto *bin = new TfrmRecycleBin(*f.data, *f.records, *f.skins, f.prompt);
+        auto *bin = new TfrmRecycleBin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<TfrmRecycleBin> guard(bin);
         bin->show();
@@ -257,7 +259,7 @@ private slots:
         BinFixture f;
         f.recycle(QStringLiteral("older"), 3);
         f.recycle(QStringLiteral("newer"), 2);
-        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        TfrmRecycleBin bin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin.show();
         QTRY_COMPARE(bin.previewGroup(), 2);
         QTest::keyClick(bin.findChild<QTreeWidget *>(QStringLiteral("Grid")), Qt::Key_Down);
@@ -274,7 +276,7 @@ private slots:
         QVERIFY(bin.preview()->toPlainText().contains(QStringLiteral("older")));
 
         // Minimised before the preview was filled: it is filled once shown.
-        TfrmRecycleBin early(*f.data, *f.records, *f.skins, f.prompt);
+        TfrmRecycleBin early(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         early.show();
         early.showMinimized();
         QTest::qWait(TfrmRecycleBin::PreviewDelayMs + 100);
@@ -291,7 +293,7 @@ private slots:
         BinFixture f;
         f.recycle(QStringLiteral("one"));
         f.recycle(QStringLiteral("two"));
-        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        TfrmRecycleBin bin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin.show();
         f.prompt.answers = { false, true };
         bin.btnEmptyClick();
@@ -310,7 +312,7 @@ private slots:
         BinFixture f;
         f.recycle(QStringLiteral("one"));
         f.recycle(QStringLiteral("two"));
-        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        TfrmRecycleBin bin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin.show();
         bin.btnDeleteClick(); // the newest is focused first
         QCOMPARE(f.binTexts(), QStringList { "one" });
@@ -328,7 +330,7 @@ private slots:
         BinFixture f;
         HostileImages images(f.m_env.root() + QStringLiteral("/refs"));
         f.recycle(images.html(how, kind));
-        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        TfrmRecycleBin bin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin.show();
         QTRY_VERIFY(!bin.preview()->toPlainText().isEmpty());
         const int red = HostileImages::redPixels(bin.preview()->viewport()->grab().toImage());
@@ -364,7 +366,7 @@ private slots:
         const QDateTime created = old.value(1).toDateTime();
         old.finish();
 
-        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        TfrmRecycleBin bin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin.show();
         // The preview shows the note on its group's body picture.
         QTRY_COMPARE(bin.previewGroup(), group);
@@ -411,7 +413,7 @@ private slots:
         f.exec("CREATE TRIGGER refuse BEFORE UPDATE ON Groups BEGIN SELECT RAISE(ABORT, "
                "'refused'); END");
         const QString before = f.snapshot();
-        TfrmRecycleBin bin(*f.data, *f.records, *f.skins, f.prompt);
+        TfrmRecycleBin bin(f.data->dialogContext(), *f.records, *f.skins, f.prompt);
         bin.show();
         bin.btnRestoreClick();
         QCOMPARE(f.snapshot(), before);

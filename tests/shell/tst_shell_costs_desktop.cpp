@@ -3,8 +3,8 @@
 #include "TestMain.h"
 #include "X11WindowIcon.h"
 #include "platform/uAppIcon.h"
-#include "shell/uNotePasses.h"
 #include "platform/uX11Connection.h"
+#include "shell/uNotePasses.h"
 
 #include <QScopeGuard>
 #include <QSqlDriver>

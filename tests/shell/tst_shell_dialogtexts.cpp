@@ -2,22 +2,22 @@
 #include "QuietSettingsHost.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "panel/fAbout.h"
+#include "i18n/uLanguage.h"
+#include "mail/fSendEMailDlg.h"
 #include "note/fFindOnNoteDialog.h"
 #include "note/fLockDialog.h"
+#include "note/fUnLockDialog.h"
+#include "panel/fAbout.h"
 #include "panel/fNewLangDlg.h"
 #include "panel/fProgramSettings.h"
 #include "panel/fQuickStartGuide.h"
-#include "search/fRecycleBin.h"
-#include "reminders/fReminderDlg.h"
-#include "search/fSearch.h"
-#include "mail/fSendEMailDlg.h"
 #include "panel/fTranslate.h"
 #include "panel/fTrayMenu.h"
-#include "note/fUnLockDialog.h"
-#include "i18n/uLanguage.h"
-#include "store/uMailPassword.h"
 #include "panel/uPanelHost.h"
+#include "reminders/fReminderDlg.h"
+#include "search/fRecycleBin.h"
+#include "search/fSearch.h"
+#include "store/uMailPassword.h"
 #include "store/uSettings.h"
 
 #include <QAbstractScrollArea>
@@ -203,24 +203,29 @@ class TestDialogTexts : public QObject
         if (window == "find")
             return std::unique_ptr<QWidget>(TfrmFindOnNoteDialog::instance());
         if (window == "reminder")
-            return std::make_unique<TfrmReminderDialog>(*f->data, f->clock, QStringLiteral("n"),
+            return std::make_unique<TfrmReminderDialog>(f->data->dialogContext(), f->clock,
+                                                        QStringLiteral("n"),
                                                         QStringLiteral("A note"), owner, &prompt);
         if (window == "send e-mail")
-            return std::make_unique<TfrmSendEMail>(*f->data, prompt, QStringLiteral("A note"),
+            return std::make_unique<TfrmSendEMail>(f->data->dialogContext(), prompt,
+                                                   QStringLiteral("A note"),
                                                    QStringList { QStringLiteral("line") }, owner);
         if (window == "search")
-            return std::make_unique<TfrmSearch>(*f->data, *f->context, prompt, [] { return 1; });
+            return std::make_unique<TfrmSearch>(f->data->dialogContext(), *f->context, prompt,
+                                                [] { return 1; });
         if (window == "recycle bin")
-            return std::make_unique<TfrmRecycleBin>(*f->data, *f->records, *f->skins, prompt);
+            return std::make_unique<TfrmRecycleBin>(f->data->dialogContext(), *f->records,
+                                                    *f->skins, prompt);
         if (window == "program settings")
-            return std::make_unique<TfrmProgramSettings>(*f->data, *f->skins, settingsHost,
-                                                         &keyring);
+            return std::make_unique<TfrmProgramSettings>(f->data->dialogContext(),
+                                                         f->data->FilesAndPaths, *f->skins,
+                                                         settingsHost, &keyring);
         if (window == "new language")
             return std::make_unique<TfrmNewLangDialog>();
         if (window == "translate")
             return std::make_unique<TfrmTranslate>(f->data->colourThemes(), prompt, QString());
         if (window == "about")
-            return std::make_unique<TfrmAbout>(*f->data, prompt);
+            return std::make_unique<TfrmAbout>(f->data->colourThemes(), prompt);
         if (window == "quick start guide")
             return std::make_unique<TfrmQuickStartGuide>(*guideSettings);
         if (window == "control panel")
@@ -276,6 +281,21 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
         if (window == "find")
             shown.release()->deleteLater();
+    }
+
+    // The search window lives hidden until the end: it follows a language
+    // switch itself instead of waiting for whoever switched to tell it.
+    void searchWindowFollowsALanguageSwitch()
+    {
+        const QString languages = QStringLiteral(DD_SOURCE_DIR "/data/Languages/");
+        QVERIFY(ActiveLanguage().load(languages + QStringLiteral("english.ini")));
+        std::unique_ptr<QWidget> search = makeWindow(QStringLiteral("search"), nullptr);
+        const QString english = search->windowTitle();
+        QVERIFY(ActiveLanguage().load(languages + QStringLiteral("german.ini")));
+        QCOMPARE(search->windowTitle(), english);
+        emit f->data->events().languageSwitched();
+        QVERIFY(search->windowTitle() != english);
+        QVERIFY(!search->windowTitle().isEmpty());
     }
 };
 

@@ -3,17 +3,17 @@
 #include "ScriptedFileDialogs.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "shell/fMain.h"
-#include "panel/fProgramSettings.h"
-#include "search/fRecycleBin.h"
-#include "reminders/fReminderDlg.h"
-#include "search/fSearch.h"
-#include "store/uBackupArchive.h"
-#include "panel/uBackupCommands.h"
-#include "store/uFileWork.h"
-#include "shell/uFileWorkHost.h"
-#include "store/uMailPassword.h"
 #include "note/uNoteEditor.h"
+#include "panel/fProgramSettings.h"
+#include "panel/uBackupCommands.h"
+#include "reminders/fReminderDlg.h"
+#include "search/fRecycleBin.h"
+#include "search/fSearch.h"
+#include "shell/fMain.h"
+#include "shell/uFileWorkHost.h"
+#include "store/uBackupArchive.h"
+#include "store/uFileWork.h"
+#include "store/uMailPassword.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -87,7 +87,7 @@ class TestFileWork : public QObject
     // The backup and restore commands of the settings' Advanced page.
     std::unique_ptr<TBackupCommands> commands(ScriptedFileDialogs &dialogs)
     {
-        return std::make_unique<TBackupCommands>(*f->data, *work, prompt, dialogs, f->clock);
+        return std::make_unique<TBackupCommands>(*work, prompt, dialogs, f->clock);
     }
 
     void restore(const QString &archive)
@@ -323,23 +323,26 @@ private slots:
             }
         };
         if (window == "bin") {
-            bin = std::make_unique<TfrmRecycleBin>(*f->data, *f->records, *f->skins, prompt);
+            bin = std::make_unique<TfrmRecycleBin>(f->data->dialogContext(), *f->records, *f->skins,
+                                                   prompt);
             bin->show();
             QCOMPARE(bin->rowCount(), 1);
         } else if (window == "groups") {
-            settings = new TfrmProgramSettings(*f->data, *f->skins, settingsHost, &keyring);
+            settings = new TfrmProgramSettings(f->data->dialogContext(), f->data->FilesAndPaths,
+                                               *f->skins, settingsHost, &keyring);
             settings->show();
             settings->pageButton(TfrmProgramSettings::Groups)->click();
             selectGroup(1);
             QCOMPARE(settings->edtGroupName->text(), QStringLiteral("Later name"));
             settings->pageButton(TfrmProgramSettings::Advanced)->click();
         } else if (window == "search") {
-            search = std::make_unique<TfrmSearch>(*f->data, form->noteContext(), prompt,
-                                                  std::function<int()>());
+            search = std::make_unique<TfrmSearch>(f->data->dialogContext(), form->noteContext(),
+                                                  prompt, std::function<int()>());
             search->show();
             QVERIFY(search->scopeList().value(0).caption.endsWith("(4)"));
         } else {
-            reminder = new TfrmReminderDialog(*f->data, f->clock, "a", "subject", nullptr, &prompt);
+            reminder = new TfrmReminderDialog(f->data->dialogContext(), f->clock, "a", "subject",
+                                              nullptr, &prompt);
             reminder->show();
         }
 

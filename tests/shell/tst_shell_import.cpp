@@ -1,10 +1,10 @@
 #include "NoteFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "shell/fMain.h"
-#include "platform/uFileDialogs.h"
 #include "note/uNoteEditor.h"
 #include "note/uNoteRegistry.h"
+#include "platform/uFileDialogs.h"
+#include "shell/fMain.h"
 
 #include <QStandardPaths>
 

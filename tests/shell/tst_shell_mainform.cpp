@@ -1,16 +1,16 @@
 #include "NoteFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "note/fFindOnNoteDialog.h"
-#include "shell/fMain.h"
-#include "reminders/fReminderDlg.h"
 #include "mail/fSendEMailDlg.h"
+#include "note/fFindOnNoteDialog.h"
 #include "note/uColourPalette.h"
-#include "shell/uCommands.h"
 #include "note/uFormatToolbar.h"
 #include "note/uNoteEditor.h"
 #include "note/uNoteMenu.h"
 #include "note/uNoteRegistry.h"
+#include "reminders/fReminderDlg.h"
+#include "shell/fMain.h"
+#include "shell/uCommands.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>
@@ -159,7 +159,8 @@ private slots:
 
     void doubleClickWhileANoteIsBeingCreatedDoesNothing()
     {
-        f->data->GeneralSettings.TrayIconDblClickAction = 0;
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.TrayIconDblClickAction = 0; });
         f->data->run().beginNoteCreation();
         form->TrayIconDoubleClicked();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 0);
@@ -177,8 +178,9 @@ private slots:
 
     void doubleClickShowsTheCurrentGroupWhenSoSet()
     {
-        f->data->GeneralSettings.TrayIconDblClickAction = 1;
-        f->data->GeneralSettings.NewNoteGroup = 2;
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.TrayIconDblClickAction = 1; });
+        f->data->settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.NewNoteGroup = 2; });
         f->addRow({ .id = "a", .group = 2, .rect = { 10, 10, 250, 250 } });
         f->addRow({ .id = "b", .group = 3, .rect = { 300, 10, 250, 250 } });
         form->TrayIconDoubleClicked();
@@ -268,12 +270,14 @@ private slots:
         // stays on its way.
         QTcpServer smtp;
         QVERIFY(smtp.listen(QHostAddress::LocalHost));
-        TEMailSettings &mail = f->data->EMailSettings;
-        mail.SMTPServer = "127.0.0.1";
-        mail.SMTPPort = smtp.serverPort();
-        mail.FromName = "Me";
-        mail.FromAddress = "me@example.org";
-        f->data->GeneralSettings.ConfirmDelete = true;
+        f->data->settings().applyUnsaved([&](TSettingsSnapshot &s) {
+            s.email.SMTPServer = "127.0.0.1";
+            s.email.SMTPPort = smtp.serverPort();
+            s.email.FromName = "Me";
+            s.email.FromAddress = "me@example.org";
+        });
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.ConfirmDelete = true; });
         QList<TShutdownReason> ended;
         form->onShutdown = [&](TShutdownReason reason) { ended << reason; };
 
@@ -506,7 +510,8 @@ private slots:
 
     void failedCreationLetsTheDoubleClickTryAgain()
     {
-        f->data->GeneralSettings.TrayIconDblClickAction = 0;
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.TrayIconDblClickAction = 0; });
         f->refuseWrites("Notes", "INSERT");
         form->TrayIconDoubleClicked();
         QCOMPARE(NoteRegistry::count(), 0);
@@ -718,10 +723,12 @@ private slots:
 
     void hotKeysWithoutAnXServerFailCleanly()
     {
-        f->data->HotKeys[0].ShortCut = 49230;
-        f->data->HotKeys[0].Key = 'N';
-        f->data->HotKeys[0].Modifiers = 3;
-        f->data->HotKeys[0].ShortCutText = "Ctrl+Alt+N";
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.hotKeys[0].ShortCut = 49230; });
+        f->data->settings().applyUnsaved([&](TSettingsSnapshot &s) { s.hotKeys[0].Key = 'N'; });
+        f->data->settings().applyUnsaved([&](TSettingsSnapshot &s) { s.hotKeys[0].Modifiers = 3; });
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.hotKeys[0].ShortCutText = "Ctrl+Alt+N"; });
         form->FinishCreation();
         // The hotkeys come once the event loop has drawn the notes.
         QCOMPARE(int(f->data->HotKeys[0].ShortCut), 49230);

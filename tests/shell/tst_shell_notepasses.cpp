@@ -1,9 +1,9 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
 #include "note/uNoteEditor.h"
-#include "shell/uNotePasses.h"
 #include "note/uNotePrint.h"
 #include "note/uNoteRegistry.h"
+#include "shell/uNotePasses.h"
 #include "shell/uPositionPopup.h"
 
 #include <QTimer>
@@ -150,7 +150,8 @@ private slots:
         QFETCH(QStringList, open);
         addNotes();
         f->exec("UPDATE Groups SET ShowOnStartup = 0 WHERE ID = 2");
-        f->data->GeneralSettings.HideOthers = hideOthers;
+        f->data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.HideOthers = hideOthers; });
         if (hideOthers) {
             passes->ShowNotes("ALL");
             f->exec("UPDATE Notes SET DontHide = 1 WHERE UniqueID = 'c'");

@@ -1,9 +1,9 @@
 #include "NoteFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
-#include "shell/fMain.h"
 #include "panel/fQuickStartGuide.h"
 #include "panel/fTrayMenu.h"
+#include "shell/fMain.h"
 #include "store/uSettings.h"
 
 #include <QAction>
@@ -22,7 +22,7 @@ class TestQuickStartAtStartup : public QObject
     {
         f->data->WriteSettingsDefaults();
         f->data->settings().write(TSettingsChanges().setNumber(TSetting::LanguageID, languageId));
-        f->data->ReadGeneralSettings();
+        f->data->ReadSettings();
     }
 
     std::unique_ptr<TDudodiRedurMainForm> start()
@@ -83,7 +83,7 @@ private slots:
             QVERIFY(guides().isEmpty());
         }
         f->data->settings().reload();
-        f->data->ReadGeneralSettings();
+        f->data->ReadSettings();
         auto form = start();
         QVERIFY(!form->windows().isOpen(TWindowKind::QuickStartGuide));
     }

@@ -1,11 +1,11 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
-#include "shell/fMain.h"
 #include "reminders/fReminderDlg.h"
+#include "reminders/uTaskMgrThr.h"
 #include "search/fSearch.h"
+#include "shell/fMain.h"
 #include "shell/uWindowManager.h"
 #include "store/uSettings.h"
-#include "reminders/uTaskMgrThr.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -141,7 +141,8 @@ private slots:
     {
         f->addRow({ .id = "s", .rect = { 40, 40, 250, 200 } });
         QVERIFY(TfrmNote::CreateRestoredNote(*f->context, "s"));
-        auto *search = new TfrmSearch(*f->data, *f->context, prompt, [] { return 1; });
+        auto *search =
+                new TfrmSearch(f->data->dialogContext(), *f->context, prompt, [] { return 1; });
         form->windows().setWindow(TWindowKind::Search, search);
         search->show();
         const auto reminderCaption = [search] {

@@ -1,8 +1,8 @@
 #include "SkinFixture.h"
 #include "TestMain.h"
+#include "appearance/uNoteGroupData.h"
 #include "store/uDatabase.h"
 #include "store/uGroupsStore.h"
-#include "appearance/uNoteGroupData.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -178,7 +178,8 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(int, error);
-        m_data->GeneralSettings.NotesToKeepInRecycleBin = 2;
+        m_data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.NotesToKeepInRecycleBin = 2; });
         exec("UPDATE Groups SET GroupMembersCount = 2 WHERE ID = 3");
         addNote({ .id = "a", .group = 3, .hasTask = true });
         addNote({ .id = "b", .group = 3 });
@@ -399,7 +400,8 @@ private slots:
     void trimRecycleBin()
     {
         QFETCH(int, keep);
-        m_data->GeneralSettings.NotesToKeepInRecycleBin = quint16(keep);
+        m_data->settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.general.NotesToKeepInRecycleBin = quint16(keep); });
         for (int i = 0; i < 16; ++i) {
             const QString id = QString::number(1000 + i);
             addNote({ .id = id });

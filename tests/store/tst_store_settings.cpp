@@ -144,11 +144,10 @@ private slots:
         QDir().mkpath(data.FilesAndPaths.DataFolder);
         QFile::remove(data.FilesAndPaths.SettingsFile);
         data.WriteSettingsDefaults();
-        data.ReadGeneralSettings();
-        data.ReadEMailSettings();
-        data.ReadHotKeys();
+        data.ReadSettings();
         // Stands for a value the running program holds apart from the file.
-        data.HotKeys[0].ErrorText = QStringLiteral("taken");
+        data.settings().applyUnsaved(
+                [&](TSettingsSnapshot &s) { s.hotKeys[0].ErrorText = QStringLiteral("taken"); });
 
         QSignalSpy spy(&data.settings(), &TSettingsService::changed);
         QVERIFY(data.settings().write(

@@ -1,4 +1,4 @@
-#include "store/uRunState.h"
+#include "core/uRunState.h"
 
 #include <utility>
 
@@ -43,4 +43,15 @@ void TRunState::finishNoteCreation()
     // begin look finished.
     int count = m_notesInCreation.load();
     while (count > 0 && !m_notesInCreation.compare_exchange_weak(count, count - 1)) { }
+}
+
+TNotesPassGuard::TNotesPassGuard(TRunState &state)
+    : m_state(state), m_taken(state.NotesPassLock.tryLock(TRunState::NotesPassWaitMs))
+{
+}
+
+TNotesPassGuard::~TNotesPassGuard()
+{
+    if (m_taken)
+        m_state.NotesPassLock.unlock();
 }

@@ -1,8 +1,10 @@
 #include "TestMain.h"
-#include "store/uRunState.h"
+#include "core/uRunState.h"
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -96,7 +98,58 @@ private slots:
         state.beginNoteCreation();
         QVERIFY(!state.NoteCreationDone());
     }
+
+    void passGuardHoldsTheLockForItsScopeOnly()
+    {
+        TRunState state;
+        {
+            TNotesPassGuard pass(state);
+            QVERIFY(pass.taken());
+            // A firing reminder inside a pass of the same thread goes on.
+            TNotesPassGuard nested(state);
+            QVERIFY(nested.taken());
+            QVERIFY(!takenElsewhere(state));
+        }
+        QVERIFY(takenElsewhere(state));
+    }
+
+    void passGuardThatWaitedInVainReleasesNothing()
+    {
+        TRunState state;
+        std::atomic<bool> holding { false };
+        std::atomic<bool> release { false };
+        std::thread holder([&] {
+            state.NotesPassLock.lock();
+            holding = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            state.NotesPassLock.unlock();
+        });
+        while (!holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        {
+            TNotesPassGuard pass(state);
+            QVERIFY(!pass.taken());
+        }
+        // The holder still has it: no third party gets in.
+        const bool freed = takenElsewhere(state);
+        release = true;
+        holder.join();
+        QVERIFY(!freed);
+    }
+
+private:
+    static bool takenElsewhere(TRunState &state)
+    {
+        bool taken = false;
+        std::thread([&] {
+            taken = state.NotesPassLock.tryLock(0);
+            if (taken)
+                state.NotesPassLock.unlock();
+        }).join();
+        return taken;
+    }
 };
 
 DD_TEST_GUILESS_MAIN(TestRunState)
-#include "tst_store_runstate.moc"
+#include "tst_core_runstate.moc"

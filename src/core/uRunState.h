@@ -32,6 +32,24 @@ private:
     TRunState *m_state = nullptr;
 };
 
+// Holds the pass lock for its scope. A pass that waited in vain goes on
+// without it (a stuck holder must not stop the program) and then releases
+// nothing, so it never frees someone else's hold.
+class [[nodiscard]] TNotesPassGuard
+{
+public:
+    explicit TNotesPassGuard(TRunState &state);
+    TNotesPassGuard(const TNotesPassGuard &) = delete;
+    TNotesPassGuard &operator=(const TNotesPassGuard &) = delete;
+    ~TNotesPassGuard();
+
+    bool taken() const { return m_taken; }
+
+private:
+    TRunState &m_state;
+    bool m_taken;
+};
+
 // The state the user-interface thread shares with the worker threads (the
 // reminder thread, the e-mail threads). Plain flags are written by one side
 // and polled by the other; what needs more than a flag has its operations.
@@ -71,11 +89,11 @@ public:
     bool NoteCreationDone() const { return m_notesInCreation.load() == 0; }
 
     // --- Locks ---
-    // Serialises the passes over the notes (show, hide, a firing reminder).
-    // Every wait is bounded: a waiter gives up after NotesPassWaitMs and goes on.
+    // Serialises the passes over the notes (show, hide, a firing reminder);
+    // taken through TNotesPassGuard. Every wait is bounded: a waiter gives
+    // up after NotesPassWaitMs and goes on.
     QRecursiveMutex NotesPassLock;
     static constexpr int NotesPassWaitMs = 5000;
-    bool tryLockNotesPass() { return NotesPassLock.tryLock(NotesPassWaitMs); }
 
     QMutex MailLock; // one e-mail at a time
     QSemaphore TaskThreadDone; // released by the reminder thread as it ends
