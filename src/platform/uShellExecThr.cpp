@@ -12,8 +12,11 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <QWaitCondition>
+
 #include <chrono>
-#include <thread>
+#include <list>
+#include <memory>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -44,6 +47,61 @@ Recorder &recorder()
 // past this bound the handler is taken as running and the wait goes on
 // quietly in the background.
 constexpr auto busyBound = std::chrono::milliseconds(2000);
+
+// The requests under way. Each runs on a thread of its own, owned here:
+// finished ones are let go at the next request, and stopAll() ends the
+// rest (a handler still running is left to the desktop, never killed).
+class TRequestThreads
+{
+public:
+    void add(std::unique_ptr<QThread> thread)
+    {
+        QMutexLocker lock(&m_mutex);
+        letGoOfFinished();
+        m_stopping = false;
+        thread->start();
+        m_threads.push_back(std::move(thread));
+    }
+
+    void stopAll()
+    {
+        std::list<std::unique_ptr<QThread>> threads;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_stopping = true;
+            m_wake.wakeAll();
+            threads.swap(m_threads);
+        }
+        for (const std::unique_ptr<QThread> &thread : threads)
+            thread->wait();
+    }
+
+    // Waits up to ms; false once stopAll() asks the requests to end.
+    bool pause(std::chrono::milliseconds ms)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_stopping)
+            m_wake.wait(&m_mutex, QDeadlineTimer(ms.count()));
+        return !m_stopping;
+    }
+
+private:
+    void letGoOfFinished()
+    {
+        m_threads.remove_if([](const std::unique_ptr<QThread> &t) { return t->isFinished(); });
+    }
+
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    std::list<std::unique_ptr<QThread>> m_threads;
+    bool m_stopping = false;
+};
+
+TRequestThreads &requestThreads()
+{
+    static TRequestThreads threads;
+    return threads;
+}
 
 // Runs fn on the user-interface thread, after the caller's current work.
 void postToUi(std::function<void()> fn)
@@ -117,7 +175,8 @@ bool openWithHandler(const QString &target, pid_t *stillRunning)
             return true; // reaped elsewhere: nothing to tell
         if (std::chrono::steady_clock::now() >= deadline)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!requestThreads().pause(std::chrono::milliseconds(20)))
+            return true;
     }
     *stillRunning = pid;
     return true;
@@ -236,7 +295,7 @@ void TShellExecuteThread::Start(const QString &target, TShellExecuteMode mode, I
     else
         postToUi(setBusyCursor);
 
-    std::thread([what, prompt] {
+    std::unique_ptr<QThread> request(QThread::create([what, prompt] {
         bool ok = true;
         pid_t stillRunning = 0;
         if (what.kind == TShellTarget::Kind::StartProgram)
@@ -247,8 +306,16 @@ void TShellExecuteThread::Start(const QString &target, TShellExecuteMode mode, I
         if (!ok)
             report(prompt, fileExecutionError());
         // Nothing more to say about a handler that outlived the busy bound;
-        // the thread stays only to reap it.
-        if (stillRunning > 0)
-            waitpid(stillRunning, nullptr, 0);
-    }).detach();
+        // the thread stays only to reap it, until the program ends.
+        while (stillRunning > 0 && waitpid(stillRunning, nullptr, WNOHANG) == 0
+               && requestThreads().pause(std::chrono::milliseconds(500))) { }
+    }));
+    // Owned by the list of requests, whichever thread asked.
+    request->moveToThread(nullptr);
+    requestThreads().add(std::move(request));
+}
+
+void TShellExecuteThread::stopAll()
+{
+    requestThreads().stopAll();
 }

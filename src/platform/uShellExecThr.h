@@ -31,7 +31,8 @@ struct TShellTarget
 };
 
 // The shell-open worker: opens programs, documents, folders and links off the
-// user-interface thread. One short-lived worker per request; it frees itself.
+// user-interface thread. One short-lived thread per request, owned by the
+// worker's list of requests; stopAll() ends them as the program ends.
 //
 // The text never passes through a shell: a target is handed to xdg-open as
 // its single argument, and a program is started by its file name with no
@@ -50,6 +51,10 @@ public:
     // Test seam: when set, every request is handed to it unchanged instead of
     // being started. An empty function restores normal work.
     static void setRecorder(std::function<void(const QString &target, TShellExecuteMode)> recorder);
+
+    // Ends every request under way and waits for them: a handler that is
+    // still running goes on without us. Called once the event loop is over.
+    static void stopAll();
 
     static TShellTarget resolve(const QString &target, TShellExecuteMode mode);
 

@@ -96,6 +96,7 @@ TProgram::~TProgram()
 {
     m_instance.setCommandHandler({});
     StopReminderThread(TTaskManagerThread::StopWaitMs);
+    TShellExecuteThread::stopAll();
 }
 
 void TProgram::StartReminderThread()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ bool TAutoBackup::runNow()
     joinWorker();
     m_running = true;
     const QDateTime now = m_clock.now();
-    m_worker = std::thread([this, now, databaseFile = m_databaseFile, folder = m_folder] {
+    m_worker.reset(QThread::create([this, now, databaseFile = m_databaseFile, folder = m_folder] {
         LowerCurrentThreadPriority();
         QString archive;
         QString error;
@@ -62,14 +63,17 @@ bool TAutoBackup::runNow()
         QMetaObject::invokeMethod(
                 this, [this, ok, archive, error] { emit backupFinished(ok, archive, error); },
                 Qt::QueuedConnection);
-    });
+    }));
+    m_worker->start();
     return true;
 }
 
 void TAutoBackup::joinWorker()
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    if (m_worker) {
+        m_worker->wait();
+        m_worker.reset();
+    }
 }
 
 void TAutoBackup::suspend()

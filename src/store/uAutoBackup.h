@@ -7,15 +7,17 @@
 #include <QTimer>
 
 #include <atomic>
-#include <thread>
+#include <memory>
 
+class QThread;
 class TClock;
 
 // Once a day, while the program runs, a backup of the notes database goes
 // into the backups folder of the data folder, in the format and under the
 // name of a backup the user makes, and the newest seven are kept. The work
 // runs on a thread of its own with a connection of its own, so typing into a
-// note never waits for it.
+// note never waits for it. This object owns that thread: the next start,
+// suspend() and the destructor wait for it to end.
 class TAutoBackup : public QObject
 {
     Q_OBJECT
@@ -73,5 +75,5 @@ private:
     bool m_enabled = true;
     bool m_suspended = false;
     std::atomic<bool> m_running { false };
-    std::thread m_worker;
+    std::unique_ptr<QThread> m_worker;
 };

@@ -3,8 +3,14 @@
 #include "platform/uShellExecThr.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 // The shell-open worker: what a request turns into, that nothing passes
 // through a shell, and that failures reach the prompt.
@@ -20,6 +26,7 @@ private slots:
     void failuresAreReported_data();
     void failuresAreReported();
     void programStartsWithoutShellOrArguments();
+    void handlerThatOutlivesTheProgramIsLeftRunning();
 
 private:
     QString m_dir; // ends without "/"
@@ -208,3 +215,42 @@ void TestShellExec::programStartsWithoutShellOrArguments()
 DD_TEST_MAIN(TestShellExec)
 
 #include "tst_platform_shellexec.moc"
+
+void TestShellExec::handlerThatOutlivesTheProgramIsLeftRunning()
+{
+    // A handler that keeps running, as a browser started by xdg-open does.
+    const QString bin = m_dir + QStringLiteral("/slow-bin");
+    QVERIFY(QDir().mkpath(bin));
+    const QString pidFile = m_dir + QStringLiteral("/handler.pid");
+    QFile::remove(pidFile);
+    QFile script(bin + QStringLiteral("/xdg-open"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho $$ > '" + pidFile.toLocal8Bit() + "'\nexec sleep 30\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+
+    ScriptedPrompt prompt;
+    TShellExecuteThread::Start(QStringLiteral("https://example.org/"), TShellExecuteMode::Open,
+                               &prompt);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 5000);
+    // Past the busy bound the request only waits to reap the handler.
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), 5000);
+    QFile pidText(pidFile);
+    QVERIFY(pidText.open(QIODevice::ReadOnly));
+    const pid_t handler = pid_t(pidText.readAll().trimmed().toInt());
+    QVERIFY(handler > 0);
+    const auto endHandler = qScopeGuard([handler] {
+        ::kill(handler, SIGTERM);
+        ::waitpid(handler, nullptr, 0);
+    });
+
+    QElapsedTimer stopping;
+    stopping.start();
+    TShellExecuteThread::stopAll();
+    QVERIFY2(stopping.elapsed() < 2000, "the end of the program waited for the handler");
+    QCOMPARE(::kill(handler, 0), 0);
+    QVERIFY(prompt.log.isEmpty());
+}
