@@ -26,7 +26,7 @@ struct BenchNoteWorld
     TNoteRecords records { data, TClock::system() };
     TSkinsAndGroupsData skins { data };
     TNoteContext context { data.run(),
-                           data.ui(),
+                           data.session(),
                            data.GeneralSettings,
                            data.EMailSettings,
                            data.FilesAndPaths,

@@ -1,7 +1,7 @@
 #include "appearance/uColourThemes.h"
 
 #include "i18n/uLanguage.h"
-#include "store/uData.h"
+#include "store/uColourThemeSource.h"
 #include "store/uSettingsRecords.h"
 
 #include <QFontDatabase>
@@ -442,14 +442,9 @@ TAppliedColourTheme ApplyColourThemeIndex(QWidget *window, int themeIndex,
     return result;
 }
 
-TAppliedColourTheme ApplyColourTheme(const TData &data, QWidget *window, const QString &windowName)
-{
-    return ApplyColourTheme(data.colourThemes(), window, windowName);
-}
-
 TAppliedColourTheme ApplyColourTheme(const TColourThemeSource &source, QWidget *window,
                                      const QString &windowName)
 {
-    const int theme = ChooseColourTheme(source.settings, source.ui.CurrentNoteGroup, windowName);
+    const int theme = ChooseColourTheme(source.settings, source.session.currentGroup(), windowName);
     return ApplyColourThemeIndex(window, theme, source.paths.SkinsFolder);
 }

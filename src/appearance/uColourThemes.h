@@ -11,10 +11,8 @@
 #include <array>
 
 class QWidget;
-class TData;
 struct TFilesAndPaths;
 struct TGeneralSettings;
-struct TUiState;
 
 // The nine colour themes of the windows that are not notes. Every theme has
 // the colours of a gradient panel and of a glow button; the style sheet and
@@ -149,7 +147,6 @@ struct TAppliedColourTheme
 // Colours window with the theme chosen for windowName (see
 // ChooseColourTheme): palette, style sheet and font of the window and its
 // children, and the background picture when it has one.
-TAppliedColourTheme ApplyColourTheme(const TData &data, QWidget *window, const QString &windowName);
 TAppliedColourTheme ApplyColourTheme(const TColourThemeSource &source, QWidget *window,
                                      const QString &windowName);
 // Same with the theme given.

@@ -174,7 +174,7 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
     if (!transaction.commit())
         return fail(QStringLiteral("The colour groups cannot be updated: %1")
                             .arg(transaction.errorText()));
-    m_data.ui().StartupGroupCount = qint16(startupGroups);
+    m_startupGroupCount = startupGroups;
 
     // A group may now live in another folder, or be gone and fall back to
     // the default skin: the next load must read from disk.

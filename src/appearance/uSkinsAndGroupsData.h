@@ -46,8 +46,10 @@ public:
     // Brings the Groups table into line with the skin folders: rows for new
     // skins, rows of vanished folders deleted (their notes keep SkinID and
     // are drawn with the fallback skin), icons appended to the small-icon
-    // list, member counts recounted and TData::StartupGroupCount set.
+    // list, member counts recounted and startupGroupCount() set.
     TSkinScanResult ScanSkinFolders();
+    // Groups whose notes open at start-up, counted by the last scan.
+    int startupGroupCount() const { return m_startupGroupCount; }
 
     // Makes noteImage() hold the skin of the group (the "yellow" skin when
     // no group has that ID). Loading the group that is already loaded reads
@@ -94,6 +96,7 @@ private:
     TGroupRecord newGroupFrom(const TSkinIni &skin, const QString &folder) const;
 
     TData &m_data;
+    int m_startupGroupCount = 0;
     TNoteImages m_noteImages;
     TShadowPieces m_shadowPieces;
     // Kept apart from the pictures' validity so that a group whose ID

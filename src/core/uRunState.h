@@ -68,9 +68,6 @@ public:
     std::atomic<bool> TasksChanged { true };
     std::atomic<bool> TaskFiring { false };
 
-    // Native id of the open note last activated; 0 when there is none.
-    std::atomic<quintptr> ActiveNoteWindow { 0 };
-
     std::atomic<int> TaskNoteCount { 0 };
     std::atomic<int> LockedNoteCount { 0 };
 
@@ -102,19 +99,4 @@ private:
     friend class TRemindersHold;
     std::atomic<int> m_reminderHolds { 0 };
     std::atomic<int> m_notesInCreation { 0 };
-};
-
-// State only the user-interface thread reads and writes: no locks, and no
-// worker thread may touch it (hand a copy over instead).
-struct TUiState
-{
-    // The last note identity made in this run ("0" before the first).
-    QString LastUniqueID = QStringLiteral("0");
-    // Group of the note last created, opened or activated; note dialogs take
-    // its colours.
-    int CurrentNoteGroup = 1;
-    // Cascade of new notes: 0, 20, ... 100, then 0 again; reset by a hide pass.
-    quint16 NewNoteOffset = 0;
-    // Groups whose notes open at start-up, counted by the last skin scan.
-    qint16 StartupGroupCount = 0;
 };

@@ -93,7 +93,7 @@ void TfrmNote::createWindowHandle()
     if (m_handle)
         return;
     m_handle = quintptr(winId());
-    m_ctx.run.ActiveNoteWindow = m_handle;
+    m_ctx.session.setActiveNoteWindow(m_handle);
 }
 
 TfrmNote::~TfrmNote()
@@ -105,8 +105,7 @@ TfrmNote::~TfrmNote()
     m_menu = nullptr;
     TfrmFindOnNoteDialog::noteClosing(this);
     NoteRegistry::remove(this);
-    if (m_ctx.run.ActiveNoteWindow == m_handle)
-        m_ctx.run.ActiveNoteWindow = 0;
+    m_ctx.session.forgetNoteWindow(m_handle);
     // A window destroyed half created (its row could not be made or read)
     // ends its creation here.
     if (!m_creationFinished)
@@ -334,8 +333,8 @@ void TfrmNote::syncWindowHandle()
         return;
     const quintptr old = m_handle;
     m_handle = current;
-    if (m_ctx.run.ActiveNoteWindow == old)
-        m_ctx.run.ActiveNoteWindow = m_handle;
+    if (m_ctx.session.activeNoteWindow() == old)
+        m_ctx.session.setActiveNoteWindow(m_handle);
     const TThisNote &t = m_ctl.state();
     if (!t.NoteID.isEmpty() && !t.Deleted && !m_closing)
         m_ctx.records.SetWindowHandle(t.NoteID, m_handle);
@@ -373,13 +372,13 @@ void TfrmNote::changeEvent(QEvent *event)
 void TfrmNote::onActivated()
 {
     syncWindowHandle();
-    const quintptr previous = m_ctx.run.ActiveNoteWindow;
+    const quintptr previous = m_ctx.session.activeNoteWindow();
     if (previous != m_handle) {
         if (INoteWindow *other = NoteRegistry::find(previous))
             other->NoteNotify(TNoteNotify::HideToolbar);
     }
-    m_ctx.run.ActiveNoteWindow = m_handle;
-    m_ctx.ui.CurrentNoteGroup = m_ctl.state().GroupID;
+    m_ctx.session.setActiveNoteWindow(m_handle);
+    m_ctx.session.setCurrentGroup(m_ctl.state().GroupID);
     m_ctl.state().DragOnClick = false;
     m_activatedAtMs = m_ctx.clock.monotonicMs();
     if (m_transparencyOn)

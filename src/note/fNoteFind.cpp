@@ -17,10 +17,10 @@ void TfrmNote::StartFind()
 {
     NoteNotify(TNoteNotify::HideToolbar);
     m_findFromStart = true;
-    m_ctx.ui.CurrentNoteGroup = m_ctl.state().GroupID;
+    m_ctx.session.setCurrentGroup(m_ctl.state().GroupID);
     TfrmFindOnNoteDialog::instance()->startFor(
             this, noteRect(), [this] { NoteFindNext(); },
-            ChooseColourTheme(m_ctx.general, m_ctx.ui.CurrentNoteGroup, QString()),
+            ChooseColourTheme(m_ctx.general, m_ctx.session.currentGroup(), QString()),
             m_ctx.paths.SkinsFolder);
 }
 

@@ -23,7 +23,7 @@ bool TfrmNote::runModal(QDialog *dialog, int *result)
     if (wasOnTop)
         SetStayOnTop(false);
     m_lockDialog = dialog;
-    m_ctx.ui.CurrentNoteGroup = m_ctl.state().GroupID;
+    m_ctx.session.setCurrentGroup(m_ctl.state().GroupID);
     ApplyColourTheme(m_ctx.colourThemes(), dialog, QString());
     const TRemindersHold hold = m_ctx.run.holdReminders();
     INoteHost *host = m_ctx.host;

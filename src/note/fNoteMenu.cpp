@@ -9,8 +9,8 @@ void TfrmNote::createMenus()
 {
     m_menu = new TNoteMenu(*this, m_ctx);
     connect(m_menu, &TNoteMenu::opening, this, [this] {
-        m_ctx.ui.CurrentNoteGroup = m_ctl.state().GroupID;
-        m_ctx.run.ActiveNoteWindow = m_handle;
+        m_ctx.session.setCurrentGroup(m_ctl.state().GroupID);
+        m_ctx.session.setActiveNoteWindow(m_handle);
     });
     connect(m_menu, &TNoteMenu::deleteRequested, this, &TfrmNote::DeleteNote);
     connect(m_menu, &TNoteMenu::hideAllRequested, this, &TfrmNote::HideAllNotes);

@@ -105,7 +105,7 @@ bool TfrmNote::initNewNote()
             ? panelScreen
             : primaryScreenRect();
     t.Deleted = t.Minimized = t.OnTop = t.Modified = false;
-    m_ctx.ui.CurrentNoteGroup = t.GroupID;
+    m_ctx.session.setCurrentGroup(t.GroupID);
 
     createWindowHandle();
     // The identity is made with the row: one taken meanwhile gets another.
@@ -135,7 +135,7 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
     TThisNote &t = m_ctl.state();
     t.NoteID = row->UniqueID;
     t.GroupID = quint16(row->SkinID);
-    m_ctx.ui.CurrentNoteGroup = row->SkinID;
+    m_ctx.session.setCurrentGroup(row->SkinID);
     m_lockData = row->LockData.trimmed();
     m_created = row->Created;
 
@@ -201,9 +201,9 @@ void TfrmNote::finishCreation()
     m_creationFinished = true;
     syncWindowHandle();
     if (m_isNew) {
-        const int offset = m_ctx.ui.NewNoteOffset;
+        const int offset = m_ctx.session.newNoteOffset();
         setNoteRect(noteRect().translated(offset, offset));
-        m_ctx.ui.NewNoteOffset = quint16(NoteGeometry::NextNewNoteOffset(offset));
+        m_ctx.session.setNewNoteOffset(quint16(NoteGeometry::NextNewNoteOffset(offset)));
         show();
         raise();
         activateWindow();

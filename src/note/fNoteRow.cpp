@@ -168,7 +168,7 @@ void TfrmNote::DeleteNote()
     if (wasPinned)
         Unpin();
     hideFormatToolbar();
-    m_ctx.run.ActiveNoteWindow = m_handle;
+    m_ctx.session.setActiveNoteWindow(m_handle);
 
     if (m_ctl.deleteNeedsConfirmation(IsNoteEmpty(), m_ctx.general.ConfirmDelete)) {
         IPrompt &prompt = m_ctx.prompt ? *m_ctx.prompt : TQtPrompt::instance();

@@ -22,10 +22,10 @@ class QWidget;
 // Everything a note window works with, handed over by whoever opens notes.
 struct TNoteContext
 {
-    // The state the program's threads share, and the user interface's own
-    // (the active note, the current group, the cascade of new notes).
+    // The state the program's threads share, and what the user is working
+    // with (the active note, the current group, the cascade of new notes).
     TRunState &run;
-    TUiState &ui;
+    TSession &session;
     // The settings as the program runs with them, and its folders.
     const TGeneralSettings &general;
     const TEMailSettings &email;
@@ -51,5 +51,5 @@ struct TNoteContext
     std::function<void(QWidget *note, const QString &uniqueId, const QString &subject)>
             openReminderDialog = nullptr;
 
-    TColourThemeSource colourThemes() const { return { general, ui, paths }; }
+    TColourThemeSource colourThemes() const { return { general, session, paths }; }
 };

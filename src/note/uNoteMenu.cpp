@@ -241,7 +241,7 @@ void TNoteMenu::applyTheme()
 {
     // Only a theme that changed is applied again: style sheets are slow to
     // apply and the menu opens often.
-    const int theme = ChooseColourTheme(m_ctx.general, m_ctx.ui.CurrentNoteGroup, QString());
+    const int theme = ChooseColourTheme(m_ctx.general, m_ctx.session.currentGroup(), QString());
     if (theme == m_appliedTheme)
         return;
     m_appliedTheme = theme;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appearance/uNoteGroupData.h"
+#include "core/uRunState.h"
 #include "panel/uPanelPages.h"
 #include "store/uColourThemeSource.h"
 #include "store/uGroupsStore.h"

@@ -38,7 +38,7 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     , m_prompt(prompt)
     , m_failures(prompt)
     , m_noteContext { data.run(),
-                      data.ui(),
+                      data.session(),
                       data.GeneralSettings,
                       data.EMailSettings,
                       data.FilesAndPaths,
@@ -138,7 +138,7 @@ void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
 
 void TDudodiRedurMainForm::FinishCreation()
 {
-    if (m_data.ui().StartupGroupCount != 0)
+    if (m_skins.startupGroupCount() != 0)
         ShowNotes(QStringLiteral("ONSTARTUP"));
     // After the notes, so the guide opens in front of them.
     if (QuickStartGuide::opensAtStartup(m_data.GeneralSettings.PopupQuickStart,
@@ -202,7 +202,7 @@ void TDudodiRedurMainForm::PanelShown()
 {
     m_tray->panelShown();
     // The panel's opening hides the formatting toolbar of the active note.
-    if (INoteWindow *note = NoteRegistry::find(m_data.run().ActiveNoteWindow))
+    if (INoteWindow *note = NoteRegistry::find(m_data.session().activeNoteWindow()))
         note->NoteNotify(TNoteNotify::HideToolbar);
 }
 

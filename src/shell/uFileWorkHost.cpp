@@ -132,7 +132,7 @@ void TFileWorkHost::reopenNotes(bool anotherFile, const QStringList &openInFile)
             if (!toOpen.contains(id))
                 toOpen << id;
         }
-        if (m_data.ui().StartupGroupCount != 0)
+        if (m_skins.startupGroupCount() != 0)
             m_mainForm.ShowNotes(QStringLiteral("ONSTARTUP"));
     }
     for (const QString &id : std::as_const(toOpen)) {

@@ -46,7 +46,7 @@ void TNotePasses::ShowNotes(const QString &which)
     const bool all = which == QLatin1String("ALL");
     const bool onStartup = which == QLatin1String("ONSTARTUP");
     const int group = (all || onStartup) ? 0 : groupOf(which);
-    const quintptr activeBefore = m_data.run().ActiveNoteWindow;
+    const quintptr activeBefore = m_data.session().activeNoteWindow();
     bool stopped = false;
     {
         TNotesPassGuard lock(m_data.run());
@@ -90,7 +90,7 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
 {
     if (m_beforeHide)
         m_beforeHide();
-    m_data.ui().NewNoteOffset = 0;
+    m_data.session().restartCascade();
     if (!hasNotes() || m_data.run().HidingNotes)
         return;
     m_data.run().StopShowing = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/uRunState.h"
+#include "core/uSession.h"
 #include "store/uFilesAndPaths.h"
 #include "store/uSettingsRecords.h"
 
@@ -10,6 +10,6 @@
 struct TColourThemeSource
 {
     const TGeneralSettings &settings;
-    const TUiState &ui;
+    const TSession &session;
     const TFilesAndPaths &paths;
 };

@@ -67,9 +67,9 @@ public:
     // State shared with the worker threads.
     TRunState &run() { return m_run; }
     const TRunState &run() const { return m_run; }
-    // State of the user-interface thread only.
-    TUiState &ui() { return m_ui; }
-    const TUiState &ui() const { return m_ui; }
+    // What the user is working with (user-interface thread only).
+    TSession &session() { return m_session; }
+    const TSession &session() const { return m_session; }
     // What a dialog that works on the database is handed.
     TDialogContext dialogContext()
     {
@@ -78,13 +78,16 @@ public:
     // News that windows across the program follow.
     TAppEvents &events() { return m_events; }
     // What the windows' colour themes are read from.
-    TColourThemeSource colourThemes() const { return { GeneralSettings, m_ui, FilesAndPaths }; }
+    TColourThemeSource colourThemes() const
+    {
+        return { GeneralSettings, m_session, FilesAndPaths };
+    }
 
     static constexpr int TargetSchemaVersion = Database::TargetVersion;
 
 private:
     TRunState m_run;
     TAppEvents m_events;
-    TUiState m_ui;
+    TSession m_session;
     QString m_connectionName;
 };

@@ -49,12 +49,12 @@ QString TNoteRecords::MakeUniqueID(QDateTime *madeAt)
     TNotesStore notes(m_data.connection());
     QDateTime now = m_clock.now();
     QString id = FormatUniqueID(now);
-    while (id == m_data.ui().LastUniqueID || notes.exists(id)) {
+    while (id == m_lastUniqueId || notes.exists(id)) {
         m_clock.sleepMs(10);
         now = m_clock.now();
         id = FormatUniqueID(now);
     }
-    m_data.ui().LastUniqueID = id;
+    m_lastUniqueId = id;
     if (madeAt)
         *madeAt = now;
     return id;

@@ -143,6 +143,8 @@ private:
     void lowerTaskNoteCount();
 
     TData &m_data;
+    // The last note identity made in this run.
+    QString m_lastUniqueId;
     TClock &m_clock;
     TStoreError m_lastError = TStoreError::None;
 };

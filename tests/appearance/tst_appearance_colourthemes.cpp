@@ -257,20 +257,21 @@ void TestColourThemes::noteDialogFollowsCurrentGroup()
     data.settings().applyUnsaved(
             [&](TSettingsSnapshot &s) { s.general.ProgramColorTheme = ColourThemes::Black; });
     data.settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.MatchColor = true; });
-    data.ui().CurrentNoteGroup = 10;
+    data.session().setCurrentGroup(10);
 
     QDialog reminder;
-    QCOMPARE(ApplyColourTheme(data, &reminder, QString()).theme, ColourThemes::Red);
+    QCOMPARE(ApplyColourTheme(data.colourThemes(), &reminder, QString()).theme, ColourThemes::Red);
     QCOMPARE(reminder.palette().color(QPalette::Window),
              ColourTheme(ColourThemes::Red).panel.colorTo);
 
     data.settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.MatchColor = false; });
-    QCOMPARE(ApplyColourTheme(data, &reminder, QString()).theme, ColourThemes::Black);
+    QCOMPARE(ApplyColourTheme(data.colourThemes(), &reminder, QString()).theme,
+             ColourThemes::Black);
     QCOMPARE(reminder.palette().color(QPalette::Window), QColor(Qt::black));
 
     QDialog search;
     data.settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.MatchColor = true; });
-    QCOMPARE(ApplyColourTheme(data, &search, QStringLiteral("frmSearch")).theme,
+    QCOMPARE(ApplyColourTheme(data.colourThemes(), &search, QStringLiteral("frmSearch")).theme,
              ColourThemes::Black);
 }
 

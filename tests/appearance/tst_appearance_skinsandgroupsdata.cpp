@@ -308,7 +308,7 @@ private slots:
         QVERIFY(addNote(db(), "2026010100000001", 3));
         scanOk();
         const QStringList before = groupsSnapshot();
-        const qint16 startupGroups = m_data->ui().StartupGroupCount;
+        const int startupGroups = m_skins->startupGroupCount();
 
         // "a-bad" is listed before the good skins and "z-new" after them.
         QVERIFY(writeSkin(skinsFolder(), "a-bad", ini, Blue));
@@ -320,7 +320,7 @@ private slots:
         QVERIFY2(result.error.contains("a-bad/skin.ini"), qPrintable(result.error));
         QVERIFY2(result.error.contains('"' + key + '"'), qPrintable(result.error));
         QCOMPARE(groupsSnapshot(), before);
-        QCOMPARE(m_data->ui().StartupGroupCount, startupGroups);
+        QCOMPARE(m_skins->startupGroupCount(), startupGroups);
         QVERIFY(m_skins->LoadNoteSkin(1));
         QCOMPARE(m_skins->noteBackgroundColor(), Yellow);
     }
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(writeSkin(skinsFolder(), "red", skinIni(3, "Red"), Red));
         QVERIFY(writeSkin(skinsFolder(), "blue", skinIni(5, "Blue"), Blue));
         scanOk();
-        QCOMPARE(m_data->ui().StartupGroupCount, qint16(3));
+        QCOMPARE(m_skins->startupGroupCount(), 3);
 
         for (int i = 0; i < 3; ++i)
             QVERIFY(addNote(db(), QString("20260101000000%1").arg(i, 2, 10, QChar('0')), 1));
@@ -348,12 +348,12 @@ private slots:
         QCOMPARE(store().groupById(3)->GroupMembersCount, 2);
         QCOMPARE(store().groupById(5)->GroupMembersCount, 0);
         QCOMPARE(store().countNotesOfGroup(99), 1);
-        QCOMPARE(m_data->ui().StartupGroupCount, qint16(2));
+        QCOMPARE(m_skins->startupGroupCount(), 2);
 
         QVERIFY(q.exec("UPDATE Groups SET ShowOnStartup = 0"));
         restart();
         scanOk();
-        QCOMPARE(m_data->ui().StartupGroupCount, qint16(0));
+        QCOMPARE(m_skins->startupGroupCount(), 0);
     }
 
     void memberCountReadsNoNoteText()

@@ -77,9 +77,9 @@ public:
         records = std::make_unique<TNoteRecords>(*data, clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();
-        context = std::make_unique<TNoteContext>(
-                TNoteContext { data->run(), data->ui(), data->GeneralSettings, data->EMailSettings,
-                               data->FilesAndPaths, *records, *skins, clock, &host, compositing });
+        context = std::make_unique<TNoteContext>(TNoteContext {
+                data->run(), data->session(), data->GeneralSettings, data->EMailSettings,
+                data->FilesAndPaths, *records, *skins, clock, &host, compositing });
         context->prompt = &prompt;
     }
 

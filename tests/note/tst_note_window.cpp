@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(q.value(8).toInt(), 0);
         QCOMPARE(q.value(9).toDateTime(), QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 500)));
         QCOMPARE(f->scalar("SELECT GroupMembersCount FROM Groups WHERE ID = 3"), 1);
-        QCOMPARE(f->data->ui().CurrentNoteGroup, 3);
+        QCOMPARE(f->data->session().currentGroup(), 3);
         // Groups start pinned, as a new group is made.
         QVERIFY(note->thisNote().OnTop);
         QVERIFY(note->isVisible());
@@ -423,8 +423,8 @@ private slots:
         QTRY_COMPARE(a->currentAlpha(), 255);
         QApplication::setActiveWindow(b);
         QTRY_COMPARE(a->currentAlpha(), 229);
-        QCOMPARE(f->data->run().ActiveNoteWindow.load(), b->handle());
-        QCOMPARE(f->data->ui().CurrentNoteGroup, 2);
+        QCOMPARE(f->data->session().activeNoteWindow(), b->handle());
+        QCOMPARE(f->data->session().currentGroup(), 2);
     }
 
     void hideCommandsGoThroughTheHost()

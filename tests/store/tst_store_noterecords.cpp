@@ -116,7 +116,6 @@ private slots:
         QCOMPARE(a, QStringLiteral("2026030405060789"));
         QVERIFY(a != b);
         QVERIFY(second > first);
-        QCOMPARE(m_data->ui().LastUniqueID, b);
     }
 
     // The identity keeps tens of milliseconds: .051 and .055 give the same
