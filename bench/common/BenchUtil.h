@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/uFilesAndPaths.h"
+#include "files/uFilesAndPaths.h"
 
 #include <QList>
 #include <QProcessEnvironment>

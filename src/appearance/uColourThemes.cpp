@@ -1,8 +1,8 @@
 #include "appearance/uColourThemes.h"
 
+#include "files/uSettingsRecords.h"
 #include "i18n/uLanguage.h"
 #include "store/uColourThemeSource.h"
-#include "store/uSettingsRecords.h"
 
 #include <QFontDatabase>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "appearance/uSkinIni.h"
 
-#include "store/uIniFile.h"
+#include "files/uIniFile.h"
 
 #include <limits>
 

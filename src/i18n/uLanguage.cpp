@@ -1,8 +1,8 @@
 #include "i18n/uLanguage.h"
 
+#include "files/uFilesAndPaths.h"
 #include "platform/uRegularFile.h"
 #include "store/uCopyDataFile.h"
-#include "store/uFilesAndPaths.h"
 #include "store/uLanguagesStore.h"
 
 #include <QDir>

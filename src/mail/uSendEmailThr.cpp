@@ -1,8 +1,8 @@
 #include "mail/uSendEmailThr.h"
 
 #include "core/uRunState.h"
+#include "files/uMailPassword.h"
 #include "i18n/uLanguage.h"
-#include "store/uMailPassword.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

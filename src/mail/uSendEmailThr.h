@@ -1,7 +1,7 @@
 #pragma once
 
+#include "files/uSettingsRecords.h"
 #include "mail/uMailMessage.h"
-#include "store/uSettingsRecords.h"
 
 #include <QMetaType>
 #include <QMutex>

@@ -2,9 +2,9 @@
 
 #include "appearance/uColourThemes.h"
 #include "core/uRunState.h"
+#include "files/uFilesAndPaths.h"
+#include "files/uSettingsRecords.h"
 #include "note/uNoteController.h"
-#include "store/uFilesAndPaths.h"
-#include "store/uSettingsRecords.h"
 
 #include <QStringList>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "panel/fAbout.h"
 
 #include "appearance/uColourThemes.h"
+#include "files/uBuildConfig.h"
 #include "i18n/uLanguage.h"
 #include "panel/uAboutPictures.h"
 #include "panel/uPanelLabel.h"
 #include "platform/uPrompt.h"
 #include "platform/uShellExecThr.h"
-#include "store/uBuildConfig.h"
 
 #include <QApplication>
 #include <QFile>

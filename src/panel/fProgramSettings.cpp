@@ -2,6 +2,8 @@
 
 #include "appearance/uColourThemes.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "files/uSettings.h"
+#include "files/uShortCut.h"
 #include "i18n/uLanguage.h"
 #include "panel/fSettingsAdvancedPage.h"
 #include "panel/fSettingsEMailPage.h"
@@ -15,8 +17,6 @@
 #include "platform/uPrompt.h"
 #include "store/uLanguagesStore.h"
 #include "store/uNotesStore.h"
-#include "store/uSettings.h"
-#include "store/uShortCut.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "panel/fQuickStartGuide.h"
 
+#include "files/uSettings.h"
 #include "i18n/uLanguage.h"
-#include "store/uSettings.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,5 +1,6 @@
 #include "panel/fSettingsAdvancedPage.h"
 
+#include "files/uFilesAndPaths.h"
 #include "i18n/uLanguage.h"
 #include "i18n/uNewLanguage.h"
 #include "panel/fNewLangDlg.h"
@@ -8,7 +9,6 @@
 #include "panel/uSettingsHost.h"
 #include "panel/uSettingsPage.h"
 #include "platform/uPrompt.h"
-#include "store/uFilesAndPaths.h"
 #include "store/uLanguagesStore.h"
 
 #include <QCheckBox>

@@ -3,6 +3,8 @@
 #include "appearance/uColourThemes.h"
 #include "appearance/uSkinImages.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "files/uSettings.h"
+#include "files/uSettings.h"
 #include "i18n/uLanguage.h"
 #include "panel/uPanelHost.h"
 #include "panel/uPanelLabel.h"
@@ -10,8 +12,6 @@
 #include "panel/uSelectionMark.h"
 #include "platform/uPrompt.h"
 #include "store/uNoteRecords.h"
-#include "store/uSettings.h"
-#include "store/uSettings.h"
 
 #include <QAction>
 #include <QDesktopServices>

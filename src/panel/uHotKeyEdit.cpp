@@ -1,7 +1,7 @@
 #include "panel/uHotKeyEdit.h"
 
+#include "files/uShortCut.h"
 #include "platform/uGlobalHotKeys.h"
-#include "store/uShortCut.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>

@@ -1,8 +1,8 @@
 #include "panel/uProgramSettingsModel.h"
 
 #include "appearance/uColourThemes.h"
-#include "store/uMailPassword.h"
-#include "store/uSettings.h"
+#include "files/uMailPassword.h"
+#include "files/uSettings.h"
 
 #include <algorithm>
 

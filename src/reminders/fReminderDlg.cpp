@@ -1,11 +1,11 @@
 #include "reminders/fReminderDlg.h"
 
 #include "appearance/uColourThemes.h"
+#include "files/uSettings.h"
 #include "i18n/uLanguage.h"
 #include "platform/uClock.h"
 #include "platform/uFileDialogs.h"
 #include "platform/uQtPrompt.h"
-#include "store/uSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

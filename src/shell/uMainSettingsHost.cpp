@@ -1,8 +1,8 @@
 #include "shell/uMainSettingsHost.h"
 
+#include "files/uSettings.h"
 #include "shell/uSystemEvents.h"
 #include "shell/uWindowManager.h"
-#include "store/uSettings.h"
 
 TMainSettingsHost::TMainSettingsHost(TSystemEvents &system, TSettingsService &settings,
                                      IPrompt &prompt, TWindowManager &windows, TActions actions)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "files/uSettingsRecords.h"
 #include "panel/uSettingsHost.h"
-#include "store/uSettingsRecords.h"
 
 #include <functional>
 

@@ -1,12 +1,12 @@
 #include "shell/uSystemEvents.h"
 
+#include "files/uSettings.h"
 #include "i18n/uLanguage.h"
 #include "platform/uClockChange.h"
 #include "platform/uCompositor.h"
 #include "platform/uGlobalHotKeys.h"
 #include "platform/uPowerEvents.h"
 #include "platform/uPrompt.h"
-#include "store/uSettings.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>

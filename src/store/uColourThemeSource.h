@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/uSession.h"
-#include "store/uFilesAndPaths.h"
-#include "store/uSettingsRecords.h"
+#include "files/uFilesAndPaths.h"
+#include "files/uSettingsRecords.h"
 
 // Where a window's colour theme comes from: the settings, the group of the
 // note in use and the skins folder. Read when the theme is applied, so a

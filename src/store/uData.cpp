@@ -1,6 +1,6 @@
 #include "store/uData.h"
 
-#include "store/uSettings.h"
+#include "files/uSettings.h"
 
 #include <QDir>
 #include <QSqlDatabase>

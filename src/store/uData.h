@@ -2,12 +2,12 @@
 
 #include "core/uAppEvents.h"
 #include "core/uRunState.h"
+#include "files/uFilesAndPaths.h"
+#include "files/uSettings.h"
+#include "files/uSettingsRecords.h"
 #include "store/uColourThemeSource.h"
 #include "store/uDatabase.h"
 #include "store/uDialogContext.h"
-#include "store/uFilesAndPaths.h"
-#include "store/uSettings.h"
-#include "store/uSettingsRecords.h"
 #include "store/uStoreConnection.h"
 
 #include <QObject>

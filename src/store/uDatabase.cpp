@@ -1,9 +1,9 @@
 #include "store/uDatabase.h"
 
+#include "files/uFilesAndPaths.h"
+#include "files/uIniFile.h"
+#include "files/uSettings.h"
 #include "store/uCopyDataFile.h"
-#include "store/uFilesAndPaths.h"
-#include "store/uIniFile.h"
-#include "store/uSettings.h"
 #include "store/uTransaction.h"
 
 #include <QDir>

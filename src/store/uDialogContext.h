@@ -2,8 +2,8 @@
 
 #include "core/uAppEvents.h"
 #include "core/uRunState.h"
+#include "files/uSettings.h"
 #include "store/uColourThemeSource.h"
-#include "store/uSettings.h"
 #include "store/uStoreConnection.h"
 
 // What a dialog that works on the notes' database uses of the program: the

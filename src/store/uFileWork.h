@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/uRunState.h"
+#include "files/uFilesAndPaths.h"
 #include "store/uDatabase.h"
-#include "store/uFilesAndPaths.h"
 #include "store/uStoreConnection.h"
 
 #include <QList>

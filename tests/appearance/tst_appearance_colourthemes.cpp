@@ -1,8 +1,8 @@
 #include "TestMain.h"
 #include "appearance/uColourThemes.h"
+#include "files/uSettingsRecords.h"
 #include "i18n/uLanguage.h"
 #include "store/uData.h"
-#include "store/uSettingsRecords.h"
 
 #include <QApplication>
 #include <QDialog>

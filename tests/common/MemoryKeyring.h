@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/uMailPassword.h"
+#include "files/uMailPassword.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/uSettings.h"
+#include "files/uSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>

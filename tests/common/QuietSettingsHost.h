@@ -1,7 +1,7 @@
 #pragma once
 
+#include "files/uMailPassword.h"
 #include "panel/fProgramSettings.h"
-#include "store/uMailPassword.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 
 #include "ManualClock.h"
 #include "TestMain.h"
-#include "store/uFilesAndPaths.h"
+#include "files/uFilesAndPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "SmtpTestServer.h"
 #include "TestMain.h"
 #include "core/uRunState.h"
+#include "files/uSettings.h"
 #include "mail/uSendEmailThr.h"
-#include "store/uSettings.h"
 
 #include <QPointer>
 

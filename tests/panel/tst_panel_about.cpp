@@ -1,11 +1,11 @@
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
+#include "files/uFilesAndPaths.h"
 #include "panel/fAbout.h"
 #include "panel/uPanelLabel.h"
 #include "panel/uUpdateCheck.h"
 #include "platform/uShellExecThr.h"
 #include "store/uData.h"
-#include "store/uFilesAndPaths.h"
 
 #include <QApplication>
 #include <QFile>

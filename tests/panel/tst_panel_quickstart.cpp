@@ -1,7 +1,7 @@
 #include "TestMain.h"
+#include "files/uSettings.h"
 #include "i18n/uLanguage.h"
 #include "panel/fQuickStartGuide.h"
-#include "store/uSettings.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -4,15 +4,15 @@
 #include "MemoryKeyring.h"
 #include "TestMain.h"
 #include "appearance/uColourThemes.h"
+#include "files/uMailPassword.h"
+#include "files/uSettings.h"
+#include "files/uShortCut.h"
 #include "panel/fProgramSettings.h"
 #include "panel/uHotKeyEdit.h"
 #include "platform/uAutoRun.h"
 #include "platform/uGlobalHotKeys.h"
 #include "platform/uVirtualKeys.h"
-#include "store/uMailPassword.h"
 #include "store/uNotesStore.h"
-#include "store/uSettings.h"
-#include "store/uShortCut.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,11 +5,11 @@
 
 #include "MemoryKeyring.h"
 #include "TestMain.h"
+#include "files/uMailPassword.h"
+#include "files/uSettings.h"
 #include "panel/uNoteCascade.h"
 #include "panel/uProgramSettingsModel.h"
-#include "store/uMailPassword.h"
 #include "store/uNotesStore.h"
-#include "store/uSettings.h"
 
 #include <QFile>
 #include <QtTest>

@@ -3,6 +3,7 @@
 
 #include "PanelFixture.h"
 #include "TestMain.h"
+#include "files/uSettings.h"
 #include "i18n/uLanguage.h"
 #include "i18n/uLanguageFile.h"
 #include "i18n/uNewLanguage.h"
@@ -10,7 +11,6 @@
 #include "panel/fProgramSettings.h"
 #include "panel/fTranslate.h"
 #include "store/uLanguagesStore.h"
-#include "store/uSettings.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 #include "TestMain.h"
 #include "appearance/uColourThemes.h"
 #include "appearance/uSkinImages.h"
+#include "files/uSettings.h"
 #include "i18n/uLanguage.h"
 #include "panel/uPanelLabel.h"
-#include "store/uSettings.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "ReminderFixture.h"
 #include "ScriptedPrompt.h"
 #include "core/uRunState.h"
+#include "files/uSettings.h"
 #include "reminders/fReminderDlg.h"
 #include "reminders/uReminderRules.h"
-#include "store/uSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

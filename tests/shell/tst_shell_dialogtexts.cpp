@@ -2,6 +2,8 @@
 #include "QuietSettingsHost.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
+#include "files/uMailPassword.h"
+#include "files/uSettings.h"
 #include "i18n/uLanguage.h"
 #include "mail/fSendEMailDlg.h"
 #include "note/fFindOnNoteDialog.h"
@@ -17,8 +19,6 @@
 #include "reminders/fReminderDlg.h"
 #include "search/fRecycleBin.h"
 #include "search/fSearch.h"
-#include "store/uMailPassword.h"
-#include "store/uSettings.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>

@@ -3,6 +3,7 @@
 #include "ScriptedFileDialogs.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
+#include "files/uMailPassword.h"
 #include "note/uNoteEditor.h"
 #include "panel/fProgramSettings.h"
 #include "panel/uBackupCommands.h"
@@ -13,7 +14,6 @@
 #include "shell/uFileWorkHost.h"
 #include "store/uBackupArchive.h"
 #include "store/uFileWork.h"
-#include "store/uMailPassword.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 #include "NoteFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
+#include "files/uSettings.h"
 #include "panel/fQuickStartGuide.h"
 #include "panel/fTrayMenu.h"
 #include "shell/fMain.h"
-#include "store/uSettings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "NoteFixture.h"
 #include "TestMain.h"
+#include "files/uSettings.h"
 #include "reminders/fReminderDlg.h"
 #include "reminders/uTaskMgrThr.h"
 #include "search/fSearch.h"
 #include "shell/fMain.h"
 #include "shell/uWindowManager.h"
-#include "store/uSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // The address book and the SMTP password's keeping.
 
 #include "TestMain.h"
+#include "files/uMailPassword.h"
+#include "files/uSettings.h"
 #include "store/uAddressBookStore.h"
 #include "store/uData.h"
-#include "store/uMailPassword.h"
-#include "store/uSettings.h"
 
 #include <QSqlQuery>
 

@@ -1,9 +1,9 @@
 #include "FaultyVfs.h"
 #include "TestMain.h"
+#include "files/uFilesAndPaths.h"
+#include "files/uSettings.h"
 #include "store/uData.h"
 #include "store/uDatabase.h"
-#include "store/uFilesAndPaths.h"
-#include "store/uSettings.h"
 #include "store/uStoreConnection.h"
 #include "store/uWorkerConnection.h"
 

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "store/uFilesAndPaths.h"
+#include "files/uFilesAndPaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "TestMain.h"
-#include "store/uBuildConfig.h"
+#include "files/uBuildConfig.h"
+#include "files/uIniFile.h"
+#include "files/uSettings.h"
 #include "store/uData.h"
-#include "store/uIniFile.h"
-#include "store/uSettings.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
-#include "store/uSettings.h"
+#include "files/uSettings.h"
 
-#include "store/uBuildConfig.h"
-#include "store/uIniFile.h"
+#include "files/uBuildConfig.h"
+#include "files/uIniFile.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "store/uIniFile.h"
+#include "files/uIniFile.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/uSettingsRecords.h"
+#include "files/uSettingsRecords.h"
 
 #include <QFlags>
 #include <QList>

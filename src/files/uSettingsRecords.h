@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/uShortCut.h"
+#include "files/uShortCut.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "store/uShortCut.h"
+#include "files/uShortCut.h"
 
 #include "platform/uVirtualKeys.h"
 

@@ -1,6 +1,6 @@
-#include "store/uFilesAndPaths.h"
+#include "files/uFilesAndPaths.h"
 
-#include "store/uBuildConfig.h"
+#include "files/uBuildConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "store/uMailPassword.h"
+#include "files/uMailPassword.h"
 
-#include "store/uSettings.h"
+#include "files/uSettings.h"
 
 #include <QEventLoop>
 #include <QTimer>
