@@ -35,6 +35,31 @@ TGroupsStore TSkinsAndGroupsData::groups() const
     return TGroupsStore(m_data.connection());
 }
 
+std::optional<TGroupRecord> TSkinsAndGroupsData::groupById(int id) const
+{
+    if (!m_groupCache)
+        return groups().groupById(id);
+    const auto found = m_groupCache->constFind(id);
+    if (found != m_groupCache->constEnd())
+        return *found;
+    std::optional<TGroupRecord> group = groups().groupById(id);
+    m_groupCache->insert(id, group);
+    return group;
+}
+
+TGroupLookupCache::TGroupLookupCache(const TSkinsAndGroupsData &skins)
+    : m_skins(skins), m_owner(!skins.m_groupCache)
+{
+    if (m_owner)
+        m_skins.m_groupCache.emplace();
+}
+
+TGroupLookupCache::~TGroupLookupCache()
+{
+    if (m_owner)
+        m_skins.m_groupCache.reset();
+}
+
 QList<TNoteGroupData> TSkinsAndGroupsData::LoadActiveGroups(QStringList *problems) const
 {
     TGroupsStore store = groups();
@@ -185,7 +210,13 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
 
 bool TSkinsAndGroupsData::skinFolderOfGroup(quint16 groupId, QString &folder, QString *error) const
 {
-    QString name = groups().skinFolderOf(groupId).value_or(QString());
+    QString name;
+    if (m_groupCache) {
+        if (const std::optional<TGroupRecord> group = groupById(groupId))
+            name = group->SkinFolder;
+    } else {
+        name = groups().skinFolderOf(groupId).value_or(QString());
+    }
     // A note whose group is gone is drawn with the skin every installation has.
     if (name.isEmpty())
         name = QLatin1String(SkinFiles::FallbackFolder);

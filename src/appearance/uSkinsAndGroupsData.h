@@ -5,6 +5,7 @@
 #include "store/uGroupsStore.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -86,10 +87,15 @@ public:
     QString skinsFolder() const;
     // The Groups table on the user-interface connection.
     TGroupsStore groups() const;
+    // A group's row; nothing when there is no such group. While a
+    // TGroupLookupCache is alive each group is read once.
+    std::optional<TGroupRecord> groupById(int id) const;
     // The active groups for the Control Panel (see ::LoadActiveGroups).
     QList<TNoteGroupData> LoadActiveGroups(QStringList *problems = nullptr) const;
 
 private:
+    friend class TGroupLookupCache;
+
     // Folder of the group's skin (ending with '/'), or false with error.
     bool skinFolderOfGroup(quint16 groupId, QString &folder, QString *error) const;
     QImage readSmallIcon(const QString &folder, const char *file, QStringList &problems) const;
@@ -107,4 +113,23 @@ private:
     QList<QImage> m_smallImages;
     int m_noteSkinReads = 0;
     int m_shadowSkinReads = 0;
+    // The groups read while a TGroupLookupCache is alive, absent ones too.
+    mutable std::optional<QHash<int, std::optional<TGroupRecord>>> m_groupCache;
+};
+
+// Keeps the groups read through TSkinsAndGroupsData::groupById while it
+// lives: a pass that opens many notes of a few groups reads each group once.
+// Only for a stretch in which no group changes; nested ones share the
+// outermost one's cache.
+class TGroupLookupCache
+{
+public:
+    explicit TGroupLookupCache(const TSkinsAndGroupsData &skins);
+    ~TGroupLookupCache();
+    TGroupLookupCache(const TGroupLookupCache &) = delete;
+    TGroupLookupCache &operator=(const TGroupLookupCache &) = delete;
+
+private:
+    const TSkinsAndGroupsData &m_skins;
+    bool m_owner = false;
 };

@@ -43,6 +43,8 @@ public:
     // Opens the window of an existing row; nullptr when the row cannot be
     // opened (its row is then left as it was, with WHandle 0).
     static TfrmNote *CreateRestoredNote(TNoteContext &context, const QString &uniqueId);
+    // The same with the row already read.
+    static TfrmNote *CreateRestoredNote(TNoteContext &context, const TNoteRow &row);
 
     ~TfrmNote() override;
 
@@ -142,7 +144,7 @@ private:
     // Creating the note and its row (fNoteRow.cpp).
     void finishCreation();
     bool initNewNote();
-    bool initRestoredNote(const QString &uniqueId);
+    bool initRestoredNote(const TNoteRow &row);
     // Closing and deleting; false when the store refused and the note stays.
     // stayOnTop: whether the note was pinned before the delete began.
     bool deleteRow(bool stayOnTop);
@@ -177,7 +179,6 @@ private:
     TNoteController m_ctl;
     bool m_isNew;
     quintptr m_handle = 0;
-    QDateTime m_created;
     bool m_loaded = false; // the row's text is in the editor
     bool m_closing = false;
     bool m_settling = false; // the program itself is changing the geometry

@@ -74,9 +74,19 @@ TfrmNote *TfrmNote::CreateNewNote(TNoteContext &context, int groupId)
 
 TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const QString &uniqueId)
 {
-    auto *note = new TfrmNote(context, 0, false);
-    if (!note->initRestoredNote(uniqueId)) {
+    const std::optional<TNoteRow> row = context.records.ReadNoteRow(uniqueId);
+    if (!row) {
         context.records.SetWindowHandle(uniqueId, 0);
+        return nullptr;
+    }
+    return CreateRestoredNote(context, *row);
+}
+
+TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const TNoteRow &row)
+{
+    auto *note = new TfrmNote(context, 0, false);
+    if (!note->initRestoredNote(row)) {
+        context.records.SetWindowHandle(row.UniqueID, 0);
         note->m_closing = true;
         delete note;
         return nullptr;
@@ -97,6 +107,11 @@ INoteWindow *NoteWindows::openRestored(TNoteContext &context, const QString &uni
     return TfrmNote::CreateRestoredNote(context, uniqueId);
 }
 
+INoteWindow *NoteWindows::openRestored(TNoteContext &context, const TNoteRow &row)
+{
+    return TfrmNote::CreateRestoredNote(context, row);
+}
+
 bool TfrmNote::initNewNote()
 {
     TThisNote &t = m_ctl.state();
@@ -109,7 +124,7 @@ bool TfrmNote::initNewNote()
 
     createWindowHandle();
     // The identity is made with the row: one taken meanwhile gets another.
-    if (!m_ctx.records.AppendNewNote(&t.NoteID, &m_created, t.GroupID, m_handle))
+    if (!m_ctx.records.AppendNewNote(&t.NoteID, nullptr, t.GroupID, m_handle))
         return false;
     m_loaded = true;
 
@@ -127,30 +142,26 @@ bool TfrmNote::initNewNote()
     return true;
 }
 
-bool TfrmNote::initRestoredNote(const QString &uniqueId)
+bool TfrmNote::initRestoredNote(const TNoteRow &row)
 {
-    const std::optional<TNoteRow> row = m_ctx.records.ReadNoteRow(uniqueId);
-    if (!row)
-        return false;
     TThisNote &t = m_ctl.state();
-    t.NoteID = row->UniqueID;
-    t.GroupID = quint16(row->SkinID);
-    m_ctx.session.setCurrentGroup(row->SkinID);
-    m_lockData = row->LockData.trimmed();
-    m_created = row->Created;
+    t.NoteID = row.UniqueID;
+    t.GroupID = quint16(row.SkinID);
+    m_ctx.session.setCurrentGroup(row.SkinID);
+    m_lockData = row.LockData.trimmed();
 
-    t.Placement = NoteGeometry::RestoredRect(row->WP_L, row->WP_T, row->WP_R, row->WP_B,
+    t.Placement = NoteGeometry::RestoredRect(row.WP_L, row.WP_T, row.WP_R, row.WP_B,
                                              primaryScreenRect(), screenRects());
     ApplyGroup(t.GroupID, false);
 
     QRect placement = t.Placement;
     // A locked note shows no text: it opens collapsed even when its row
     // says otherwise (a row written by hand or by an older copy).
-    if (row->Minimized || isLocked()) {
+    if (row.Minimized || isLocked()) {
         t.Minimized = true;
-        t.FullPlacement = row->Minimized
+        t.FullPlacement = row.Minimized
                 ? QRect(placement.topLeft(),
-                        NoteGeometry::ExpandedSize(row->WPM_W, row->WPM_H, placement.width()))
+                        NoteGeometry::ExpandedSize(row.WPM_W, row.WPM_H, placement.width()))
                 : placement;
         placement.setHeight(NoteGeometry::CollapsedHeight);
         m_frame->setCollapsed(true, isLocked());
@@ -161,16 +172,16 @@ bool TfrmNote::initRestoredNote(const QString &uniqueId)
     if (!m_ctx.records.SetWindowHandle(t.NoteID, m_handle))
         return false;
 
-    m_frame->setReminderShown(row->HasTask, t.Minimized);
+    m_frame->setReminderShown(row.HasTask, t.Minimized);
     m_frame->setLocked(isLocked(), t.Minimized);
-    if (row->StayOnTop)
+    if (row.StayOnTop)
         Pin();
 
     // The text is loaded before the event loop runs again, so the window
     // is first painted with it: a "Loading data..." placeholder set here
     // would never reach the screen, and its layout cost every note's show.
     show();
-    loadDocumentData(row->RVFData);
+    loadDocumentData(row.RVFData);
     m_loaded = true;
     if (t.Minimized && !isLocked())
         m_frame->header()->setText(m_editor->firstItemText());
@@ -231,7 +242,7 @@ void TfrmNote::ApplyGroup(int groupId, bool change)
         m_editor->setBodyPicture(m_ctx.skins.noteImage(TNoteImage::Body));
     t.GroupID = quint16(groupId);
 
-    const std::optional<TGroupRecord> group = m_ctx.skins.groups().groupById(groupId);
+    const std::optional<TGroupRecord> group = m_ctx.skins.groupById(groupId);
     if (group) {
         applyTypingStyle(group->FontName, group->FontSize, group->FontColor);
         m_menu->groupApplied(group->FontName, group->FontSize, fromWindowsColor(group->FontColor),

@@ -5,6 +5,7 @@
 #include <QString>
 
 struct TNoteContext;
+struct TNoteRow;
 
 // An open note as the rest of the program knows it: the messages the passes
 // over the notes and the main form send it. The note window implements it;
@@ -41,4 +42,7 @@ namespace NoteWindows {
 INoteWindow *openNew(TNoteContext &context, int groupId);
 // The window of an existing row; nullptr when the row cannot be opened.
 INoteWindow *openRestored(TNoteContext &context, const QString &uniqueId);
+// The same with the row already read (a show pass reads the rows of all the
+// notes it opens at once).
+INoteWindow *openRestored(TNoteContext &context, const TNoteRow &row);
 } // namespace NoteWindows

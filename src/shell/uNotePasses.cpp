@@ -1,5 +1,7 @@
 #include "shell/uNotePasses.h"
 
+#include "appearance/uSkinsAndGroupsData.h"
+#include "note/uNoteContext.h"
 #include "note/uNotePrint.h"
 #include "note/uNoteRegistry.h"
 #include "note/uNoteWindow.h"
@@ -29,10 +31,8 @@ bool TNotePasses::hasNotes() const
 QList<TNotePasses::Row> TNotePasses::rows() const
 {
     QList<Row> list;
-    // A note whose group is gone is drawn with the fallback skin; it opens at
-    // start-up too, so no note ever drops out of sight.
     for (const TNotePassRow &row : m_records.PassRows())
-        list << Row { row.id, row.handle, row.group, row.dontHide, row.groupShownOnStartup };
+        list << Row { row.id, row.handle, row.group, row.dontHide };
     return list;
 }
 
@@ -45,30 +45,36 @@ void TNotePasses::ShowNotes(const QString &which)
 
     const bool all = which == QLatin1String("ALL");
     const bool onStartup = which == QLatin1String("ONSTARTUP");
-    const int group = (all || onStartup) ? 0 : groupOf(which);
+    TNoteShowFilter filter;
+    if (onStartup)
+        filter.kind = TNoteShowFilter::Kind::OnStartup;
+    else if (!all)
+        filter = { TNoteShowFilter::Kind::Group, groupOf(which) };
     const quintptr activeBefore = m_data.session().activeNoteWindow();
     bool stopped = false;
     {
         TNotesPassGuard lock(m_data.run());
+        // The notes' groups do not change while the pass runs: each group is
+        // looked up once, not once per note.
+        const TGroupLookupCache groups(m_context.skins);
         {
             // A note that opens writes only its window handle into its row;
             // those writes go to disk together rather than one sync per note.
             // No text is written here, and the transaction ends before any
             // note is closed below, so a failed commit costs no one a save.
             TTransaction handles(m_data.connection());
-            for (const Row &row : rows()) {
+            // The rows of the notes to open are read together, each note
+            // opening with its own rather than reading it again.
+            for (const TNoteRow &row : m_records.ShowRows(filter)) {
                 if (m_data.run().StopShowing) {
                     stopped = true;
                     break;
                 }
-                const bool shown = all || (onStartup ? row.showOnStartup : row.group == group);
-                if (!shown)
-                    continue;
-                if (INoteWindow *open = NoteRegistry::findNote(row.id)) {
+                if (INoteWindow *open = NoteRegistry::findNote(row.UniqueID)) {
                     open->bringUp();
                     continue;
                 }
-                NoteWindows::openRestored(m_context, row.id);
+                NoteWindows::openRestored(m_context, row);
             }
             // Open notes are found by their identity; a handle that did not
             // reach the disk is set again when its note is next shown.

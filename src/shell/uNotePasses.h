@@ -10,9 +10,9 @@ class TNoteRecords;
 struct TNoteContext;
 
 // The commands that walk every note: show, hide and save. A pass takes the
-// list of note identities (newest first) when it starts and visits each one
-// that still exists; passes never run inside each other, and a hide stops a
-// running show at its next note.
+// list of notes (newest first) when it starts, a show pass with the rows the
+// notes open with, and visits each one; passes never run inside each other,
+// and a hide stops a running show at its next note.
 class TNotePasses
 {
 public:
@@ -38,7 +38,6 @@ private:
         quintptr handle;
         int group;
         bool dontHide;
-        bool showOnStartup;
     };
     QList<Row> rows() const;
     bool hasNotes() const;

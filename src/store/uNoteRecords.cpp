@@ -295,6 +295,11 @@ QList<TNotePassRow> TNoteRecords::PassRows() const
     return TNotesStore(m_data.connection()).passRows();
 }
 
+QList<TNoteRow> TNoteRecords::ShowRows(const TNoteShowFilter &filter) const
+{
+    return TNotesStore(m_data.connection()).showRows(filter).value_or(QList<TNoteRow>());
+}
+
 bool TNoteRecords::HasTasks() const
 {
     return TTasksStore(m_data.connection()).hasAny();

@@ -69,6 +69,9 @@ public:
 
     // The notes for a pass over them, newest first.
     QList<TNotePassRow> PassRows() const;
+    // The rows of the notes a show pass opens, in one read; an empty list
+    // when the read failed.
+    QList<TNoteRow> ShowRows(const TNoteShowFilter &filter) const;
     // Whether any reminder row exists.
     bool HasTasks() const;
     // When the note's reminder is due, as stored ("yyyyMMddHHmm"); empty

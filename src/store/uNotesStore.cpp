@@ -143,15 +143,43 @@ bool TNotesStore::setPosition(const TNotePosition &p)
                  { p.left, p.top, p.right, p.bottom, p.uniqueId }, true);
 }
 
+namespace {
+// The columns a note window opens with, in the order rowFrom() reads them.
+const QLatin1String WindowColumns(
+        "n.UniqueID, n.RVFData, n.SkinID, n.WHandle, n.LockData, n.HasTask, n.Minimized,"
+        " n.DontHide, n.StayOnTop, n.WP_L, n.WP_T, n.WP_R, n.WP_B, n.WPM_H, n.WPM_W");
+constexpr int WindowColumnCount = 15;
+
+TNoteRow rowFrom(const QSqlQuery &q)
+{
+    TNoteRow r;
+    r.UniqueID = q.value(0).toString().left(16);
+    r.RVFData = q.value(1).toByteArray();
+    r.SkinID = q.value(2).toInt();
+    r.WHandle = quintptr(q.value(3).toLongLong());
+    r.LockData = q.value(4).isNull() ? QStringLiteral("0") : q.value(4).toString().left(32);
+    r.HasTask = q.value(5).toBool();
+    r.Minimized = q.value(6).toBool();
+    r.DontHide = q.value(7).toBool();
+    r.StayOnTop = q.value(8).toBool();
+    r.WP_L = q.value(9).toInt();
+    r.WP_T = q.value(10).toInt();
+    r.WP_R = q.value(11).toInt();
+    r.WP_B = q.value(12).toInt();
+    r.WPM_H = q.value(13).toInt();
+    r.WPM_W = q.value(14).toInt();
+    return r;
+}
+} // namespace
+
 std::optional<TNoteRow> TNotesStore::readRow(const QString &uniqueId) const
 {
     TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(),
-            QStringLiteral("SELECT UniqueID, RVFData, Created, SkinID, WHandle, LockData, HasTask, "
-                           "Minimized, DontHide, StayOnTop,"
-                           " WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W FROM Notes WHERE UniqueID = ?"),
-            { uniqueId }, status);
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT ") + WindowColumns
+                                 + QStringLiteral(", n.Created FROM Notes n WHERE n.UniqueID = ?"),
+                         { uniqueId }, status);
     m_lastError = status.kind;
     if (!q)
         return std::nullopt;
@@ -163,24 +191,39 @@ std::optional<TNoteRow> TNotesStore::readRow(const QString &uniqueId) const
         }
         return std::nullopt;
     }
-    TNoteRow r;
-    r.UniqueID = q->value(0).toString().left(16);
-    r.RVFData = q->value(1).toByteArray();
-    r.Created = q->value(2).toDateTime();
-    r.SkinID = q->value(3).toInt();
-    r.WHandle = quintptr(q->value(4).toLongLong());
-    r.LockData = q->value(5).isNull() ? QStringLiteral("0") : q->value(5).toString().left(32);
-    r.HasTask = q->value(6).toBool();
-    r.Minimized = q->value(7).toBool();
-    r.DontHide = q->value(8).toBool();
-    r.StayOnTop = q->value(9).toBool();
-    r.WP_L = q->value(10).toInt();
-    r.WP_T = q->value(11).toInt();
-    r.WP_R = q->value(12).toInt();
-    r.WP_B = q->value(13).toInt();
-    r.WPM_H = q->value(14).toInt();
-    r.WPM_W = q->value(15).toInt();
+    TNoteRow r = rowFrom(*q);
+    r.Created = q->value(WindowColumnCount).toDateTime();
     return r;
+}
+
+std::optional<QList<TNoteRow>> TNotesStore::showRows(const TNoteShowFilter &filter) const
+{
+    QString sql = QStringLiteral("SELECT ") + WindowColumns + QStringLiteral(" FROM Notes n");
+    QVariantList values;
+    switch (filter.kind) {
+    case TNoteShowFilter::Kind::All:
+        break;
+    case TNoteShowFilter::Kind::OnStartup:
+        // A note whose group is gone opens at start-up too.
+        sql += QStringLiteral(" LEFT JOIN Groups g ON g.ID = n.SkinID"
+                              " WHERE COALESCE(g.ShowOnStartup, 1) <> 0");
+        break;
+    case TNoteShowFilter::Kind::Group:
+        sql += QStringLiteral(" WHERE COALESCE(n.SkinID, 0) = ?");
+        values << filter.group;
+        break;
+    }
+    sql += QStringLiteral(" ORDER BY n.UniqueID DESC");
+    TStoreStatus status;
+    std::optional<QSqlQuery> q = runStatement(m_connection.database(), sql, values, status);
+    m_lastError = status.kind;
+    m_lastErrorText = status.text;
+    if (!q)
+        return std::nullopt;
+    QList<TNoteRow> rows;
+    while (q->next())
+        rows << rowFrom(*q);
+    return rows;
 }
 
 std::optional<TNotesStore::Counted> TNotesStore::countedOf(const QString &uniqueId) const

@@ -20,6 +20,8 @@ struct TNoteRow
 {
     QString UniqueID;
     QByteArray RVFData;
+    // Read by readRow only: a window has no use for it, and the rows of a
+    // show pass leave it out rather than parse a date per note.
     QDateTime Created;
     int SkinID = 0;
     quintptr WHandle = 0;
@@ -63,6 +65,14 @@ struct TNotePassRow
     bool groupShownOnStartup = true;
 };
 
+// Which notes a show pass opens.
+struct TNoteShowFilter
+{
+    enum class Kind { All, OnStartup, Group };
+    Kind kind = Kind::All;
+    int group = 0; // for Kind::Group
+};
+
 // Every statement about the Notes table, on one connection. Values from
 // outside go in as bound parameters. A failed statement leaves its kind in
 // lastError(); a successful one clears it.
@@ -88,6 +98,11 @@ public:
     // All notes, newest first (UniqueID descending), with the ShowOnStartup
     // of their group; a note whose group is gone counts as shown on start-up.
     QList<TNotePassRow> passRows() const;
+    // The rows of the notes a show pass opens, newest first, read in one
+    // statement rather than one per note (Created left out, see TNoteRow).
+    // Nothing when the read failed; a read that broke off part way gives
+    // the rows read so far, as passRows() does.
+    std::optional<QList<TNoteRow>> showRows(const TNoteShowFilter &filter) const;
     // Nothing when there is no such note or the read failed; lastError()
     // is None only in the first case.
     std::optional<TNoteRow> readRow(const QString &uniqueId) const;

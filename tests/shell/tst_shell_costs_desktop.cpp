@@ -178,9 +178,10 @@ private slots:
         qInfo("hide: %.1f statements and %.1f syncs per note, %.0f and %.0f per pass",
               perNote(hide, &Cost::statements), perNote(hide, &Cost::syncs),
               fixed(hide, &Cost::statements), fixed(hide, &Cost::syncs));
-        // Showing reads the note's row and writes its window handle; the
-        // writes of a show are not synced one by one.
-        QVERIFY(perNote(show, &Cost::statements) <= 3);
+        // A note opens with the row the pass read for all the notes and
+        // writes its window handle, one statement; the writes of a show are
+        // not synced one by one. A group is looked up once per pass.
+        QVERIFY(perNote(show, &Cost::statements) <= 1);
         QVERIFY(perNote(show, &Cost::syncs) == 0);
         QVERIFY(fixed(show, &Cost::statements) <= 8 && fixed(show, &Cost::syncs) <= 1);
         // Hiding saves each note on its own, so that a failure loses nothing

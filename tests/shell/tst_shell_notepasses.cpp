@@ -135,10 +135,11 @@ private slots:
         QTest::addColumn<QString>("which");
         QTest::addColumn<bool>("hideOthers");
         QTest::addColumn<QStringList>("open");
-        QTest::newRow("ALL") << "ALL" << false << QStringList { "a", "b", "c", "d", "e" };
+        QTest::newRow("ALL") << "ALL" << false << QStringList { "a", "b", "c", "d", "e", "g" };
         QTest::newRow("group 2") << "2" << false << QStringList { "c", "e" };
         QTest::newRow("not a number is group 0") << "x" << false << QStringList {};
-        QTest::newRow("ONSTARTUP") << "ONSTARTUP" << false << QStringList { "a", "b", "d" };
+        // A note whose group is gone is never out of sight.
+        QTest::newRow("ONSTARTUP") << "ONSTARTUP" << false << QStringList { "a", "b", "d", "g" };
         // The others are closed, the marked one too.
         QTest::newRow("group 1, hide others") << "1" << true << QStringList { "a", "b" };
     }
@@ -149,6 +150,7 @@ private slots:
         QFETCH(bool, hideOthers);
         QFETCH(QStringList, open);
         addNotes();
+        f->addRow({ .id = "g", .group = 99, .rect = { 400, 300, 200, 200 } });
         f->exec("UPDATE Groups SET ShowOnStartup = 0 WHERE ID = 2");
         f->data->settings().applyUnsaved(
                 [&](TSettingsSnapshot &s) { s.general.HideOthers = hideOthers; });
