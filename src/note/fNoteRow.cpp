@@ -20,7 +20,7 @@
 
 QByteArray TfrmNote::documentData() const
 {
-    return m_editor->document()->toHtml().toUtf8();
+    return NoteText::save(*m_editor->document());
 }
 
 void TfrmNote::loadDocumentData(const QByteArray &data)

@@ -19,6 +19,11 @@ void NoteText::load(TSafeTextDocument &document, const QByteArray &data)
         document.setPlainText(text);
 }
 
+QByteArray NoteText::save(const QTextDocument &document)
+{
+    return document.toHtml().toUtf8();
+}
+
 QStringList NoteText::runs(const QTextDocument &document)
 {
     QStringList list;

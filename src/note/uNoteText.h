@@ -20,6 +20,8 @@ inline constexpr int RunTextsFormat = 1;
 // text as such, anything else as plain text. Only a TSafeTextDocument is
 // taken: the text may name files that must not be read.
 void load(TSafeTextDocument &document, const QByteArray &data);
+// The document as it is stored: its rich text (HTML), as UTF-8.
+QByteArray save(const QTextDocument &document);
 
 // The text of each run of the document in order: a run is a stretch of text
 // of one format inside one paragraph. Pictures and other objects are not

@@ -147,7 +147,7 @@ private slots:
         // Written with its form: nothing to make again.
         QTextDocument doc;
         doc.setHtml(QStringLiteral("<p>lazy <i>dog</i></p>"));
-        QVERIFY(f->records->SaveNoteText(Quick, doc.toHtml().toUtf8(), NoteText::runTexts(doc)));
+        QVERIFY(f->records->SaveNoteText(Quick, NoteText::save(doc), NoteText::runTexts(doc)));
         QVERIFY(search.find(QStringLiteral("dog"), TSearchScopeKind::AllNotes));
         QCOMPARE(search.rebuiltLastTime(), 0);
         QCOMPARE(*search.find(QStringLiteral("lazy dog"), TSearchScopeKind::AllNotes),
@@ -195,7 +195,7 @@ private slots:
         QFETCH(QString, html);
         QTextDocument live;
         live.setHtml(html);
-        const QByteArray stored = live.toHtml().toUtf8();
+        const QByteArray stored = NoteText::save(live);
         QCOMPARE(NoteText::runTextsOf(stored).runs, NoteText::runTexts(live).runs);
         QVERIFY(!NoteText::runs(live).join(QString()).contains(QChar::ObjectReplacementCharacter));
     }
