@@ -130,7 +130,7 @@ Stall measureLoop(TNoteRecords &records, const QString &noteId, qint64 limitMs, 
             lastSave = total.elapsed();
             QElapsedTimer save;
             save.start();
-            records.SaveNoteText(noteId, noteHtml(stall.saves++));
+            records.saveNoteText(noteId, noteHtml(stall.saves++));
             stall.longestSaveMs = std::max(stall.longestSaveMs, save.elapsed());
         }
         if (done() || total.elapsed() > limitMs)
@@ -170,7 +170,7 @@ int main(int argc, char **argv)
         }
         db.commit();
     }
-    data.ReadSettings();
+    data.readSettings();
     LoadLanguages(data.connection(), paths, 1);
     TNoteRecords records(data, TClock::system());
     TSkinsAndGroupsData skins(data);
@@ -190,15 +190,15 @@ int main(int argc, char **argv)
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer t;
         t.start();
-        commands.CreateBackup(nullptr);
+        commands.createBackup(nullptr);
         createMs << t.elapsed();
         t.restart();
-        commands.RestoreBackup(nullptr);
+        commands.restoreBackup(nullptr);
         restoreMs << t.elapsed();
     }
     if (prompt.errors || commands.failed())
         return 1;
-    std::printf("notes:                 %d\n", records.NoteCount());
+    std::printf("notes:                 %d\n", records.noteCount());
     std::printf("database size:         %.1f MB\n",
                 QFileInfo(paths.DatabaseFile).size() / 1048576.0);
     std::printf("archive size:          %.1f MB\n", QFileInfo(archive).size() / 1048576.0);
@@ -206,7 +206,7 @@ int main(int argc, char **argv)
     std::printf("restore backup:        %lld ms (median of 3)\n", Bench::median(restoreMs));
 
     // The daily backup while a note is saved every frame.
-    const QString noteId = records.PassRows().first().id;
+    const QString noteId = records.passRows().first().id;
     const Stall quiet = measureLoop(records, noteId, 1500, [] { return false; });
     TAutoBackup automatic(paths.DatabaseFile, paths.DataFolder + QStringLiteral("backups/"),
                           TClock::system());

@@ -50,9 +50,9 @@ std::unique_ptr<TData> openData(const QString &home)
     TFilesAndPaths paths = Bench::benchPaths(home);
     paths.SettingsFile = paths.DataFolder + QStringLiteral("dudodiredur.ini");
     auto data = std::make_unique<TData>(paths);
-    data->CreateDataFolder();
+    data->createDataFolder();
     data->OpenDatabase();
-    data->ReadSettings();
+    data->readSettings();
     return data;
 }
 
@@ -67,7 +67,7 @@ bool fillNotes(TData &data, TNoteRecords &records)
     const QDateTime base(QDate(2025, 1, 1), QTime(8, 0));
     for (int i = 0; i < NoteCount; ++i) {
         const QDateTime created = base.addSecs(i);
-        const QString id = TNoteRecords::FormatUniqueID(created);
+        const QString id = TNoteRecords::formatUniqueID(created);
         q.addBindValue(id);
         q.addBindValue(created);
         q.addBindValue(1 + i % 5);
@@ -75,7 +75,7 @@ bool fillNotes(TData &data, TNoteRecords &records)
             return false;
         QTextDocument doc;
         doc.setHtml(noteHtml(i));
-        if (!records.SaveNoteText(id, doc.toHtml().toUtf8(), NoteText::runTexts(doc)))
+        if (!records.saveNoteText(id, doc.toHtml().toUtf8(), NoteText::runTexts(doc)))
             return false;
     }
     return all.commit();
@@ -95,7 +95,7 @@ double searchOnce(const QString &home, int *rebuilt = nullptr, int *found = null
         *rebuilt = search.rebuiltLastTime();
     if (found)
         *found = hits ? int(hits->size()) : -1;
-    data->CloseDatabase();
+    data->closeDatabase();
     return ms;
 }
 
@@ -113,7 +113,7 @@ void benchSearch()
         }
         std::printf("%d notes written with their search forms in %.0f ms\n", NoteCount,
                     double(t.elapsed()));
-        data->CloseDatabase();
+        data->closeDatabase();
     }
 
     int rebuilt = 0;
@@ -131,7 +131,7 @@ void benchSearch()
         QSqlQuery q(data->database());
         q.exec(QStringLiteral("DELETE FROM NoteRunTexts"));
         q.finish();
-        data->CloseDatabase();
+        data->closeDatabase();
     }
     const double withoutForms = searchOnce(dir.path(), &rebuilt);
     const double afterwards = searchOnce(dir.path());
@@ -166,10 +166,10 @@ void benchRecycleBin()
         TTransaction all(data->connection());
         for (int i = 0; i < 30; ++i) {
             QString id;
-            records.AppendNewNote(&id, nullptr, 1 + i % 5, 0);
+            records.appendNewNote(&id, nullptr, 1 + i % 5, 0);
             QTextDocument doc;
             doc.setHtml(noteHtml(i));
-            records.DeleteNote(id,
+            records.deleteNote(id,
                                TNoteRecords::RecycleCopy { 1 + i % 5, QRect(40, 40, 250, 250),
                                                            doc.toHtml().toUtf8() });
         }
@@ -220,7 +220,7 @@ void benchRecycleBin()
     std::printf("recycle bin with %d entries, creation to first paint: first %.1f ms, median "
                 "%.1f ms  [target < 100 ms]\n",
                 rows, times.first(), Bench::median(times));
-    data->CloseDatabase();
+    data->closeDatabase();
 }
 } // namespace
 

@@ -118,7 +118,7 @@ int main(int argc, char *argv[])
         wall.start();
         QThread::sleep(idleSeconds);
         const double used = processCpuMs() - before;
-        thread.Stop();
+        thread.stop();
         std::printf(
                 "idle with 100 pending reminders: %.1f ms CPU in %.1f s (%.4f %% of one core)\n",
                 used, wall.elapsed() / 1000.0, 100.0 * used / wall.elapsed());

@@ -107,14 +107,14 @@ int main(int argc, char *argv[])
         const QByteArray data = note->documentData();
         serialise << msSince(t);
         t.restart();
-        world.records.SaveNoteText(note->thisNote().NoteID, data, note->thisNote().GroupID,
+        world.records.saveNoteText(note->thisNote().NoteID, data, note->thisNote().GroupID,
                                    note->thisNote().OnTop);
         write << msSince(t);
         t.restart();
         delete note->editor()->document()->clone();
         copy << msSince(t);
     }
-    note->NoteSave();
+    note->noteSave();
 
     QList<double> gaps;
     QList<double> gapEnds;

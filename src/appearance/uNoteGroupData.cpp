@@ -13,7 +13,7 @@ quint16 ControlPanelPageOf(int index, int groupCount)
     return quint16(2 + (index - IconsOnFirstPage) / IconsOnLaterPages);
 }
 
-QList<TNoteGroupData> LoadActiveGroups(TGroupsStore &store, const QString &skinsFolder,
+QList<TNoteGroupData> loadActiveGroups(TGroupsStore &store, const QString &skinsFolder,
                                        QStringList *problems)
 {
     const auto readPicture = [&](const QString &folder, const char *file) {

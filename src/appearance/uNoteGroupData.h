@@ -34,5 +34,5 @@ quint16 ControlPanelPageOf(int index, int groupCount);
 // from skinsFolder (ending with '/') and their pages set. A group whose
 // pictures cannot be read is still listed, with empty pictures; problems
 // then names the files.
-QList<TNoteGroupData> LoadActiveGroups(TGroupsStore &store, const QString &skinsFolder,
+QList<TNoteGroupData> loadActiveGroups(TGroupsStore &store, const QString &skinsFolder,
                                        QStringList *problems = nullptr);

@@ -60,10 +60,10 @@ TGroupLookupCache::~TGroupLookupCache()
         m_skins.m_groupCache.reset();
 }
 
-QList<TNoteGroupData> TSkinsAndGroupsData::LoadActiveGroups(QStringList *problems) const
+QList<TNoteGroupData> TSkinsAndGroupsData::loadActiveGroups(QStringList *problems) const
 {
     TGroupsStore store = groups();
-    return ::LoadActiveGroups(store, skinsFolder(), problems);
+    return ::loadActiveGroups(store, skinsFolder(), problems);
 }
 
 TGroupRecord TSkinsAndGroupsData::newGroupFrom(const TSkinIni &skin, const QString &folder) const

@@ -91,7 +91,7 @@ public:
     // TGroupLookupCache is alive each group is read once.
     std::optional<TGroupRecord> groupById(int id) const;
     // The active groups for the Control Panel (see ::LoadActiveGroups).
-    QList<TNoteGroupData> LoadActiveGroups(QStringList *problems = nullptr) const;
+    QList<TNoteGroupData> loadActiveGroups(QStringList *problems = nullptr) const;
 
 private:
     friend class TGroupLookupCache;

@@ -197,13 +197,13 @@ void TfrmSendEMail::btnSendClick()
             m_context.run, m_context.settings.current().email,
             TEMailHeader { to, QString(), m_edtSubject->text().trimmed() }, m_body);
     sender->setTimeoutSeconds(m_timeoutSeconds);
-    connect(sender, &TSendEMailThread::statusChanged, this, &TfrmSendEMail::SendMailStatus,
+    connect(sender, &TSendEMailThread::statusChanged, this, &TfrmSendEMail::sendMailStatus,
             Qt::QueuedConnection);
     emit senderStarted(sender);
     sender->start();
 }
 
-void TfrmSendEMail::SendMailStatus(const TMailStatus &status)
+void TfrmSendEMail::sendMailStatus(const TMailStatus &status)
 {
     if (m_statusPart->isVisible() || m_sending) {
         // The bar runs against the body's length; the sender counts the

@@ -37,7 +37,7 @@ public:
 
     void btnSendClick();
     // WM_SENDMAILSTATUS: the sender's status after one of its steps.
-    void SendMailStatus(const TMailStatus &status);
+    void sendMailStatus(const TMailStatus &status);
 
     // For tests: the bound on a server that does not answer.
     void setSendTimeoutSeconds(int seconds) { m_timeoutSeconds = seconds; }

@@ -63,7 +63,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     m_frame = new TNoteFrame(this, m_body, m_editor);
     m_frame->setReminderTime([this] {
         // Read when the tooltip is asked for, so it tells what is stored now.
-        const QDateTime due = QDateTime::fromString(m_ctx.records.TaskDateTimeOf(uniqueId()),
+        const QDateTime due = QDateTime::fromString(m_ctx.records.taskDateTimeOf(uniqueId()),
                                                     QStringLiteral("yyyyMMddHHmm"));
         return due.isValid() ? QLocale().toString(due, QLocale::ShortFormat) : QString();
     });
@@ -72,7 +72,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     connectFrame();
     createMenus();
 
-    auto *save = new QShortcut(QKeySequence::Save, this, [this] { SaveShortcut(); });
+    auto *save = new QShortcut(QKeySequence::Save, this, [this] { saveShortcut(); });
     save->setContext(Qt::WindowShortcut);
     auto *closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] { close(); });
     closeKey->setContext(Qt::WindowShortcut);
@@ -120,17 +120,17 @@ void TfrmNote::connectFrame()
     connect(m_frame, &TNoteFrame::titleDoubleClicked, this, [this] {
         // A locked note asks for its password instead.
         if (isLocked())
-            UnlockFromTitle();
+            unlockFromTitle();
         else
             NoteMinimizeNormalize();
     });
-    connect(m_frame, &TNoteFrame::lockClicked, this, &TfrmNote::UnlockFromTitle);
+    connect(m_frame, &TNoteFrame::lockClicked, this, &TfrmNote::unlockFromTitle);
     connect(m_frame, &TNoteFrame::closeClicked, this, [this] {
         m_ctl.state().ClosedByUser = true;
         close();
     });
-    connect(m_frame, &TNoteFrame::pinClicked, this, &TfrmNote::Pin);
-    connect(m_frame, &TNoteFrame::unpinClicked, this, &TfrmNote::Unpin);
+    connect(m_frame, &TNoteFrame::pinClicked, this, &TfrmNote::pin);
+    connect(m_frame, &TNoteFrame::unpinClicked, this, &TfrmNote::unpin);
     connect(m_frame, &TNoteFrame::reminderClicked, this,
             [this] { runNoteCommand(TNoteCommand::Reminder); });
 
@@ -337,7 +337,7 @@ void TfrmNote::syncWindowHandle()
         m_ctx.session.setActiveNoteWindow(m_handle);
     const TThisNote &t = m_ctl.state();
     if (!t.NoteID.isEmpty() && !t.Deleted && !m_closing)
-        m_ctx.records.SetWindowHandle(t.NoteID, m_handle);
+        m_ctx.records.setWindowHandle(t.NoteID, m_handle);
 }
 
 void TfrmNote::showEvent(QShowEvent *event)
@@ -375,7 +375,7 @@ void TfrmNote::onActivated()
     const quintptr previous = m_ctx.session.activeNoteWindow();
     if (previous != m_handle) {
         if (INoteWindow *other = NoteRegistry::find(previous))
-            other->NoteNotify(TNoteNotify::HideToolbar);
+            other->noteNotify(TNoteNotify::HideToolbar);
     }
     m_ctx.session.setActiveNoteWindow(m_handle);
     m_ctx.session.setCurrentGroup(m_ctl.state().GroupID);
@@ -419,7 +419,7 @@ bool TfrmNote::SetStayOnTop(bool onTop)
     return onTop;
 }
 
-void TfrmNote::Pin()
+void TfrmNote::pin()
 {
     SetStayOnTop(true);
     m_frame->setPinned(true);
@@ -427,7 +427,7 @@ void TfrmNote::Pin()
     m_ctl.state().DragOnClick = false;
 }
 
-void TfrmNote::Unpin()
+void TfrmNote::unpin()
 {
     SetStayOnTop(false);
     m_frame->setPinned(false);

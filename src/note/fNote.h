@@ -64,46 +64,46 @@ public:
     {
         return m_ctl.state().Modified && !m_ctl.state().Deleted;
     }
-    void NoteSave() override;
-    int NoteHide() override;
-    void NoteNotify(TNoteNotify code) override;
+    void noteSave() override;
+    int noteHide() override;
+    void noteNotify(TNoteNotify code) override;
     void bringUp() override;
     void activate() override;
     // The note stays where it is. Only a note opened with a compositor can
     // show its shadow again (its window is the translucent kind).
     void setShadowShown(bool shown) override;
 
-    void SaveShortcut(); // Ctrl+S
+    void saveShortcut(); // Ctrl+S
     void ApplyGroup(int groupId, bool change);
     bool SetStayOnTop(bool onTop);
     bool IsNoteEmpty() const;
     bool LocateNoteRow() const;
     void NoteMinimizeNormalize();
-    void Pin();
-    void Unpin();
-    void DeleteNote();
-    void HideAllNotes();
-    void HideOtherNotes();
-    void HideThisGroup();
+    void pin();
+    void unpin();
+    void deleteNote();
+    void hideAllNotes();
+    void hideOtherNotes();
+    void hideThisGroup();
     // "Send to e-mail": the note's runs go to the send-note dialog.
-    void SendToEMail();
+    void sendToEMail();
 
     bool isLocked() const override;
     // The lock (fNoteLock.cpp): the dialogs and the row's LockData.
     bool LockNote();
     bool UnlockNote();
     // The menu's "Lock": locks an unlocked note, unlocks a locked one.
-    void LockCommand();
+    void lockCommand();
     // A click on the lock icon or a double click on a locked note's title.
-    void UnlockFromTitle();
+    void unlockFromTitle();
     // The open lock or unlock dialog (null when none is open).
     QDialog *lockDialog() const { return m_lockDialog; }
 
     // Find and print (fNoteFind.cpp).
-    void StartFind();
+    void startFind();
     // Finds the next match of the find dialog's text (WM_NOTEFINDNEXT).
-    void NoteFindNext();
-    void PrintNote();
+    void noteFindNext();
+    void printNote();
     bool hasReminder() const;
     // The opacity the window asks for (255 while active or opaque).
     int currentAlpha() const { return m_currentAlpha; }
@@ -153,7 +153,7 @@ private:
     void connectFrame();
     void createMenus(); // fNoteMenu.cpp
     void hideFormatToolbar();
-    void OpenReminderDialog();
+    void openReminderDialog();
     void applyTypingStyle(const QString &fontName, int fontSize, int fontColor);
     void setAlpha(int alpha);
     void onTextChanged();

@@ -13,18 +13,18 @@
 
 // Finding text in a note and printing it.
 
-void TfrmNote::StartFind()
+void TfrmNote::startFind()
 {
-    NoteNotify(TNoteNotify::HideToolbar);
+    noteNotify(TNoteNotify::HideToolbar);
     m_findFromStart = true;
     m_ctx.session.setCurrentGroup(m_ctl.state().GroupID);
     TfrmFindOnNoteDialog::instance()->startFor(
-            this, noteRect(), [this] { NoteFindNext(); },
+            this, noteRect(), [this] { noteFindNext(); },
             ChooseColourTheme(m_ctx.general, m_ctx.session.currentGroup(), QString()),
             m_ctx.paths.SkinsFolder);
 }
 
-void TfrmNote::NoteFindNext()
+void TfrmNote::noteFindNext()
 {
     TfrmFindOnNoteDialog *dialog = TfrmFindOnNoteDialog::instance();
     const QTextCursor before = m_editor->textCursor();
@@ -54,9 +54,9 @@ void TfrmNote::NoteFindNext()
                            QStringLiteral("No results found")));
 }
 
-void TfrmNote::PrintNote()
+void TfrmNote::printNote()
 {
-    NoteNotify(TNoteNotify::HideToolbar);
+    noteNotify(TNoteNotify::HideToolbar);
     QPointer<TfrmNote> self(this);
     QPrinter printer(QPrinter::HighResolution);
     const bool chosen = NotePrint::askForPrinter(printer, this);

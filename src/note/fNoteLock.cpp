@@ -28,14 +28,14 @@ bool TfrmNote::runModal(QDialog *dialog, int *result)
     const TRemindersHold hold = m_ctx.run.holdReminders();
     INoteHost *host = m_ctx.host;
     if (host)
-        host->NoteLockDialogChanged(dialog);
+        host->noteLockDialogChanged(dialog);
     *result = dialog->exec();
     // Closing the note while its dialog is open closes the dialog too; the
     // note may be gone by now.
     if (!self)
         return false;
     if (host)
-        host->NoteLockDialogChanged(nullptr);
+        host->noteLockDialogChanged(nullptr);
     m_lockDialog = nullptr;
     if (wasOnTop && !m_closing)
         SetStayOnTop(true);
@@ -52,7 +52,7 @@ bool TfrmNote::LockNote()
     delete dialog;
     if (!here || result != QDialog::Accepted)
         return false;
-    if (!m_ctx.records.LockNoteRow(m_ctl.state().NoteID, digest)) {
+    if (!m_ctx.records.lockNoteRow(m_ctl.state().NoteID, digest)) {
         reportSaveFailure();
         return false;
     }
@@ -68,7 +68,7 @@ bool TfrmNote::UnlockNote()
     delete dialog;
     if (!here || result != QDialog::Accepted)
         return false;
-    if (!m_ctx.records.UnlockNoteRow(m_ctl.state().NoteID)) {
+    if (!m_ctx.records.unlockNoteRow(m_ctl.state().NoteID)) {
         reportSaveFailure();
         return false;
     }
@@ -76,12 +76,12 @@ bool TfrmNote::UnlockNote()
     return true;
 }
 
-void TfrmNote::LockCommand()
+void TfrmNote::lockCommand()
 {
     if (m_closing || m_ctl.state().Deleted || m_lockDialog)
         return;
     QPointer<TfrmNote> self(this);
-    NoteNotify(TNoteNotify::HideToolbar);
+    noteNotify(TNoteNotify::HideToolbar);
     if (isLocked()) {
         if (!UnlockNote() || !self)
             return;
@@ -99,7 +99,7 @@ void TfrmNote::LockCommand()
     m_frame->header()->clear();
 }
 
-void TfrmNote::UnlockFromTitle()
+void TfrmNote::unlockFromTitle()
 {
     if (!isLocked() || m_closing || m_lockDialog)
         return;

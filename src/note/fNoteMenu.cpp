@@ -12,10 +12,10 @@ void TfrmNote::createMenus()
         m_ctx.session.setCurrentGroup(m_ctl.state().GroupID);
         m_ctx.session.setActiveNoteWindow(m_handle);
     });
-    connect(m_menu, &TNoteMenu::deleteRequested, this, &TfrmNote::DeleteNote);
-    connect(m_menu, &TNoteMenu::hideAllRequested, this, &TfrmNote::HideAllNotes);
-    connect(m_menu, &TNoteMenu::hideThisGroupRequested, this, &TfrmNote::HideThisGroup);
-    connect(m_menu, &TNoteMenu::hideOtherRequested, this, &TfrmNote::HideOtherNotes);
+    connect(m_menu, &TNoteMenu::deleteRequested, this, &TfrmNote::deleteNote);
+    connect(m_menu, &TNoteMenu::hideAllRequested, this, &TfrmNote::hideAllNotes);
+    connect(m_menu, &TNoteMenu::hideThisGroupRequested, this, &TfrmNote::hideThisGroup);
+    connect(m_menu, &TNoteMenu::hideOtherRequested, this, &TfrmNote::hideOtherNotes);
 }
 
 void TfrmNote::hideFormatToolbar()

@@ -63,20 +63,20 @@ TfrmNote *TfrmNote::CreateNewNote(TNoteContext &context, int groupId)
         note->m_closing = true;
         delete note;
         if (context.host)
-            context.host->NoteCreateFailed(error);
+            context.host->noteCreateFailed(error);
         return nullptr;
     }
     QMetaObject::invokeMethod(
-            note, [note] { note->NoteNotify(TNoteNotify::CreationFinished); },
+            note, [note] { note->noteNotify(TNoteNotify::CreationFinished); },
             Qt::QueuedConnection);
     return note;
 }
 
 TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const QString &uniqueId)
 {
-    const std::optional<TNoteRow> row = context.records.ReadNoteRow(uniqueId);
+    const std::optional<TNoteRow> row = context.records.readNoteRow(uniqueId);
     if (!row) {
-        context.records.SetWindowHandle(uniqueId, 0);
+        context.records.setWindowHandle(uniqueId, 0);
         return nullptr;
     }
     return CreateRestoredNote(context, *row);
@@ -86,13 +86,13 @@ TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const TNoteRow &ro
 {
     auto *note = new TfrmNote(context, 0, false);
     if (!note->initRestoredNote(row)) {
-        context.records.SetWindowHandle(row.UniqueID, 0);
+        context.records.setWindowHandle(row.UniqueID, 0);
         note->m_closing = true;
         delete note;
         return nullptr;
     }
     QMetaObject::invokeMethod(
-            note, [note] { note->NoteNotify(TNoteNotify::CreationFinished); },
+            note, [note] { note->noteNotify(TNoteNotify::CreationFinished); },
             Qt::QueuedConnection);
     return note;
 }
@@ -115,7 +115,7 @@ INoteWindow *NoteWindows::openRestored(TNoteContext &context, const TNoteRow &ro
 bool TfrmNote::initNewNote()
 {
     TThisNote &t = m_ctl.state();
-    const QRect panelScreen = m_ctx.host ? m_ctx.host->ControlPanelScreen() : QRect();
+    const QRect panelScreen = m_ctx.host ? m_ctx.host->controlPanelScreen() : QRect();
     const QRect screen = (QGuiApplication::screens().size() >= 2 && panelScreen.isValid())
             ? panelScreen
             : primaryScreenRect();
@@ -124,7 +124,7 @@ bool TfrmNote::initNewNote()
 
     createWindowHandle();
     // The identity is made with the row: one taken meanwhile gets another.
-    if (!m_ctx.records.AppendNewNote(&t.NoteID, nullptr, t.GroupID, m_handle))
+    if (!m_ctx.records.appendNewNote(&t.NoteID, nullptr, t.GroupID, m_handle))
         return false;
     m_loaded = true;
 
@@ -137,7 +137,7 @@ bool TfrmNote::initNewNote()
 
     m_ctx.records.AdjustGroupMemberCount(t.GroupID, +1);
     if (group && group->StayOnTop)
-        Pin();
+        pin();
     connect(m_editor->document(), &QTextDocument::contentsChanged, this, &TfrmNote::onTextChanged);
     return true;
 }
@@ -169,13 +169,13 @@ bool TfrmNote::initRestoredNote(const TNoteRow &row)
     }
     setNoteRect(placement);
     createWindowHandle();
-    if (!m_ctx.records.SetWindowHandle(t.NoteID, m_handle))
+    if (!m_ctx.records.setWindowHandle(t.NoteID, m_handle))
         return false;
 
     m_frame->setReminderShown(row.HasTask, t.Minimized);
     m_frame->setLocked(isLocked(), t.Minimized);
     if (row.StayOnTop)
-        Pin();
+        pin();
 
     // The text is loaded before the event loop runs again, so the window
     // is first painted with it: a "Loading data..." placeholder set here
@@ -190,7 +190,7 @@ bool TfrmNote::initRestoredNote(const TNoteRow &row)
     return true;
 }
 
-void TfrmNote::NoteNotify(TNoteNotify code)
+void TfrmNote::noteNotify(TNoteNotify code)
 {
     switch (code) {
     case TNoteNotify::HideToolbar:
@@ -232,7 +232,7 @@ void TfrmNote::ApplyGroup(int groupId, bool change)
     // The row and both counts move first: a note the database could not
     // move keeps its group and its looks.
     if (change && groupId != t.GroupID
-        && !m_ctx.records.MoveNoteToGroup(t.NoteID, t.GroupID, groupId)) {
+        && !m_ctx.records.moveNoteToGroup(t.NoteID, t.GroupID, groupId)) {
         reportSaveFailure();
         return;
     }
@@ -334,19 +334,19 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         return;
     switch (command) {
     case TNoteCommand::SendEMail:
-        SendToEMail();
+        sendToEMail();
         break;
     case TNoteCommand::Reminder:
-        OpenReminderDialog();
+        openReminderDialog();
         break;
     case TNoteCommand::Lock:
-        LockCommand();
+        lockCommand();
         break;
     case TNoteCommand::FindText:
-        StartFind();
+        startFind();
         break;
     case TNoteCommand::Print:
-        PrintNote();
+        printNote();
         break;
     case TNoteCommand::InsertLinkToFile: {
         // The toolbar would stand over the dialog.
@@ -375,7 +375,7 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
     }
 }
 
-void TfrmNote::SendToEMail()
+void TfrmNote::sendToEMail()
 {
     // The toolbar would stand over the dialog.
     hideFormatToolbar();
@@ -409,15 +409,15 @@ void TfrmNote::SendToEMail()
     // The context outlives the note, which may close meanwhile.
     TNoteContext &context = m_ctx;
     const QString noteId = m_ctl.state().NoteID;
-    context.records.SetDontHide(noteId, true);
+    context.records.setDontHide(noteId, true);
     context.sendEMail(this, subject, body);
     if (context.records.isDatabaseOpen())
-        context.records.SetDontHide(noteId, false);
+        context.records.setDontHide(noteId, false);
 }
 
-void TfrmNote::OpenReminderDialog()
+void TfrmNote::openReminderDialog()
 {
-    NoteNotify(TNoteNotify::HideToolbar);
+    noteNotify(TNoteNotify::HideToolbar);
     if (isLocked() || !m_ctx.openReminderDialog)
         return;
     QString subject = m_editor->firstItemText();
@@ -434,7 +434,7 @@ void TfrmNote::OpenReminderDialog()
     // The note may have been closed while the dialog was open.
     if (!self)
         return;
-    const std::optional<TNoteRow> row = m_ctx.records.ReadNoteRow(id);
+    const std::optional<TNoteRow> row = m_ctx.records.readNoteRow(id);
     m_frame->setReminderShown(row && row->HasTask, m_ctl.state().Minimized);
     if (onTop && m_ctl.state().OnTop)
         SetStayOnTop(true);

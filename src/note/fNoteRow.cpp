@@ -48,7 +48,7 @@ bool TfrmNote::IsNoteEmpty() const
 
 bool TfrmNote::LocateNoteRow() const
 {
-    return m_ctx.records.NoteRowExists(m_ctl.state().NoteID);
+    return m_ctx.records.noteRowExists(m_ctl.state().NoteID);
 }
 
 void TfrmNote::onTextChanged()
@@ -59,32 +59,32 @@ void TfrmNote::onTextChanged()
     if (m_ctl.textChanged())
         m_autoSave.start(m_ctx.autoSaveDelayMs);
     if (m_ctx.host)
-        m_ctx.host->NoteTextChanged();
+        m_ctx.host->noteTextChanged();
 }
 
 void TfrmNote::onAutoSave()
 {
     if (m_ctl.autoSaveDue() && !m_closing)
-        NoteSave();
+        noteSave();
 }
 
-void TfrmNote::NoteSave()
+void TfrmNote::noteSave()
 {
     const TThisNote &t = m_ctl.state();
     if (!t.Modified || t.Deleted || !LocateNoteRow())
         return;
-    const bool ok = m_ctx.records.SaveNoteText(t.NoteID, documentData(), t.GroupID, t.OnTop,
+    const bool ok = m_ctx.records.saveNoteText(t.NoteID, documentData(), t.GroupID, t.OnTop,
                                                NoteText::runTexts(*m_editor->document()));
     if (m_ctl.textSaved(ok))
         reportSaveFailure();
 }
 
-void TfrmNote::SaveShortcut()
+void TfrmNote::saveShortcut()
 {
     const TThisNote &t = m_ctl.state();
     if (!t.Modified || t.Deleted)
         return;
-    const bool ok = m_ctx.records.SaveNoteText(t.NoteID, documentData(),
+    const bool ok = m_ctx.records.saveNoteText(t.NoteID, documentData(),
                                                NoteText::runTexts(*m_editor->document()));
     if (m_ctl.textSaved(ok))
         reportSaveFailure();
@@ -93,12 +93,12 @@ void TfrmNote::SaveShortcut()
 void TfrmNote::reportSaveFailure()
 {
     if (m_ctx.host)
-        m_ctx.host->NoteSaveFailed(m_ctx.records.lastError());
+        m_ctx.host->noteSaveFailed(m_ctx.records.lastError());
 }
 
 // --- Closing and deleting ---------------------------------------------------
 
-int TfrmNote::NoteHide()
+int TfrmNote::noteHide()
 {
     m_ctl.state().ClosedByUser = false;
     close();
@@ -128,7 +128,7 @@ void TfrmNote::closeEvent(QCloseEvent *event)
     switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(), m_ctx.general.DeleteOnClose)) {
     case TNoteController::TCloseStep::ForgetWindow:
         if (!m_loaded)
-            m_ctx.records.SetWindowHandle(t.NoteID, 0);
+            m_ctx.records.setWindowHandle(t.NoteID, 0);
         break;
     case TNoteController::TCloseStep::DeleteNote:
         // A row that is gone already leaves nothing to delete or write.
@@ -144,7 +144,7 @@ void TfrmNote::closeEvent(QCloseEvent *event)
                     wasOnTop, t.Modified ? std::optional(documentData()) : std::nullopt);
             if (state.text)
                 state.runTexts = NoteText::runTexts(*m_editor->document());
-            if (!m_ctl.closeWritten(m_ctx.records.WriteNoteOnClose(t.NoteID, state))) {
+            if (!m_ctl.closeWritten(m_ctx.records.writeNoteOnClose(t.NoteID, state))) {
                 // The note keeps its text and the user hears why it could
                 // not be saved; closing it later tries again.
                 m_closing = false;
@@ -160,13 +160,13 @@ void TfrmNote::closeEvent(QCloseEvent *event)
     emit closedAndSaved();
 }
 
-void TfrmNote::DeleteNote()
+void TfrmNote::deleteNote()
 {
     if (isLocked())
         return;
     const bool wasPinned = m_ctl.state().OnTop;
     if (wasPinned)
-        Unpin();
+        unpin();
     hideFormatToolbar();
     m_ctx.session.setActiveNoteWindow(m_handle);
 
@@ -184,13 +184,13 @@ void TfrmNote::DeleteNote()
             return;
         if (!yes) {
             if (wasPinned)
-                Pin();
+                pin();
             return;
         }
     }
     if (!deleteRow(wasPinned)) {
         if (wasPinned)
-            Pin();
+            pin();
         return;
     }
     if (!m_closing)
@@ -205,31 +205,31 @@ bool TfrmNote::deleteRow(bool stayOnTop)
         return false;
     const bool empty = IsNoteEmpty();
     const auto copy = m_ctl.recycleCopy(empty, empty ? QByteArray() : documentData(), stayOnTop);
-    const bool ok = m_ctx.records.DeleteNote(m_ctl.state().NoteID, copy);
+    const bool ok = m_ctx.records.deleteNote(m_ctl.state().NoteID, copy);
     m_ctl.deleteFinished(ok);
     if (!ok)
         reportSaveFailure();
     return ok;
 }
 
-void TfrmNote::HideAllNotes()
+void TfrmNote::hideAllNotes()
 {
     hideFormatToolbar();
     if (m_ctx.host)
         m_ctx.host->HideNotes(QStringLiteral("ALL"), this);
 }
 
-void TfrmNote::HideOtherNotes()
+void TfrmNote::hideOtherNotes()
 {
     hideFormatToolbar();
     if (!m_ctx.host)
         return;
-    m_ctx.records.SetDontHide(m_ctl.state().NoteID, true);
+    m_ctx.records.setDontHide(m_ctl.state().NoteID, true);
     m_ctx.host->HideNotes(QStringLiteral("ALL"), this);
-    m_ctx.records.SetDontHide(m_ctl.state().NoteID, false);
+    m_ctx.records.setDontHide(m_ctl.state().NoteID, false);
 }
 
-void TfrmNote::HideThisGroup()
+void TfrmNote::hideThisGroup()
 {
     hideFormatToolbar();
     if (m_ctx.host)

@@ -111,7 +111,7 @@ void TNoteEditor::mouseReleaseEvent(QMouseEvent *event)
     if (tag.isEmpty())
         return;
     emit linkClicked(tag);
-    TShellExecuteThread::Start(tag, TShellExecuteMode::Open, m_prompt);
+    TShellExecuteThread::start(tag, TShellExecuteMode::Open, m_prompt);
 }
 
 void TNoteEditor::keyPressEvent(QKeyEvent *event)

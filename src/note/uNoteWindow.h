@@ -23,9 +23,9 @@ public:
     // nothing left to write).
     virtual bool hasUnsavedChanges() const = 0;
 
-    virtual void NoteSave() = 0; // save the text now if it changed
-    virtual int NoteHide() = 0; // close; 1 when the row is kept, 0 when deleted
-    virtual void NoteNotify(TNoteNotify code) = 0;
+    virtual void noteSave() = 0; // save the text now if it changed
+    virtual int noteHide() = 0; // close; 1 when the row is kept, 0 when deleted
+    virtual void noteNotify(TNoteNotify code) = 0;
 
     // Shows the note above the other windows without activating it.
     virtual void bringUp() = 0;

@@ -276,7 +276,7 @@ void TfrmAbout::updateCheckDone(TUpdateOutcome outcome)
                                           "Would you like to download it?")),
                               true)) {
             // Only handed to the desktop's browser: nothing downloaded is run here.
-            TShellExecuteThread::Start(m_downloadAddress, TShellExecuteMode::Open, &m_prompt);
+            TShellExecuteThread::start(m_downloadAddress, TShellExecuteMode::Open, &m_prompt);
             close();
         }
         break;

@@ -49,7 +49,7 @@ void TfrmNewLangDialog::ApplyTexts()
                                 QStringLiteral("Cancel")));
 }
 
-std::optional<QString> TfrmNewLangDialog::AskName(QWidget *parent)
+std::optional<QString> TfrmNewLangDialog::askName(QWidget *parent)
 {
     TfrmNewLangDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted)

@@ -20,7 +20,7 @@ public:
     void ApplyTexts();
 
     // The name as typed, or nothing when cancelled.
-    static std::optional<QString> AskName(QWidget *parent);
+    static std::optional<QString> askName(QWidget *parent);
 
     QLabel *lblLangName = nullptr;
     QLineEdit *edtLangName = nullptr;

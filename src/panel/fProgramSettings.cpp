@@ -95,7 +95,7 @@ TfrmProgramSettings::TfrmProgramSettings(const TDialogContext &context, const TF
     btnClose->setObjectName(QStringLiteral("btnClose"));
     bottom->addWidget(btnClose);
     layout->addLayout(bottom);
-    connect(btnClose, &QPushButton::clicked, this, &TfrmProgramSettings::CloseClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmProgramSettings::closeClick);
 
     connect(m_pageGroup, &QButtonGroup::idClicked, this, [this](int id) {
         showPage(Page(id));
@@ -181,7 +181,7 @@ void TfrmProgramSettings::createPages()
     btnEditLanguage = m_advancedPage->btnEditLanguage;
     lblLanguageID = m_advancedPage->lblLanguageID;
     connect(btnResetPositions, &QPushButton::clicked, this,
-            &TfrmProgramSettings::ResetPositionsClick);
+            &TfrmProgramSettings::resetPositionsClick);
     connect(m_advancedPage, &TSettingsAdvancedPage::translationRequested, this,
             &TfrmProgramSettings::openTranslateEditor);
     m_pages->addWidget(m_advancedPage);
@@ -311,24 +311,24 @@ void TfrmProgramSettings::openTranslateEditor(const QString &editedFile, int lan
     if (!english)
         return;
     QPointer<TfrmTranslate> editor = new TfrmTranslate(m_context.colourThemes, m_host.prompt(),
-                                                       TfrmTranslate::DesktopFolder(), this);
-    if (!editor->Load(*english, editedFile, languageId, name)) {
+                                                       TfrmTranslate::desktopFolder(), this);
+    if (!editor->load(*english, editedFile, languageId, name)) {
         delete editor.data();
         return;
     }
-    m_host.TranslateEditorChanged(editor);
+    m_host.translateEditorChanged(editor);
     if (runTranslateEditor)
         runTranslateEditor(*editor);
     else
         editor->exec();
     // The program may have ended while the editor was open.
     if (editor) {
-        m_host.TranslateEditorChanged(nullptr);
+        m_host.translateEditorChanged(nullptr);
         delete editor.data();
     }
 }
 
-void TfrmProgramSettings::CloseClick()
+void TfrmProgramSettings::closeClick()
 {
     storePages();
     if (m_model.plainLoginWarningDue(m_emailPageEntered))
@@ -364,7 +364,7 @@ void TfrmProgramSettings::CloseClick()
 
     if (m_groupsPageEntered) {
         m_skins.groups().setOrderNumbers(m_groupsPage->groupOrder());
-        m_host.GroupsReordered();
+        m_host.groupsReordered();
     }
 
     m_context.settings.reload();
@@ -373,7 +373,7 @@ void TfrmProgramSettings::CloseClick()
     // gone leaves the old one in place.
     if (languageChanged()
         && SwitchLanguage(m_context.connection, m_context.settings.current().general.LanguageID))
-        m_host.LanguageSwitched();
+        m_host.languageSwitched();
 
     if (general_chkAutoRun->isEnabled())
         AutoRun::WriteAutoRun(m_model.values().autoRun, QCoreApplication::applicationFilePath());
@@ -403,7 +403,7 @@ void TfrmProgramSettings::done(int result)
     QDialog::done(result);
 }
 
-void TfrmProgramSettings::ResetPositionsClick()
+void TfrmProgramSettings::resetPositionsClick()
 {
     if (!m_host.prompt().question(
                 this, text("captions", "CPT_CONFIRM", "Confirm"),
@@ -414,7 +414,7 @@ void TfrmProgramSettings::ResetPositionsClick()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
-    m_host.HideAllNotes();
+    m_host.hideAllNotes();
     TRemindersHold hold = m_context.run.holdReminders();
     // Read again: closing the windows wrote their last positions.
     QList<TNotePosition> positions = store.positions();
@@ -437,7 +437,7 @@ quint16 TfrmProgramSettings::ShortCutOfSequence(const QKeySequence &sequence)
     return THotKeyEdit::shortCutOfKey(int(combination.key()), combination.keyboardModifiers());
 }
 
-QKeySequence TfrmProgramSettings::SequenceOfShortCut(quint16 shortCut)
+QKeySequence TfrmProgramSettings::sequenceOfShortCut(quint16 shortCut)
 {
     if (shortCut == 0)
         return {};

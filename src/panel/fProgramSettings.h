@@ -61,14 +61,14 @@ public:
     // Stored shortcut value of a key sequence (its first combination), and
     // back; 0 and the empty sequence stand for "no hotkey".
     static quint16 ShortCutOfSequence(const QKeySequence &sequence);
-    static QKeySequence SequenceOfShortCut(quint16 shortCut);
+    static QKeySequence sequenceOfShortCut(quint16 shortCut);
 
     // The Close button: writes everything and closes. When the settings file
     // cannot be written the user is told and the dialog stays open with the
     // values as they are.
-    void CloseClick();
+    void closeClick();
     // Puts every note back on the screen after asking.
-    void ResetPositionsClick();
+    void resetPositionsClick();
 
     // Controls, named as their stored properties; they live on the pages.
     QToolButton *pageButton(Page page) const { return m_pageButtons[page]; }

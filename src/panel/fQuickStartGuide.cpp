@@ -468,7 +468,7 @@ void TfrmQuickStartGuide::fitPagesToTexts()
 void TfrmQuickStartGuide::btnLeftClick()
 {
     if (m_navigation.pressLeft())
-        Finish();
+        finish();
     else
         showNavigation();
 }
@@ -476,12 +476,12 @@ void TfrmQuickStartGuide::btnLeftClick()
 void TfrmQuickStartGuide::btnRightClick()
 {
     if (m_navigation.pressRight())
-        Finish();
+        finish();
     else
         showNavigation();
 }
 
-void TfrmQuickStartGuide::Finish()
+void TfrmQuickStartGuide::finish()
 {
     // A settings file that cannot be written only means the guide comes
     // again at the next start: nothing worth a message.

@@ -60,7 +60,7 @@ private:
     void showNavigation();
     void placeButtons();
     void fitPagesToTexts();
-    void Finish();
+    void finish();
 
     TSettingsService &m_settings;
     TGuideNavigation m_navigation;

@@ -86,11 +86,11 @@ TSettingsAdvancedPage::TSettingsAdvancedPage(const TStoreConnection &connection,
     btnRestoreBackup->setEnabled(fileWork);
     connect(btnCreateBackup, &QPushButton::clicked, this, [this] {
         if (TBackupCommands *commands = m_host.backupCommands())
-            commands->CreateBackup(window());
+            commands->createBackup(window());
     });
     connect(btnRestoreBackup, &QPushButton::clicked, this, [this] {
         if (TBackupCommands *commands = m_host.backupCommands())
-            commands->RestoreBackup(window());
+            commands->restoreBackup(window());
     });
 
     fillLanguageList();
@@ -198,7 +198,7 @@ void TSettingsAdvancedPage::newLanguage()
 {
     QWidget *owner = window();
     const std::optional<QString> typed =
-            m_askNewLanguageName ? m_askNewLanguageName(owner) : TfrmNewLangDialog::AskName(owner);
+            m_askNewLanguageName ? m_askNewLanguageName(owner) : TfrmNewLangDialog::askName(owner);
     if (!typed)
         return;
     const TNewLanguageResult created = CreateNewLanguage(m_connection, m_languagesFolder, *typed);

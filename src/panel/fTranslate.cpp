@@ -286,7 +286,7 @@ TfrmTranslate::TfrmTranslate(TColourThemeSource colourThemes, IPrompt &prompt,
 
 TfrmTranslate::~TfrmTranslate() = default;
 
-QString TfrmTranslate::DesktopFolder()
+QString TfrmTranslate::desktopFolder()
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
@@ -297,7 +297,7 @@ QString TfrmTranslate::DesktopFolder()
     return QFileInfo(desktop).absoluteFilePath();
 }
 
-bool TfrmTranslate::Load(const QString &referenceFile, const QString &editedFile, int languageId,
+bool TfrmTranslate::load(const QString &referenceFile, const QString &editedFile, int languageId,
                          const QString &languageName)
 {
     TTranslation::Inputs inputs;

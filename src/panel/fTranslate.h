@@ -39,11 +39,11 @@ public:
 
     // The user's desktop folder, or empty when there is none (no such
     // folder, or the desktop turned off by pointing it at the home folder).
-    static QString DesktopFolder();
+    static QString desktopFolder();
 
     // Reads the files and shows the first category. False when the English
     // file cannot be read.
-    bool Load(const QString &referenceFile, const QString &editedFile, int languageId,
+    bool load(const QString &referenceFile, const QString &editedFile, int languageId,
               const QString &languageName);
     void ApplyTexts();
 

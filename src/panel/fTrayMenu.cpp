@@ -239,7 +239,7 @@ void TfrmTrayMenu::createMenu()
     // window; checked each time because both come and go while the panel
     // lives.
     connect(popMenu, &QMenu::aboutToShow, this, [this] {
-        mnuSearchNotes->setEnabled(m_host.SearchAvailable() && m_host.NoteCount() > 0);
+        mnuSearchNotes->setEnabled(m_host.searchAvailable() && m_host.noteCount() > 0);
     });
 }
 
@@ -273,7 +273,7 @@ void TfrmTrayMenu::RebuildGroupIcons()
     m_groupInfos.reset();
     qDeleteAll(m_icons);
     m_icons.clear();
-    m_groups = m_skins.LoadActiveGroups();
+    m_groups = m_skins.loadActiveGroups();
 
     for (int i = 0; i < m_groups.size(); ++i) {
         auto *icon = new TPanelLabel(BackPanel);
@@ -291,7 +291,7 @@ void TfrmTrayMenu::RebuildGroupIcons()
         connect(icon, &TPanelLabel::clicked, this, [this, i] { selectGroup(i); });
         connect(icon, &TPanelLabel::doubleClicked, this, [this, i] {
             selectGroup(i);
-            m_host.TrayDoubleClickAction();
+            m_host.trayDoubleClickAction();
         });
         m_icons.append(icon);
     }
@@ -320,7 +320,7 @@ void TfrmTrayMenu::RebuildGroupIcons()
 
     const bool haveGroups = m_selected >= 0;
     btnNewNote->setEnabled(haveGroups);
-    btnShowNotes->setEnabled(haveGroups && (!isVisible() || m_host.NoteCount() > 0));
+    btnShowNotes->setEnabled(haveGroups && (!isVisible() || m_host.noteCount() > 0));
     btnHideNotes->setEnabled(haveGroups);
     loadButtonGlyphs();
     showPage(haveGroups ? m_groups[m_selected].Page : 1);
@@ -390,7 +390,7 @@ void TfrmTrayMenu::selectGroup(int index)
         loadButtonGlyphs();
         m_settings.write(TSettingsChanges().setNumber(TSetting::NewNoteGroup, id));
     }
-    m_host.CurrentGroupChanged(id);
+    m_host.currentGroupChanged(id);
 }
 
 void TfrmTrayMenu::loadButtonGlyphs()
@@ -470,8 +470,8 @@ void TfrmTrayMenu::showEvent(QShowEvent *event)
         m_selectionMark->setTheme(ColourTheme(programTheme));
         m_appliedTheme = programTheme;
     }
-    m_host.PanelShown();
-    btnShowNotes->setEnabled(m_selected >= 0 && m_host.NoteCount() > 0);
+    m_host.panelShown();
+    btnShowNotes->setEnabled(m_selected >= 0 && m_host.noteCount() > 0);
     imgClose->setPixmap(PanelPictures::close(devicePixelRatioF()));
 }
 
@@ -479,7 +479,7 @@ void TfrmTrayMenu::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     if (!event->spontaneous())
-        m_host.PanelClosed();
+        m_host.panelClosed();
 }
 
 void TfrmTrayMenu::changeEvent(QEvent *event)

@@ -118,17 +118,17 @@ TBackupCommands::TBackupCommands(TFileWork &fileWork, IPrompt &prompt, IFileDial
 {
 }
 
-QString TBackupCommands::FileFilter()
+QString TBackupCommands::fileFilter()
 {
     return QStringLiteral("Archive zip file (*.zip)");
 }
 
-void TBackupCommands::CreateBackup(QWidget *owner)
+void TBackupCommands::createBackup(QWidget *owner)
 {
     const QString suggested =
             QDir(StartFolders::start()).filePath(Backup::SuggestedFileName(m_clock.now()));
     QString target = m_dialogs.saveFileName(
-            owner, captions("CPT_CREATEBACKUP", "Create notes backup"), suggested, FileFilter());
+            owner, captions("CPT_CREATEBACKUP", "Create notes backup"), suggested, fileFilter());
     if (target.isEmpty())
         return;
     StartFolders::remember(target);
@@ -139,9 +139,9 @@ void TBackupCommands::CreateBackup(QWidget *owner)
     // The archive is made from a consistent copy of the live database, so
     // the notes stay open and the reminders run on; each open note only
     // writes its latest text first.
-    const QStringList unsaved = m_fileWork.SaveOpenNotes();
+    const QStringList unsaved = m_fileWork.saveOpenNotes();
     QString error;
-    m_failed = !TBackupWriter::CreateBackup(m_fileWork.paths().DatabaseFile, target, &error);
+    m_failed = !TBackupWriter::createBackup(m_fileWork.paths().DatabaseFile, target, &error);
     cursor.end();
     if (owner)
         owner->repaint();
@@ -174,11 +174,11 @@ void TBackupCommands::CreateBackup(QWidget *owner)
                     messages("MSG_BACKUPCREATEDOK", "Backup successfully created"));
 }
 
-void TBackupCommands::RestoreBackup(QWidget *owner)
+void TBackupCommands::restoreBackup(QWidget *owner)
 {
     const QString archive =
             m_dialogs.openFileName(owner, captions("CPT_RESTOREFROMBACKUP", "Restore from backup"),
-                                   StartFolders::start(), FileFilter());
+                                   StartFolders::start(), fileFilter());
     if (archive.isEmpty())
         return;
     StartFolders::remember(archive);

@@ -17,16 +17,16 @@ public:
     TBackupCommands(TFileWork &fileWork, IPrompt &prompt, IFileDialogs &dialogs, TClock &clock);
 
     // Saves the notes database into a zip archive the user names.
-    void CreateBackup(QWidget *owner);
+    void createBackup(QWidget *owner);
     // Puts the notes database of an archive in place of the current one.
     // The archive is read and checked before anything is changed: a bad
     // archive leaves the current database in use exactly as it was.
-    void RestoreBackup(QWidget *owner);
+    void restoreBackup(QWidget *owner);
 
     // The last command's archive work failed.
     bool failed() const { return m_failed; }
 
-    static QString FileFilter();
+    static QString fileFilter();
 
 private:
     enum class Replaced { Done, CannotMoveCurrent, CannotPlace, CannotOpen };

@@ -18,14 +18,14 @@ public:
     virtual void ExitProgram() = 0;
     // A double click on a group icon: the tray icon's double-click action
     // for that group.
-    virtual void TrayDoubleClickAction() = 0;
+    virtual void trayDoubleClickAction() = 0;
     // The current group changed: the tray icon shows its small icon.
-    virtual void CurrentGroupChanged(int groupId) = 0;
+    virtual void currentGroupChanged(int groupId) = 0;
     // The panel was shown (the tray hint then shows the note count) and
     // closed (the tray icon may pop it up again only after a short pause).
-    virtual void PanelShown() = 0;
-    virtual void PanelClosed() = 0;
-    virtual int NoteCount() const = 0;
+    virtual void panelShown() = 0;
+    virtual void panelClosed() = 0;
+    virtual int noteCount() const = 0;
     // A search window exists to answer Search Notes.
-    virtual bool SearchAvailable() const = 0;
+    virtual bool searchAvailable() const = 0;
 };

@@ -16,15 +16,15 @@ public:
     virtual void ShowRegisterGlobalHotKeysResults(QWidget *owner) = 0;
     // The groups were put in a new order: the Control Panel's icons, the
     // search window's group list and the tray icon follow it.
-    virtual void GroupsReordered() = 0;
+    virtual void groupsReordered() = 0;
     // nullptr when the program has no file work (backup and restore off).
     virtual TBackupCommands *backupCommands() = 0;
     // Every note window closed and saved ("Hide All").
-    virtual void HideAllNotes() = 0;
+    virtual void hideAllNotes() = 0;
     virtual IPrompt &prompt() = 0;
     // The active language was switched: the long-lived windows take its
     // texts.
-    virtual void LanguageSwitched() { }
+    virtual void languageSwitched() { }
     // The translation editor opened (nullptr: it closed).
-    virtual void TranslateEditorChanged(QWidget *editor) { Q_UNUSED(editor); }
+    virtual void translateEditorChanged(QWidget *editor) { Q_UNUSED(editor); }
 };

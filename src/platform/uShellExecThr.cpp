@@ -264,7 +264,7 @@ void TShellExecuteThread::setRecorder(Recorder r)
     recorder() = std::move(r);
 }
 
-void TShellExecuteThread::Start(const QString &target, TShellExecuteMode mode, IPrompt *prompt)
+void TShellExecuteThread::start(const QString &target, TShellExecuteMode mode, IPrompt *prompt)
 {
     {
         QMutexLocker lock(&recorderMutex());

@@ -46,7 +46,7 @@ public:
     // Starts the request with the busy cursor while it runs; failures are
     // reported on the user-interface thread through prompt (message boxes
     // when null), which must outlive the request. Callable from any thread.
-    static void Start(const QString &target, TShellExecuteMode mode, IPrompt *prompt = nullptr);
+    static void start(const QString &target, TShellExecuteMode mode, IPrompt *prompt = nullptr);
 
     // Test seam: when set, every request is handed to it unchanged instead of
     // being started. An empty function restores normal work.

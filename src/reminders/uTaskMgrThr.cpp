@@ -335,11 +335,11 @@ TTaskManagerThread::TTaskManagerThread(const QString &databaseFile, TRunState &r
 
 TTaskManagerThread::~TTaskManagerThread()
 {
-    if (isRunning() && !Stop(StopWaitMs))
+    if (isRunning() && !stop(StopWaitMs))
         wait(); // deleting a running thread would end the program
 }
 
-bool TTaskManagerThread::Stop(int waitMs)
+bool TTaskManagerThread::stop(int waitMs)
 {
     m_stop = true;
     m_wake.release();

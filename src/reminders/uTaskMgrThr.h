@@ -132,7 +132,7 @@ public:
     // Asks the thread to stop and waits for TaskThreadDone at most waitMs,
     // meanwhile running the thread's calls into the user-interface thread
     // so neither waits for the other. True when the thread has ended.
-    bool Stop(int waitMs = StopWaitMs);
+    bool stop(int waitMs = StopWaitMs);
 
 protected:
     void run() override;

@@ -206,7 +206,7 @@ void TfrmRecycleBin::reloadList()
     Grid->clear();
     const QLocale locale;
     QTreeWidgetItem *toFocus = nullptr;
-    for (const TRecycledEntry &entry : m_records.RecycledEntries()) {
+    for (const TRecycledEntry &entry : m_records.recycledEntries()) {
         auto *item = new QTreeWidgetItem(Grid);
         item->setText(0, locale.toString(entry.Deleted.toLocalTime(), QLocale::ShortFormat));
         item->setData(0, IdRole, entry.ID);
@@ -288,7 +288,7 @@ void TfrmRecycleBin::showPreview()
     const int group = item->data(0, GroupRole).toInt();
     if (group != m_previewGroup)
         setPreviewBackground(group);
-    const std::optional<TRecycledRow> row = m_records.ReadRecycledRow(focusedId());
+    const std::optional<TRecycledRow> row = m_records.readRecycledRow(focusedId());
     NoteText::load(*m_previewDocument, row ? row->RVFData : QByteArray());
 }
 
@@ -323,7 +323,7 @@ void TfrmRecycleBin::btnRestoreClick()
     {
         TBusyCursor busy;
         // On failure the note stays in the bin, nothing else changed.
-        ok = m_records.RestoreRecycledNote(id);
+        ok = m_records.restoreRecycledNote(id);
     }
     // A change of the bin lists it again by itself.
     if (!ok)
@@ -334,7 +334,7 @@ void TfrmRecycleBin::btnDeleteClick()
 {
     TBusyCursor busy;
     const qint64 id = focusedId();
-    if (id == 0 || !m_records.DeleteRecycledNote(id))
+    if (id == 0 || !m_records.deleteRecycledNote(id))
         reloadList();
 }
 
@@ -351,7 +351,7 @@ void TfrmRecycleBin::emptyBin()
 {
     TBusyCursor busy;
     // The table, not the list: rows the list has not shown yet go too.
-    if (!m_records.EmptyRecycleBin())
+    if (!m_records.emptyRecycleBin())
         reloadList();
 }
 

@@ -74,7 +74,7 @@ TfrmSearch::TfrmSearch(const TDialogContext &context, TNoteContext &notes, IProm
         if (!isVisible())
             return;
         const int selected = selectedScope().value;
-        RebuildScopeList();
+        rebuildScopeList();
         if (!selectScope(selected))
             cbFilter->setCurrentIndex(cbFilter->count() > 0 ? 0 : -1);
     });
@@ -96,7 +96,7 @@ void TfrmSearch::ApplyTexts()
     m_captions.locked = text("menus", "MNU_LOCKED", "Locked");
 }
 
-void TfrmSearch::RebuildScopeList()
+void TfrmSearch::rebuildScopeList()
 {
     m_scopes = m_search.scopes(m_captions);
     cbFilter->clear();
@@ -116,7 +116,7 @@ void TfrmSearch::refreshScopeCounts()
         return;
     }
     const int picked = cbFilter->currentData().isValid() ? cbFilter->currentData().toInt() : -1;
-    RebuildScopeList();
+    rebuildScopeList();
     if (picked < 0 || !selectScope(picked))
         cbFilter->setCurrentIndex(cbFilter->count() > 0 ? 0 : -1);
 }
@@ -143,7 +143,7 @@ void TfrmSearch::showEvent(QShowEvent *event)
         m_hold = m_context.run.holdReminders();
     ApplyColourTheme(m_context.colourThemes, this, QLatin1String(WindowName));
     if (m_scopesStale)
-        RebuildScopeList();
+        rebuildScopeList();
     if (!m_currentGroup || !selectScope(m_currentGroup()))
         cbFilter->setCurrentIndex(cbFilter->count() > 0 ? 0 : -1);
     QDialog::showEvent(event);

@@ -37,7 +37,7 @@ public:
     // taken now and used by the next rebuild of the list.
     void ApplyTexts();
     // Rebuilds the scope list from the database at once.
-    void RebuildScopeList();
+    void rebuildScopeList();
     // The list is rebuilt the next time the window is shown.
     void markScopesStale() { m_scopesStale = true; }
     // The counts of the scopes changed: an open window shows them at once

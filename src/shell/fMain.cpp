@@ -92,7 +92,7 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     m_idleMs = [this] { return m_idleTime->msSinceLastInput(); };
 
     m_system = new TSystemEvents(compositing, this);
-    connect(m_system, &TSystemEvents::hotKey, this, &TDudodiRedurMainForm::OnHotKey);
+    connect(m_system, &TSystemEvents::hotKey, this, &TDudodiRedurMainForm::onHotKey);
     connect(
             m_system, &TSystemEvents::suspending, this, [this] { OnWMPower(true); },
             Qt::DirectConnection);
@@ -108,12 +108,12 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
             note->setShadowShown(active);
     });
     connect(m_system, &TSystemEvents::commitDataRequested, this,
-            &TDudodiRedurMainForm::OnCommitDataRequest, Qt::DirectConnection);
+            &TDudodiRedurMainForm::onCommitDataRequest, Qt::DirectConnection);
 
     m_tray = new TTrayController(skins, records, this);
     connect(&m_data.events(), &TAppEvents::languageSwitched, m_tray, &TTrayController::updateHint);
     connect(m_tray, &TTrayController::doubleClicked, this,
-            &TDudodiRedurMainForm::TrayDoubleClickAction);
+            &TDudodiRedurMainForm::trayDoubleClickAction);
 }
 
 TDudodiRedurMainForm::~TDudodiRedurMainForm() = default;
@@ -122,21 +122,21 @@ void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
 {
     m_panel = panel;
     if (m_panel) {
-        connect(m_panel, &TfrmTrayMenu::searchRequested, this, &TDudodiRedurMainForm::SearchNotes);
+        connect(m_panel, &TfrmTrayMenu::searchRequested, this, &TDudodiRedurMainForm::searchNotes);
         connect(m_panel, &TfrmTrayMenu::recycleBinRequested, this,
                 &TDudodiRedurMainForm::RecycleBin);
         connect(m_panel, &TfrmTrayMenu::settingsRequested, this,
-                &TDudodiRedurMainForm::ProgramSettings);
+                &TDudodiRedurMainForm::programSettings);
         connect(m_panel, &TfrmTrayMenu::aboutRequested, this, &TDudodiRedurMainForm::About);
         connect(m_panel, &TfrmTrayMenu::quickStartRequested, this,
                 &TDudodiRedurMainForm::QuickStartGuide);
         connect(m_panel, &TfrmTrayMenu::importRequested, this,
-                &TDudodiRedurMainForm::ImportNotesFromDialog);
+                &TDudodiRedurMainForm::importNotesFromDialog);
     }
     m_tray->setControlPanel(panel);
 }
 
-void TDudodiRedurMainForm::FinishCreation()
+void TDudodiRedurMainForm::finishCreation()
 {
     if (m_skins.startupGroupCount() != 0)
         ShowNotes(QStringLiteral("ONSTARTUP"));
@@ -149,10 +149,10 @@ void TDudodiRedurMainForm::FinishCreation()
     // trips (the hotkey grabs) would queue behind the windows just made,
     // and the notes would be painted that much later. A timeout of 0 runs
     // once the window system's pending events are handled.
-    QTimer::singleShot(0, this, &TDudodiRedurMainForm::StartDesktopServices);
+    QTimer::singleShot(0, this, &TDudodiRedurMainForm::startDesktopServices);
 }
 
-void TDudodiRedurMainForm::StartDesktopServices()
+void TDudodiRedurMainForm::startDesktopServices()
 {
     if (m_shuttingDown || m_shutDown || m_system->started())
         return;
@@ -168,16 +168,16 @@ int TDudodiRedurMainForm::currentGroup() const
 
 // --- Control Panel ----------------------------------------------------------
 
-void TDudodiRedurMainForm::TrayIconDoubleClicked()
+void TDudodiRedurMainForm::trayIconDoubleClicked()
 {
-    TrayDoubleClickAction();
+    trayDoubleClickAction();
 }
 
-void TDudodiRedurMainForm::TrayDoubleClickAction()
+void TDudodiRedurMainForm::trayDoubleClickAction()
 {
     if (m_data.run().ShowingNotes || m_data.run().Closing || m_data.run().HidingNotes)
         return;
-    const auto action = trayDoubleClickAction(m_data.GeneralSettings.TrayIconDblClickAction);
+    const auto action = ::trayDoubleClickAction(m_data.GeneralSettings.TrayIconDblClickAction);
     if (!action)
         return;
     switch (*action) {
@@ -193,35 +193,35 @@ void TDudodiRedurMainForm::TrayDoubleClickAction()
     }
 }
 
-void TDudodiRedurMainForm::CurrentGroupChanged(int)
+void TDudodiRedurMainForm::currentGroupChanged(int)
 {
     m_tray->updateIcon();
 }
 
-void TDudodiRedurMainForm::PanelShown()
+void TDudodiRedurMainForm::panelShown()
 {
     m_tray->panelShown();
     // The panel's opening hides the formatting toolbar of the active note.
     if (INoteWindow *note = NoteRegistry::find(m_data.session().activeNoteWindow()))
-        note->NoteNotify(TNoteNotify::HideToolbar);
+        note->noteNotify(TNoteNotify::HideToolbar);
 }
 
-void TDudodiRedurMainForm::PanelClosed()
+void TDudodiRedurMainForm::panelClosed()
 {
     m_tray->panelClosed();
 }
 
-int TDudodiRedurMainForm::NoteCount() const
+int TDudodiRedurMainForm::noteCount() const
 {
-    return m_records.NoteCount();
+    return m_records.noteCount();
 }
 
-bool TDudodiRedurMainForm::SearchAvailable() const
+bool TDudodiRedurMainForm::searchAvailable() const
 {
     return m_windows.isOpen(TWindowKind::Search);
 }
 
-void TDudodiRedurMainForm::SearchNotes()
+void TDudodiRedurMainForm::searchNotes()
 {
     QWidget *search = m_windows.window(TWindowKind::Search);
     if (!search)
@@ -241,7 +241,7 @@ void TDudodiRedurMainForm::SearchNotes()
     m_windows.bringUp(TWindowKind::Search, {});
 }
 
-void TDudodiRedurMainForm::ImportNotesFromDialog()
+void TDudodiRedurMainForm::importNotesFromDialog()
 {
     if (m_fileDialogs)
         m_import.importFromDialog(*m_fileDialogs);
@@ -260,7 +260,7 @@ void TDudodiRedurMainForm::About()
                       [this] { return new TfrmAbout(m_data.colourThemes(), m_prompt); });
 }
 
-void TDudodiRedurMainForm::ProgramSettings()
+void TDudodiRedurMainForm::programSettings()
 {
     if (!m_settingsHost) {
         TMainSettingsHost::TActions actions;
@@ -289,7 +289,7 @@ void TDudodiRedurMainForm::QuickStartGuide()
                       [this] { return new TfrmQuickStartGuide(m_data.settings()); });
 }
 
-QRect TDudodiRedurMainForm::ControlPanelScreen() const
+QRect TDudodiRedurMainForm::controlPanelScreen() const
 {
     if (!m_panel)
         return {};
@@ -297,7 +297,7 @@ QRect TDudodiRedurMainForm::ControlPanelScreen() const
     return screen ? screen->geometry() : QRect();
 }
 
-void TDudodiRedurMainForm::OnHandOver()
+void TDudodiRedurMainForm::onHandOver()
 {
     ++m_handOvers;
     m_tray->show();
@@ -341,21 +341,21 @@ void TDudodiRedurMainForm::runPass(const std::function<void()> &pass)
     watchForSavesAgain();
 }
 
-void TDudodiRedurMainForm::NoteSaveFailed(TStoreError error)
+void TDudodiRedurMainForm::noteSaveFailed(TStoreError error)
 {
     m_failures.noteSaveFailed(error);
     if (m_failures.quiet() && !m_savedAgainWatch.isActive())
         m_savedAgainWatch.start();
 }
 
-void TDudodiRedurMainForm::NoteCreateFailed(TStoreError error)
+void TDudodiRedurMainForm::noteCreateFailed(TStoreError error)
 {
     // The window that failed is gone, and its creation ended with it: the
     // next double click on the tray icon may try again.
     m_failures.noteCreateFailed(error);
 }
 
-void TDudodiRedurMainForm::NoteLockDialogChanged(QWidget *dialog)
+void TDudodiRedurMainForm::noteLockDialogChanged(QWidget *dialog)
 {
     m_windows.setWindow(TWindowKind::LockDialog, dialog);
 }
@@ -379,7 +379,7 @@ void TDudodiRedurMainForm::watchForSavesAgain()
     m_savedAgainWatch.stop();
 }
 
-void TDudodiRedurMainForm::NoteTextChanged()
+void TDudodiRedurMainForm::noteTextChanged()
 {
     if (!m_idleTimer.isActive())
         m_idleTimer.start();
@@ -405,7 +405,7 @@ void TDudodiRedurMainForm::IdleTimerTimer()
 
 void TDudodiRedurMainForm::OnWMTimeChange()
 {
-    if (m_records.HasTasks())
+    if (m_records.hasTasks())
         m_data.run().TasksChanged = true;
 }
 
@@ -438,13 +438,13 @@ void TDudodiRedurMainForm::ShowRegisterGlobalHotKeysResults(QWidget *owner)
     TellHotKeyFailures(m_data.HotKeys, m_prompt, owner);
 }
 
-void TDudodiRedurMainForm::OnHotKey(int id)
+void TDudodiRedurMainForm::onHotKey(int id)
 {
     if (id >= int(THotKeyCommand::NewNote) && id <= int(THotKeyCommand::HideAllNotes))
-        RunHotKeyCommand(THotKeyCommand(id));
+        runHotKeyCommand(THotKeyCommand(id));
 }
 
-void TDudodiRedurMainForm::RunHotKeyCommand(THotKeyCommand command)
+void TDudodiRedurMainForm::runHotKeyCommand(THotKeyCommand command)
 {
     switch (command) {
     case THotKeyCommand::NewNote:
@@ -454,8 +454,8 @@ void TDudodiRedurMainForm::RunHotKeyCommand(THotKeyCommand command)
         break;
     case THotKeyCommand::SearchNotes:
         // As the Control Panel's menu item: only where it would be offered.
-        if (NoteCount() > 0)
-            SearchNotes();
+        if (noteCount() > 0)
+            searchNotes();
         break;
     case THotKeyCommand::ShowAllNotes:
         ShowNotes(QStringLiteral("ALL"));
@@ -470,10 +470,10 @@ void TDudodiRedurMainForm::RunHotKeyCommand(THotKeyCommand command)
 
 void TDudodiRedurMainForm::ExitProgram()
 {
-    Shutdown(TShutdownReason::UserExit);
+    shutdown(TShutdownReason::UserExit);
 }
 
-bool TDudodiRedurMainForm::Shutdown(TShutdownReason reason)
+bool TDudodiRedurMainForm::shutdown(TShutdownReason reason)
 {
     if (m_shutDown)
         return true;
@@ -533,7 +533,7 @@ bool TDudodiRedurMainForm::Shutdown(TShutdownReason reason)
     return true;
 }
 
-void TDudodiRedurMainForm::OnCommitDataRequest()
+void TDudodiRedurMainForm::onCommitDataRequest()
 {
     if (m_shutDown)
         return;
@@ -553,5 +553,5 @@ void TDudodiRedurMainForm::closeEvent(QCloseEvent *event)
 {
     // The form is never shown, but a session manager may still ask it to
     // close: that is an exit like any other.
-    event->setAccepted(Shutdown(TShutdownReason::UserExit));
+    event->setAccepted(shutdown(TShutdownReason::UserExit));
 }

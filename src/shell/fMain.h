@@ -60,10 +60,10 @@ public:
     // The steps of the form's creation that need the other windows: the
     // start-up notes are shown, then StartDesktopServices runs from the
     // event loop.
-    void FinishCreation();
+    void finishCreation();
     // Hotkeys, the tray icon and the watches on power, clock, compositor
     // and session: what the notes do not need to be seen.
-    void StartDesktopServices();
+    void startDesktopServices();
 
     // Commands on all notes.
     void NewNote(int groupId) override;
@@ -73,11 +73,11 @@ public:
     // The Control Panel's exit, after the user confirmed it.
     void ExitProgram() override;
     // Places the search window and shows it; nothing without one.
-    void SearchNotes();
+    void searchNotes();
     // Brings the recycle bin to the front, or opens it.
     void RecycleBin();
     // Brings the Program Settings dialog to the front, or opens it.
-    void ProgramSettings();
+    void programSettings();
     // Opens the About window, or brings the open one forward.
     void About();
     // The program's language was switched: the Control Panel, the search
@@ -86,32 +86,32 @@ public:
     void QuickStartGuide();
 
     // INoteHost
-    void NoteTextChanged() override;
-    QRect ControlPanelScreen() const override;
-    void NoteSaveFailed(TStoreError error) override;
-    void NoteCreateFailed(TStoreError error) override;
-    void NoteLockDialogChanged(QWidget *dialog) override;
+    void noteTextChanged() override;
+    QRect controlPanelScreen() const override;
+    void noteSaveFailed(TStoreError error) override;
+    void noteCreateFailed(TStoreError error) override;
+    void noteLockDialogChanged(QWidget *dialog) override;
 
     // IPanelHost
-    void TrayDoubleClickAction() override;
-    void CurrentGroupChanged(int groupId) override;
-    void PanelShown() override;
-    void PanelClosed() override;
-    int NoteCount() const override;
-    bool SearchAvailable() const override;
+    void trayDoubleClickAction() override;
+    void currentGroupChanged(int groupId) override;
+    void panelShown() override;
+    void panelClosed() override;
+    int noteCount() const override;
+    bool searchAvailable() const override;
 
     // A double click on the tray icon.
-    void TrayIconDoubleClicked();
+    void trayIconDoubleClicked();
 
     // A second start asked this instance to come forward.
-    void OnHandOver();
+    void onHandOver();
     // A command from the command line, handed over by a later start or
     // given to this one; the answer is the exit code of that start.
-    TInstanceReply RunCommand(const TInstanceCommand &command);
+    TInstanceReply runCommand(const TInstanceCommand &command);
     // Without a notification area nobody sees the tray icon: the first such
     // start tells the user, once, how to reach the Control Panel. True when
     // the notice was shown now.
-    bool TellOnceHowToReachThePanel(bool trayAvailable);
+    bool tellOnceHowToReachThePanel(bool trayAvailable);
 
     // What reminders do to the notes, and a note's reminder dialog.
     TReminderCommands &reminders() { return m_reminders; }
@@ -122,20 +122,20 @@ public:
     // The session manager asks the program to save its state; the session
     // goes on (a checkpoint) or ends later with its own request. Every note
     // is saved and the database file brought up to date; nothing closes.
-    void OnCommitDataRequest();
+    void onCommitDataRequest();
 
     void RegisterGlobalHotKeys();
     void UnRegisterGlobalHotKeys();
     void ShowRegisterGlobalHotKeysResults(QWidget *owner);
-    void OnHotKey(int id);
-    void RunHotKeyCommand(THotKeyCommand command);
+    void onHotKey(int id);
+    void runHotKeyCommand(THotKeyCommand command);
 
     // The one way the program ends: dialogs closed, hotkeys off, every note
     // closed and saved. When notes could not be saved the user's own exit
     // asks whether to quit anyway; false when the answer is No (the program
     // then runs on with those notes open). Otherwise the program object
     // finishes through onShutdown (database, lock, event loop).
-    bool Shutdown(TShutdownReason reason);
+    bool shutdown(TShutdownReason reason);
     bool shutDown() const { return m_shutDown; }
     std::function<void(TShutdownReason)> onShutdown;
 
@@ -160,7 +160,7 @@ public:
     void setFileDialogs(IFileDialogs *dialogs) { m_fileDialogs = dialogs; }
 
     // Import notes of the Control Panel, when the program has its dialogs.
-    void ImportNotesFromDialog();
+    void importNotesFromDialog();
     TImportCommands &importCommands() { return m_import; }
 
 signals:

@@ -26,7 +26,7 @@ TInstanceReply wrongArgument(const QString &text)
 }
 } // namespace
 
-TInstanceReply TDudodiRedurMainForm::RunCommand(const TInstanceCommand &command)
+TInstanceReply TDudodiRedurMainForm::runCommand(const TInstanceCommand &command)
 {
     const QString &name = command.name;
     if (m_shuttingDown || m_shutDown || m_data.run().Closing)
@@ -55,7 +55,7 @@ TInstanceReply TDudodiRedurMainForm::RunCommand(const TInstanceCommand &command)
             editor->setTextCursor(cursor);
             editor->insertPlainText(command.argument);
             editor->moveCursor(QTextCursor::Start);
-            note->NoteSave();
+            note->noteSave();
             if (note->hasUnsavedChanges())
                 return { 1, QStringLiteral("the note is open but its text could not be saved") };
         }
@@ -97,7 +97,7 @@ TInstanceReply TDudodiRedurMainForm::RunCommand(const TInstanceCommand &command)
         auto *search = qobject_cast<TfrmSearch *>(m_windows.window(TWindowKind::Search));
         if (!search)
             return { 1, QStringLiteral("the search window is not available") };
-        SearchNotes();
+        searchNotes();
         if (!command.argument.isEmpty()) {
             search->findTextBox()->setText(command.argument);
             // After the answer: the search may ask or tell the user something.
@@ -128,7 +128,7 @@ TInstanceReply TDudodiRedurMainForm::RunCommand(const TInstanceCommand &command)
     return wrongArgument(QStringLiteral("unknown command '%1'").arg(name));
 }
 
-bool TDudodiRedurMainForm::TellOnceHowToReachThePanel(bool trayAvailable)
+bool TDudodiRedurMainForm::tellOnceHowToReachThePanel(bool trayAvailable)
 {
     if (trayAvailable)
         return false;

@@ -75,7 +75,7 @@ bool TFileWorkHost::closeNotesForFileWork(bool closeKeptNotes)
         // Another database comes: a window must not stay bound to a row
         // that may not exist in it.
         for (INoteWindow *note : openNotes())
-            note->NoteHide();
+            note->noteHide();
     }
     deleteClosedNotes(windows);
     m_keptOpen.clear();
@@ -83,7 +83,7 @@ bool TFileWorkHost::closeNotesForFileWork(bool closeKeptNotes)
     for (INoteWindow *note : openNotes()) {
         if (note->hasUnsavedChanges() || closeKeptNotes)
             allSaved = false;
-        const std::optional<TNoteRow> row = m_records.ReadNoteRow(note->uniqueId());
+        const std::optional<TNoteRow> row = m_records.readNoteRow(note->uniqueId());
         m_keptOpen.insert(note->uniqueId(), row && row->DontHide);
     }
     return allSaved;
@@ -96,7 +96,7 @@ void TFileWorkHost::databaseReplaced()
         m_panel->RebuildGroupIcons();
     // Fresh group counts for the Control Panel, a stale list for the search.
     emit m_records.groupCountsChanged();
-    m_mainForm.CurrentGroupChanged(m_panel ? m_panel->currentGroup()
+    m_mainForm.currentGroupChanged(m_panel ? m_panel->currentGroup()
                                            : m_data.GeneralSettings.NewNoteGroup);
 }
 
@@ -114,11 +114,11 @@ void TFileWorkHost::reopenNotes(bool anotherFile, const QStringList &openInFile)
 {
     for (INoteWindow *note : openNotes()) {
         const QString id = note->uniqueId();
-        if (!m_records.NoteRowExists(id))
+        if (!m_records.noteRowExists(id))
             continue;
-        m_records.SetWindowHandle(id, note->handle());
+        m_records.setWindowHandle(id, note->handle());
         if (m_keptOpen.value(id, false))
-            m_records.SetDontHide(id, true);
+            m_records.setDontHide(id, true);
     }
     m_keptOpen.clear();
 
@@ -136,7 +136,7 @@ void TFileWorkHost::reopenNotes(bool anotherFile, const QStringList &openInFile)
             m_mainForm.ShowNotes(QStringLiteral("ONSTARTUP"));
     }
     for (const QString &id : std::as_const(toOpen)) {
-        if (NoteRegistry::findNote(id) || !m_records.NoteRowExists(id))
+        if (NoteRegistry::findNote(id) || !m_records.noteRowExists(id))
             continue;
         NoteWindows::openRestored(m_mainForm.noteContext(), id);
     }

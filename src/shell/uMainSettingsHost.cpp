@@ -29,7 +29,7 @@ void TMainSettingsHost::ShowRegisterGlobalHotKeysResults(QWidget *owner)
     TellHotKeyFailures(m_settings.current().hotKeys, m_prompt, owner);
 }
 
-void TMainSettingsHost::TranslateEditorChanged(QWidget *editor)
+void TMainSettingsHost::translateEditorChanged(QWidget *editor)
 {
     m_windows.setWindow(TWindowKind::Translate, editor);
 }

@@ -30,12 +30,12 @@ public:
     void UnRegisterGlobalHotKeys() override;
     void RegisterGlobalHotKeys() override;
     void ShowRegisterGlobalHotKeysResults(QWidget *owner) override;
-    void GroupsReordered() override { m_actions.groupsReordered(); }
+    void groupsReordered() override { m_actions.groupsReordered(); }
     TBackupCommands *backupCommands() override { return m_actions.backupCommands(); }
-    void HideAllNotes() override { m_actions.hideAllNotes(); }
+    void hideAllNotes() override { m_actions.hideAllNotes(); }
     IPrompt &prompt() override { return m_prompt; }
-    void LanguageSwitched() override { m_actions.languageSwitched(); }
-    void TranslateEditorChanged(QWidget *editor) override;
+    void languageSwitched() override { m_actions.languageSwitched(); }
+    void translateEditorChanged(QWidget *editor) override;
 
 private:
     TSystemEvents &m_system;

@@ -25,13 +25,13 @@ TNotePasses::TNotePasses(TData &data, TNoteRecords &records, TNoteContext &conte
 
 bool TNotePasses::hasNotes() const
 {
-    return m_records.NoteCount() > 0;
+    return m_records.noteCount() > 0;
 }
 
 QList<TNotePasses::Row> TNotePasses::rows() const
 {
     QList<Row> list;
-    for (const TNotePassRow &row : m_records.PassRows())
+    for (const TNotePassRow &row : m_records.passRows())
         list << Row { row.id, row.handle, row.group, row.dontHide };
     return list;
 }
@@ -65,7 +65,7 @@ void TNotePasses::ShowNotes(const QString &which)
             TTransaction handles(m_data.connection());
             // The rows of the notes to open are read together, each note
             // opening with its own rather than reading it again.
-            for (const TNoteRow &row : m_records.ShowRows(filter)) {
+            for (const TNoteRow &row : m_records.showRows(filter)) {
                 if (m_data.run().StopShowing) {
                     stopped = true;
                     break;
@@ -129,7 +129,7 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
                 break;
             }
             if (close)
-                note->NoteHide();
+                note->noteHide();
         }
     }
     m_data.run().HidingNotes = false;
@@ -144,6 +144,6 @@ void TNotePasses::SaveNotes()
     // modified and is saved again next time, the others are on disk already.
     for (const Row &row : rows()) {
         if (INoteWindow *note = NoteRegistry::findNote(row.id))
-            note->NoteSave();
+            note->noteSave();
     }
 }

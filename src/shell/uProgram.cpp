@@ -95,18 +95,18 @@ TProgram::TProgram(TSingleInstance &instance, TClock &clock, IPrompt &prompt, QO
 TProgram::~TProgram()
 {
     m_instance.setCommandHandler({});
-    StopReminderThread(TTaskManagerThread::StopWaitMs);
+    stopReminderThread(TTaskManagerThread::StopWaitMs);
     TShellExecuteThread::stopAll();
 }
 
-void TProgram::StartReminderThread()
+void TProgram::startReminderThread()
 {
     if (m_reminderThread || !m_data || !m_mainForm)
         return;
     TTaskActions actions;
     IPrompt *prompt = &m_prompt;
     actions.execProgram = [prompt](const QString &program) {
-        TShellExecuteThread::Start(program, TShellExecuteMode::ExecProgram, prompt);
+        TShellExecuteThread::start(program, TShellExecuteMode::ExecProgram, prompt);
     };
     TDudodiRedurMainForm *form = m_mainForm.get();
     actions.popupNote = [form](const QString &uniqueId) { form->reminders().popupNote(uniqueId); };
@@ -132,11 +132,11 @@ void TProgram::StartReminderThread()
     m_reminderThread->start();
 }
 
-void TProgram::StopReminderThread(int waitMs)
+void TProgram::stopReminderThread(int waitMs)
 {
     if (!m_reminderThread)
         return;
-    if (!m_reminderThread->Stop(waitMs)) {
+    if (!m_reminderThread->stop(waitMs)) {
         // Still busy after the bound: deleting a running thread would end
         // the program, so it is left to finish and delete itself.
         TTaskManagerThread *thread = m_reminderThread.release();
@@ -158,7 +158,7 @@ bool TProgram::createDataModule()
 {
     m_data = std::make_unique<TData>(ComputePaths());
     TData &d = *m_data;
-    d.CreateDataFolder();
+    d.createDataFolder();
     if (d.WriteSettingsDefaults() && d.settings().general().AutoRun) {
         // A new profile's settings say "start at log-in": the desktop is told
         // now, so that the box and the session agree from the first start.
@@ -194,7 +194,7 @@ bool TProgram::createDataModule()
         return false;
     }
 
-    d.ReadSettings();
+    d.readSettings();
     LoadLanguages(d.connection(), d.FilesAndPaths, d.GeneralSettings.LanguageID);
     return true;
 }
@@ -237,18 +237,18 @@ bool TProgram::createMainForm()
         return false;
     }
     m_records->OpenRecycledTable();
-    StartReminderThread();
+    startReminderThread();
 
-    m_mainForm->FinishCreation();
+    m_mainForm->finishCreation();
     // The notes are on their way to the screen before the windows that
     // wait for a click are built.
     createPanelAndSearch();
     createFileWork();
 
     connect(&m_instance, &TSingleInstance::handOverReceived, m_mainForm.get(),
-            &TDudodiRedurMainForm::OnHandOver);
+            &TDudodiRedurMainForm::onHandOver);
     m_instance.setCommandHandler(
-            [this](const TInstanceCommand &command) { return m_mainForm->RunCommand(command); });
+            [this](const TInstanceCommand &command) { return m_mainForm->runCommand(command); });
     m_instance.startListening();
     return true;
 }
@@ -311,8 +311,8 @@ void TProgram::createFileWork()
             { [this] { m_autoBackup->suspend(); }, [this] { m_autoBackup->resume(); } });
     // The reminder thread has a connection of its own: it must be gone
     // before the database file is copied or replaced.
-    m_fileWork->addWorker({ [this] { StopReminderThread(TTaskManagerThread::StopWaitMs); },
-                            [this] { StartReminderThread(); } });
+    m_fileWork->addWorker({ [this] { stopReminderThread(TTaskManagerThread::StopWaitMs); },
+                            [this] { startReminderThread(); } });
     m_autoBackup->start();
 }
 
@@ -339,7 +339,7 @@ TProgram::StartResult TProgram::start()
     m_stacking->watchApplication();
     m_signals = new TTerminationSignals(this);
     connect(m_signals, &TTerminationSignals::terminationRequested, this, &TProgram::endOnSignal);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &TProgram::OnApplicationQuit);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TProgram::onApplicationQuit);
 
     if (!createDataModule()) {
         m_exitCode = 1;
@@ -350,13 +350,13 @@ TProgram::StartResult TProgram::start()
         m_exitCode = 1;
         return StartResult::Failed;
     }
-    m_mainForm->TellOnceHowToReachThePanel(QSystemTrayIcon::isSystemTrayAvailable());
+    m_mainForm->tellOnceHowToReachThePanel(QSystemTrayIcon::isSystemTrayAvailable());
     if (m_startCommand) {
         // Once the event loop runs, as a handed-over command would.
         QTimer::singleShot(0, this, [this, command = *m_startCommand] {
             if (!m_mainForm || m_exiting)
                 return;
-            const TInstanceReply reply = m_mainForm->RunCommand(command);
+            const TInstanceReply reply = m_mainForm->runCommand(command);
             if (reply.exitCode != 0)
                 std::fprintf(stderr, "QZ7 DudodiRedur: --%s: %s\n", qPrintable(command.name),
                              qPrintable(reply.message));
@@ -370,7 +370,7 @@ void TProgram::ExitProgram()
     if (m_exiting)
         return;
     if (m_mainForm) {
-        m_mainForm->Shutdown(TShutdownReason::UserExit);
+        m_mainForm->shutdown(TShutdownReason::UserExit);
     } else {
         m_exiting = true;
         closeDataModule();
@@ -382,21 +382,21 @@ void TProgram::endOnSignal()
     if (m_exiting)
         return;
     if (m_mainForm) {
-        m_mainForm->Shutdown(TShutdownReason::TerminationSignal);
+        m_mainForm->shutdown(TShutdownReason::TerminationSignal);
     } else {
         m_exiting = true;
         closeDataModule();
     }
 }
 
-void TProgram::OnApplicationQuit()
+void TProgram::onApplicationQuit()
 {
     // Also reached after an orderly exit has ended the loop: nothing is left
     // to do then.
     if (m_exiting)
         return;
     if (m_mainForm && !m_mainForm->shutDown()) {
-        m_mainForm->Shutdown(TShutdownReason::SessionEnd);
+        m_mainForm->shutdown(TShutdownReason::SessionEnd);
         return;
     }
     endSessionNow();
@@ -424,9 +424,9 @@ void TProgram::endSessionNow()
     // with the next turn.
     m_exiting = true;
     stopAutomaticBackup();
-    StopReminderThread(TTaskManagerThread::SessionEndStopWaitMs);
+    stopReminderThread(TTaskManagerThread::SessionEndStopWaitMs);
     if (m_data)
-        m_data->CloseDatabase();
+        m_data->closeDatabase();
     ReleaseActiveLanguage();
     m_instance.release();
     QCoreApplication::exit(0);
@@ -443,8 +443,8 @@ void TProgram::closeDataModule()
     }
     if (m_data) {
         m_data->run().Closing = true;
-        StopReminderThread(TTaskManagerThread::StopWaitMs);
-        m_data->CloseDatabase();
+        stopReminderThread(TTaskManagerThread::StopWaitMs);
+        m_data->closeDatabase();
     }
     ReleaseActiveLanguage();
     m_instance.release();

@@ -57,15 +57,15 @@ public:
 
     // The reminder thread (none while it is stopped). Stopping waits for it
     // at most waitMs; a restore stops it and starts it again.
-    void StartReminderThread();
-    void StopReminderThread(int waitMs);
+    void startReminderThread();
+    void stopReminderThread(int waitMs);
     TTaskManagerThread *reminderThread() const { return m_reminderThread.get(); }
 
     // Orderly exit, as from the Control Panel's exit command.
     void ExitProgram();
     // The event loop is ending without the program having shut down (the
     // session manager's end of the session): shut down now, asking nothing.
-    void OnApplicationQuit();
+    void onApplicationQuit();
 
 private:
     bool createDataModule();

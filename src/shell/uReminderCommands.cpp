@@ -27,7 +27,7 @@ void TReminderCommands::popupNote(const QString &uniqueId)
     if (m_data.settings().general().BeepSound && m_sound)
         m_sound();
     if (INoteWindow *note = NoteRegistry::findNote(uniqueId)) {
-        note->NoteNotify(TNoteNotify::HideReminderIcon);
+        note->noteNotify(TNoteNotify::HideReminderIcon);
         note->activate();
         return;
     }
@@ -37,7 +37,7 @@ void TReminderCommands::popupNote(const QString &uniqueId)
 void TReminderCommands::fired(const QString &uniqueId)
 {
     if (INoteWindow *note = NoteRegistry::findNote(uniqueId))
-        note->NoteNotify(TNoteNotify::HideReminderIcon);
+        note->noteNotify(TNoteNotify::HideReminderIcon);
     refreshSearchCounts();
 }
 

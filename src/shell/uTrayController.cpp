@@ -78,7 +78,7 @@ void TTrayController::updateHint()
 {
     if (!m_panelShownOnce)
         return;
-    const int count = m_records.NoteCount();
+    const int count = m_records.noteCount();
     const QString word = count == 1
             ? LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTE"),
                        QStringLiteral("note"))

@@ -35,7 +35,7 @@ void TAutoBackup::start()
 
 bool TAutoBackup::isDue() const
 {
-    const QDateTime newest = NewestBackup(m_folder);
+    const QDateTime newest = newestBackup(m_folder);
     return !newest.isValid() || qAbs(newest.secsTo(m_clock.now())) >= IntervalSeconds;
 }
 
@@ -55,7 +55,7 @@ bool TAutoBackup::runNow()
         LowerCurrentThreadPriority();
         QString archive;
         QString error;
-        const bool ok = WriteBackup(databaseFile, folder, now, Keep, &archive, &error);
+        const bool ok = writeBackup(databaseFile, folder, now, Keep, &archive, &error);
         m_running = false;
         // The finished thread is joined by the next start, suspend() or the
         // destructor: joined here, a backup started meanwhile would be
@@ -87,7 +87,7 @@ void TAutoBackup::resume()
     m_suspended = false;
 }
 
-bool TAutoBackup::WriteBackup(const QString &databaseFile, const QString &folder,
+bool TAutoBackup::writeBackup(const QString &databaseFile, const QString &folder,
                               const QDateTime &now, int keep, QString *archive, QString *error)
 {
     if (!Database::MakePrivateFolder(folder)) {
@@ -98,9 +98,9 @@ bool TAutoBackup::WriteBackup(const QString &databaseFile, const QString &folder
     const QString path = QDir(folder).filePath(Backup::SuggestedFileName(now));
     if (archive)
         *archive = path;
-    if (!TBackupWriter::CreateBackup(databaseFile, path, error))
+    if (!TBackupWriter::createBackup(databaseFile, path, error))
         return false;
-    Rotate(folder, keep);
+    rotate(folder, keep);
     return true;
 }
 
@@ -127,7 +127,7 @@ QList<TArchiveFile> automaticArchives(const QString &folder)
 }
 } // namespace
 
-QStringList TAutoBackup::Rotate(const QString &folder, int keep)
+QStringList TAutoBackup::rotate(const QString &folder, int keep)
 {
     QStringList removed;
     const QList<TArchiveFile> files = automaticArchives(folder);
@@ -138,7 +138,7 @@ QStringList TAutoBackup::Rotate(const QString &folder, int keep)
     return removed;
 }
 
-QDateTime TAutoBackup::NewestBackup(const QString &folder)
+QDateTime TAutoBackup::newestBackup(const QString &folder)
 {
     const QList<TArchiveFile> files = automaticArchives(folder);
     return files.isEmpty() ? QDateTime() : files.first().time;

@@ -54,13 +54,13 @@ public:
 
     // The job itself, on the calling thread: the archive for the time now,
     // then the oldest beyond keep removed. *archive gets the file written.
-    static bool WriteBackup(const QString &databaseFile, const QString &folder,
+    static bool writeBackup(const QString &databaseFile, const QString &folder,
                             const QDateTime &now, int keep, QString *archive, QString *error);
     // Removes the oldest automatic archives beyond keep; other files of the
     // folder are never touched. Returns the files removed.
-    static QStringList Rotate(const QString &folder, int keep);
+    static QStringList rotate(const QString &folder, int keep);
     // The time of the newest automatic archive of the folder (invalid: none).
-    static QDateTime NewestBackup(const QString &folder);
+    static QDateTime newestBackup(const QString &folder);
 
 signals:
     void backupFinished(bool ok, const QString &archive, const QString &error);

@@ -215,7 +215,7 @@ void RemoveJournals(const QString &databaseFile)
 
 } // namespace Backup
 
-bool TBackupWriter::CreateBackup(const QString &databaseFile, const QString &archivePath,
+bool TBackupWriter::createBackup(const QString &databaseFile, const QString &archivePath,
                                  QString *error)
 {
     const QFileInfo target(archivePath);

@@ -34,7 +34,7 @@ public:
     // entry. The archive is built beside the target and renamed over it only
     // once it is complete and on the disk, so a failure leaves an older
     // archive of the same name as it was. Safe to call on any thread.
-    static bool CreateBackup(const QString &databaseFile, const QString &archivePath,
+    static bool createBackup(const QString &databaseFile, const QString &archivePath,
                              QString *error = nullptr);
 };
 

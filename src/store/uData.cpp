@@ -21,10 +21,10 @@ TData::TData(const TFilesAndPaths &paths, QObject *parent)
 
 TData::~TData()
 {
-    CloseDatabase();
+    closeDatabase();
 }
 
-void TData::CreateDataFolder()
+void TData::createDataFolder()
 {
     // A failure shows up when the database file cannot be created.
     Database::MakePrivateFolder(FilesAndPaths.DataFolder);
@@ -45,7 +45,7 @@ Database::OpenResult TData::OpenDatabase(const Database::AfterStep400 &afterStep
     return Database::OpenDatabase(m_connectionName, FilesAndPaths.DatabaseFile, afterStep400);
 }
 
-void TData::ReadSettings()
+void TData::readSettings()
 {
     m_settings.reload();
 }
@@ -67,7 +67,7 @@ bool TData::isDatabaseOpen() const
     return QSqlDatabase::contains(m_connectionName) && database().isOpen();
 }
 
-void TData::CloseDatabase()
+void TData::closeDatabase()
 {
     if (!QSqlDatabase::contains(m_connectionName))
         return;

@@ -27,16 +27,16 @@ public:
 
     // Steps of the module's creation, in the order start-up runs them.
     // Creates the data folder, private to the user (0700).
-    void CreateDataFolder();
+    void createDataFolder();
     // True when the settings file was created now: a first start.
     bool WriteSettingsDefaults();
     void MoveLegacyDatabase();
     Database::OpenResult OpenDatabase(const Database::AfterStep400 &afterStep400 = {});
     // Reads the settings file again; the records below follow it.
-    void ReadSettings();
+    void readSettings();
 
     // Closes the database after writing its log back; the orderly exit.
-    void CloseDatabase();
+    void closeDatabase();
     // Writes the committed changes from the log into the database file while
     // the program goes on; false when the checkpoint could not complete.
     bool flushDatabase();

@@ -32,7 +32,7 @@ bool TFileWork::DisconnectForFileWork(bool closeKeptNotes)
             it->stop();
     }
     m_data.flushDatabase();
-    m_data.CloseDatabase();
+    m_data.closeDatabase();
     m_disconnected = true;
     return notesClosed;
 }
@@ -55,7 +55,7 @@ Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode,
     // notes then open; the reset of the rows clears them.
     QStringList openInFile;
     if (mode == Mode::NewFile) {
-        for (const TNotePassRow &row : m_records.PassRows()) {
+        for (const TNotePassRow &row : m_records.passRows()) {
             if (row.handle != 0)
                 openInFile << row.id;
         }
@@ -82,7 +82,7 @@ Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode,
 
 void TFileWork::closeDatabase()
 {
-    m_data.CloseDatabase();
+    m_data.closeDatabase();
 }
 
 const TFilesAndPaths &TFileWork::paths() const

@@ -65,7 +65,7 @@ public:
     // Every open note saved where it stands, nothing closed and nothing
     // stopped: a copy of the database taken next holds the latest texts. The
     // notes whose text could not be written, by their first line.
-    QStringList SaveOpenNotes() { return m_host.saveOpenNotes(); }
+    QStringList saveOpenNotes() { return m_host.saveOpenNotes(); }
 
     // Reminders held, the notes saved and closed, every worker stopped and
     // the database flushed and closed. False when a note could not be saved

@@ -78,10 +78,10 @@ bool TImportStore::addNotes(const QList<TImportedNote> &notes, QStringList *uniq
         QDateTime created = note.created;
         if (cursor.isValid() && cursor < created)
             created = cursor;
-        QString id = TNoteRecords::FormatUniqueID(created);
+        QString id = TNoteRecords::formatUniqueID(created);
         while (taken.contains(id) || rows.exists(id)) {
             created = created.addMSecs(-10);
-            id = TNoteRecords::FormatUniqueID(created);
+            id = TNoteRecords::formatUniqueID(created);
         }
         cursor = created.addMSecs(-10);
         const QRect &r = note.rect;

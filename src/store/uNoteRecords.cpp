@@ -32,7 +32,7 @@ void TNoteRecords::lowerTaskNoteCount()
     while (count > 0 && !m_data.run().TaskNoteCount.compare_exchange_weak(count, count - 1)) { }
 }
 
-QString TNoteRecords::FormatUniqueID(const QDateTime &time)
+QString TNoteRecords::formatUniqueID(const QDateTime &time)
 {
     // Milliseconds with at least two digits, then cut to 16 characters: the
     // identity keeps the tens of milliseconds.
@@ -40,7 +40,7 @@ QString TNoteRecords::FormatUniqueID(const QDateTime &time)
     return (time.toString(QStringLiteral("yyyyMMddHHmmss")) + ms).left(16);
 }
 
-QString TNoteRecords::MakeUniqueID(QDateTime *madeAt)
+QString TNoteRecords::makeUniqueID(QDateTime *madeAt)
 {
     // The identity keeps only tens of milliseconds (and a three-digit
     // millisecond value loses its last digit), so two notes of one second
@@ -48,11 +48,11 @@ QString TNoteRecords::MakeUniqueID(QDateTime *madeAt)
     // is asked, not only the last identity made.
     TNotesStore notes(m_data.connection());
     QDateTime now = m_clock.now();
-    QString id = FormatUniqueID(now);
+    QString id = formatUniqueID(now);
     while (id == m_lastUniqueId || notes.exists(id)) {
         m_clock.sleepMs(10);
         now = m_clock.now();
-        id = FormatUniqueID(now);
+        id = formatUniqueID(now);
     }
     m_lastUniqueId = id;
     if (madeAt)
@@ -60,7 +60,7 @@ QString TNoteRecords::MakeUniqueID(QDateTime *madeAt)
     return id;
 }
 
-bool TNoteRecords::AppendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId,
+bool TNoteRecords::appendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId,
                                     quintptr windowHandle)
 {
     TNotesStore notes(m_data.connection());
@@ -68,13 +68,13 @@ bool TNoteRecords::AppendNewNoteRow(const QString &uniqueId, const QDateTime &cr
     return track(ok, notes.lastError());
 }
 
-bool TNoteRecords::AppendNewNote(QString *uniqueId, QDateTime *created, int groupId,
+bool TNoteRecords::appendNewNote(QString *uniqueId, QDateTime *created, int groupId,
                                  quintptr windowHandle)
 {
     TNotesStore notes(m_data.connection());
     for (int attempt = 0; attempt < NewRowAttempts; ++attempt) {
         QDateTime madeAt;
-        const QString id = MakeUniqueID(&madeAt);
+        const QString id = makeUniqueID(&madeAt);
         if (notes.insertNewRow(id, madeAt, groupId, windowHandle)) {
             if (uniqueId)
                 *uniqueId = id;
@@ -113,10 +113,10 @@ bool TNoteRecords::ResetNoteFlags()
     if (!withoutId)
         return track(false, notes.lastError());
     for (qint64 rowid : *withoutId) {
-        if (!notes.setUniqueIdOfRow(rowid, MakeUniqueID()))
+        if (!notes.setUniqueIdOfRow(rowid, makeUniqueID()))
             return track(false, notes.lastError());
     }
-    if (!notes.resetRunFlags(!HasTasks()))
+    if (!notes.resetRunFlags(!hasTasks()))
         return track(false, notes.lastError());
     const std::optional<std::pair<int, int>> counts = notes.countTasksAndLocked();
     if (!counts)
@@ -128,12 +128,12 @@ bool TNoteRecords::ResetNoteFlags()
     return track(true, TStoreError::None);
 }
 
-bool TNoteRecords::DeleteNoteRow(const QString &uniqueId)
+bool TNoteRecords::deleteNoteRow(const QString &uniqueId)
 {
-    return DeleteNote(uniqueId, std::nullopt);
+    return deleteNote(uniqueId, std::nullopt);
 }
 
-bool TNoteRecords::DeleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy)
+bool TNoteRecords::deleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy)
 {
     TNotesStore notes(m_data.connection());
     TRecycledStore recycled(m_data.connection());
@@ -183,7 +183,7 @@ void TNoteRecords::AdjustGroupMemberCount(int groupId, int delta)
         emit groupCountsChanged();
 }
 
-bool TNoteRecords::AddToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect,
+bool TNoteRecords::addToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect,
                                    const QByteArray &text)
 {
     TRecycledStore recycled(m_data.connection());
@@ -202,17 +202,17 @@ void TNoteRecords::TrimRecycleBin()
         emit recycledChanged();
 }
 
-QList<TRecycledEntry> TNoteRecords::RecycledEntries() const
+QList<TRecycledEntry> TNoteRecords::recycledEntries() const
 {
     return TRecycledStore(m_data.connection()).entries();
 }
 
-std::optional<TRecycledRow> TNoteRecords::ReadRecycledRow(qint64 recycledId) const
+std::optional<TRecycledRow> TNoteRecords::readRecycledRow(qint64 recycledId) const
 {
     return TRecycledStore(m_data.connection()).readRow(recycledId);
 }
 
-bool TNoteRecords::RestoreRecycledNote(qint64 recycledId, QString *uniqueId)
+bool TNoteRecords::restoreRecycledNote(qint64 recycledId, QString *uniqueId)
 {
     TRecycledStore recycled(m_data.connection());
     const std::optional<TRecycledRow> row = recycled.readRow(recycledId);
@@ -229,7 +229,7 @@ bool TNoteRecords::RestoreRecycledNote(qint64 recycledId, QString *uniqueId)
     QString id;
     bool inserted = false;
     for (int attempt = 0; attempt < NewRowAttempts && !inserted; ++attempt) {
-        id = MakeUniqueID();
+        id = makeUniqueID();
         inserted = notes.insertRestoredRow(id, row->RVFData, row->SkinID, row->Created, row->WP_T,
                                            row->WP_B, row->WP_R, row->WP_L, row->StayOnTop);
         if (!inserted && !notes.lastErrorWasDuplicateId())
@@ -255,7 +255,7 @@ bool TNoteRecords::RestoreRecycledNote(qint64 recycledId, QString *uniqueId)
     return track(true, TStoreError::None);
 }
 
-bool TNoteRecords::DeleteRecycledNote(qint64 recycledId)
+bool TNoteRecords::deleteRecycledNote(qint64 recycledId)
 {
     TRecycledStore recycled(m_data.connection());
     const bool ok = recycled.deleteRow(recycledId);
@@ -264,7 +264,7 @@ bool TNoteRecords::DeleteRecycledNote(qint64 recycledId)
     return track(ok, recycled.lastError());
 }
 
-bool TNoteRecords::EmptyRecycleBin()
+bool TNoteRecords::emptyRecycleBin()
 {
     TRecycledStore recycled(m_data.connection());
     const bool ok = recycled.deleteAll();
@@ -285,27 +285,27 @@ bool TNoteRecords::OpenRecycledTable()
     return recycled.lastError() == TStoreError::None;
 }
 
-int TNoteRecords::NoteCount() const
+int TNoteRecords::noteCount() const
 {
     return TNotesStore(m_data.connection()).count();
 }
 
-QList<TNotePassRow> TNoteRecords::PassRows() const
+QList<TNotePassRow> TNoteRecords::passRows() const
 {
     return TNotesStore(m_data.connection()).passRows();
 }
 
-QList<TNoteRow> TNoteRecords::ShowRows(const TNoteShowFilter &filter) const
+QList<TNoteRow> TNoteRecords::showRows(const TNoteShowFilter &filter) const
 {
     return TNotesStore(m_data.connection()).showRows(filter).value_or(QList<TNoteRow>());
 }
 
-bool TNoteRecords::HasTasks() const
+bool TNoteRecords::hasTasks() const
 {
     return TTasksStore(m_data.connection()).hasAny();
 }
 
-QString TNoteRecords::TaskDateTimeOf(const QString &uniqueId) const
+QString TNoteRecords::taskDateTimeOf(const QString &uniqueId) const
 {
     const std::optional<TTaskRow> task = TTasksStore(m_data.connection()).findByNote(uniqueId);
     return task ? task->TaskDateTime : QString();
@@ -316,17 +316,17 @@ bool TNoteRecords::isDatabaseOpen() const
     return m_data.isDatabaseOpen();
 }
 
-std::optional<TNoteRow> TNoteRecords::ReadNoteRow(const QString &uniqueId) const
+std::optional<TNoteRow> TNoteRecords::readNoteRow(const QString &uniqueId) const
 {
     return TNotesStore(m_data.connection()).readRow(uniqueId);
 }
 
-bool TNoteRecords::NoteRowExists(const QString &uniqueId) const
+bool TNoteRecords::noteRowExists(const QString &uniqueId) const
 {
     return TNotesStore(m_data.connection()).exists(uniqueId);
 }
 
-bool TNoteRecords::SetWindowHandle(const QString &uniqueId, quintptr handle)
+bool TNoteRecords::setWindowHandle(const QString &uniqueId, quintptr handle)
 {
     TNotesStore notes(m_data.connection());
     const bool ok = notes.setWindowHandle(uniqueId, handle);
@@ -354,7 +354,7 @@ bool TNoteRecords::saveWithRunTexts(const QString &uniqueId,
     return track(ok, notes.lastError());
 }
 
-bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId,
+bool TNoteRecords::saveNoteText(const QString &uniqueId, const QByteArray &text, int groupId,
                                 bool stayOnTop, const std::optional<TNoteRunTexts> &runTexts)
 {
     return saveWithRunTexts(uniqueId, runTexts, [&](TNotesStore &notes) {
@@ -362,14 +362,14 @@ bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text,
     });
 }
 
-bool TNoteRecords::SaveNoteText(const QString &uniqueId, const QByteArray &text,
+bool TNoteRecords::saveNoteText(const QString &uniqueId, const QByteArray &text,
                                 const std::optional<TNoteRunTexts> &runTexts)
 {
     return saveWithRunTexts(uniqueId, runTexts,
                             [&](TNotesStore &notes) { return notes.saveText(uniqueId, text); });
 }
 
-bool TNoteRecords::WriteNoteOnClose(const QString &uniqueId, const TNoteCloseState &state)
+bool TNoteRecords::writeNoteOnClose(const QString &uniqueId, const TNoteCloseState &state)
 {
     // One committed change per note: a note whose write fails does not take
     // the writes of other notes with it.
@@ -378,21 +378,21 @@ bool TNoteRecords::WriteNoteOnClose(const QString &uniqueId, const TNoteCloseSta
             [&](TNotesStore &notes) { return notes.writeOnClose(uniqueId, state); });
 }
 
-bool TNoteRecords::SetDontHide(const QString &uniqueId, bool dontHide)
+bool TNoteRecords::setDontHide(const QString &uniqueId, bool dontHide)
 {
     TNotesStore notes(m_data.connection());
     const bool ok = notes.setDontHide(uniqueId, dontHide);
     return track(ok, notes.lastError());
 }
 
-bool TNoteRecords::SetNoteGroup(const QString &uniqueId, int groupId)
+bool TNoteRecords::setNoteGroup(const QString &uniqueId, int groupId)
 {
     TNotesStore notes(m_data.connection());
     const bool ok = notes.setGroup(uniqueId, groupId);
     return track(ok, notes.lastError());
 }
 
-bool TNoteRecords::MoveNoteToGroup(const QString &uniqueId, int fromGroup, int toGroup)
+bool TNoteRecords::moveNoteToGroup(const QString &uniqueId, int fromGroup, int toGroup)
 {
     TNotesStore notes(m_data.connection());
     TGroupsStore groups(m_data.connection());
@@ -414,7 +414,7 @@ bool TNoteRecords::MoveNoteToGroup(const QString &uniqueId, int fromGroup, int t
     return track(true, TStoreError::None);
 }
 
-bool TNoteRecords::LockNoteRow(const QString &uniqueId, const QString &digest)
+bool TNoteRecords::lockNoteRow(const QString &uniqueId, const QString &digest)
 {
     TNotesStore notes(m_data.connection());
     if (!track(notes.setLockData(uniqueId, digest), notes.lastError()))
@@ -426,7 +426,7 @@ bool TNoteRecords::LockNoteRow(const QString &uniqueId, const QString &digest)
     return true;
 }
 
-bool TNoteRecords::UnlockNoteRow(const QString &uniqueId)
+bool TNoteRecords::unlockNoteRow(const QString &uniqueId)
 {
     TNotesStore notes(m_data.connection());
     if (!track(notes.setLockData(uniqueId, QStringLiteral("0")), notes.lastError()))

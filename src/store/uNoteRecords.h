@@ -26,20 +26,20 @@ public:
     explicit TNoteRecords(TData &data, TClock &clock, QObject *parent = nullptr);
 
     // "yyyymmddhhnnsszz" cut to 16 characters.
-    static QString FormatUniqueID(const QDateTime &time);
+    static QString formatUniqueID(const QDateTime &time);
     // A new identity from the clock, never equal to the last one made in
     // this run nor to a note in the table (waits for the clock to move on). The time it was made
     // from is returned through madeAt.
-    QString MakeUniqueID(QDateTime *madeAt = nullptr);
+    QString makeUniqueID(QDateTime *madeAt = nullptr);
 
     // Appends the row of a new note in the given group with the new-row
     // values; the caller then raises the group's member count.
-    bool AppendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId,
+    bool appendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId,
                           quintptr windowHandle);
     // Makes a new identity and appends the row; when the identity is taken
     // after all (another connection added it meanwhile), makes another one.
     // On success *uniqueId and *created hold what the row got.
-    bool AppendNewNote(QString *uniqueId, QDateTime *created, int groupId, quintptr windowHandle);
+    bool appendNewNote(QString *uniqueId, QDateTime *created, int groupId, quintptr windowHandle);
 
     void DeleteExecutedTasks();
     // The per-run clean-up of the Notes table and the counting of notes with
@@ -47,7 +47,7 @@ public:
     bool ResetNoteFlags();
 
     // Deletes a note row after lowering the counters it contributes to.
-    bool DeleteNoteRow(const QString &uniqueId);
+    bool deleteNoteRow(const QString &uniqueId);
 
     void AdjustGroupMemberCount(int groupId, int delta);
 
@@ -62,73 +62,73 @@ public:
     // Deletes a note row and, when a copy is given and the bin keeps notes,
     // puts the copy into the recycle bin and trims the bin, all in one
     // transaction: on false nothing has changed and the note is where it was.
-    bool DeleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy);
+    bool deleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy);
 
     // The kind of the last failed write (None after a successful one).
     TStoreError lastError() const { return m_lastError; }
 
     // The notes for a pass over them, newest first.
-    QList<TNotePassRow> PassRows() const;
+    QList<TNotePassRow> passRows() const;
     // The rows of the notes a show pass opens, in one read; an empty list
     // when the read failed.
-    QList<TNoteRow> ShowRows(const TNoteShowFilter &filter) const;
+    QList<TNoteRow> showRows(const TNoteShowFilter &filter) const;
     // Whether any reminder row exists.
-    bool HasTasks() const;
+    bool hasTasks() const;
     // When the note's reminder is due, as stored ("yyyyMMddHHmm"); empty
     // without one.
-    QString TaskDateTimeOf(const QString &uniqueId) const;
+    QString taskDateTimeOf(const QString &uniqueId) const;
     // False once the program has closed its database (at the end of a run).
     bool isDatabaseOpen() const;
 
     // Puts a deleted note into the recycle bin: its text as the window held
     // it, its group and rectangle, the row's creation time and now as the
     // deletion time.
-    bool AddToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect,
+    bool addToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect,
                          const QByteArray &text);
     // Keeps only the newest NotesToKeepInRecycleBin recycled notes.
     void TrimRecycleBin();
 
     // --- The recycle bin ---
-    QList<TRecycledEntry> RecycledEntries() const;
-    std::optional<TRecycledRow> ReadRecycledRow(qint64 recycledId) const;
+    QList<TRecycledEntry> recycledEntries() const;
+    std::optional<TRecycledRow> readRecycledRow(qint64 recycledId) const;
     // Brings a recycled note back as a closed note: a new identity, its
     // text, group, creation time, position and pinned state, unlocked and
     // without a reminder; its group counts one member more and the recycled
     // row goes.
     // All of it or nothing: on false the bin and the notes are as they were.
     // *uniqueId receives the new identity.
-    bool RestoreRecycledNote(qint64 recycledId, QString *uniqueId = nullptr);
-    bool DeleteRecycledNote(qint64 recycledId);
-    bool EmptyRecycleBin();
+    bool restoreRecycledNote(qint64 recycledId, QString *uniqueId = nullptr);
+    bool deleteRecycledNote(qint64 recycledId);
+    bool emptyRecycleBin();
 
     bool OpenGroupsTable();
     bool OpenRecycledTable();
 
-    int NoteCount() const;
+    int noteCount() const;
 
     // --- The row of one note window ---
-    std::optional<TNoteRow> ReadNoteRow(const QString &uniqueId) const;
-    bool NoteRowExists(const QString &uniqueId) const;
-    bool SetWindowHandle(const QString &uniqueId, quintptr handle);
+    std::optional<TNoteRow> readNoteRow(const QString &uniqueId) const;
+    bool noteRowExists(const QString &uniqueId) const;
+    bool setWindowHandle(const QString &uniqueId, quintptr handle);
     // The periodic save: text, group and pinned state; not the position.
     // The search form of the text, when given, is written in the same
     // transaction; without it the search derives it again when it needs it.
-    bool SaveNoteText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop,
+    bool saveNoteText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop,
                       const std::optional<TNoteRunTexts> &runTexts = std::nullopt);
     // Ctrl+S: the text only.
-    bool SaveNoteText(const QString &uniqueId, const QByteArray &text,
+    bool saveNoteText(const QString &uniqueId, const QByteArray &text,
                       const std::optional<TNoteRunTexts> &runTexts = std::nullopt);
-    bool WriteNoteOnClose(const QString &uniqueId, const TNoteCloseState &state);
-    bool SetDontHide(const QString &uniqueId, bool dontHide);
-    bool SetNoteGroup(const QString &uniqueId, int groupId);
+    bool writeNoteOnClose(const QString &uniqueId, const TNoteCloseState &state);
+    bool setDontHide(const QString &uniqueId, bool dontHide);
+    bool setNoteGroup(const QString &uniqueId, int groupId);
     // Moves a note from one group to another: its SkinID and both groups'
     // member counts change in one transaction, or nothing changes.
-    bool MoveNoteToGroup(const QString &uniqueId, int fromGroup, int toGroup);
+    bool moveNoteToGroup(const QString &uniqueId, int fromGroup, int toGroup);
     // Writes the note's lock digest and counts one more locked note, never
     // more than there are notes.
-    bool LockNoteRow(const QString &uniqueId, const QString &digest);
+    bool lockNoteRow(const QString &uniqueId, const QString &digest);
     // Writes "0" and counts one locked note less, never below 0.
-    bool UnlockNoteRow(const QString &uniqueId);
+    bool unlockNoteRow(const QString &uniqueId);
 
 signals:
     // A group's member count changed: the Control Panel reads fresh counts

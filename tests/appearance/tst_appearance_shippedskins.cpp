@@ -142,7 +142,7 @@ private slots:
     void controlPanelListsEveryShippedGroup()
     {
         QStringList problems;
-        const QList<TNoteGroupData> groups = m_skins->LoadActiveGroups(&problems);
+        const QList<TNoteGroupData> groups = m_skins->loadActiveGroups(&problems);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         QCOMPARE(groups.size(), 8);
         QCOMPARE(groups.first().GroupID, 1);

@@ -45,15 +45,15 @@ public:
         if (onHide)
             onHide(what);
     }
-    void NoteTextChanged() override { ++textChanges; }
-    QRect ControlPanelScreen() const override { return {}; }
+    void noteTextChanged() override { ++textChanges; }
+    QRect controlPanelScreen() const override { return {}; }
     QList<TStoreError> saveFailures;
     QList<TStoreError> createFailures;
-    void NoteSaveFailed(TStoreError error) override { saveFailures << error; }
-    void NoteCreateFailed(TStoreError error) override { createFailures << error; }
+    void noteSaveFailed(TStoreError error) override { saveFailures << error; }
+    void noteCreateFailed(TStoreError error) override { createFailures << error; }
     // The lock dialogs the program was told of, and nullptr when one closed.
     QList<QWidget *> lockDialogs;
-    void NoteLockDialogChanged(QWidget *dialog) override { lockDialogs << dialog; }
+    void noteLockDialogChanged(QWidget *dialog) override { lockDialogs << dialog; }
 };
 
 // A real database in a temporary HOME with the shipped skins scanned in.

@@ -14,9 +14,9 @@ public:
     void UnRegisterGlobalHotKeys() override { }
     void RegisterGlobalHotKeys() override { }
     void ShowRegisterGlobalHotKeysResults(QWidget *) override { }
-    void GroupsReordered() override { }
+    void groupsReordered() override { }
     TBackupCommands *backupCommands() override { return nullptr; }
-    void HideAllNotes() override { }
+    void hideAllNotes() override { }
     IPrompt &prompt() override { return m_prompt; }
 
 private:

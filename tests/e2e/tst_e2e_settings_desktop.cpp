@@ -277,7 +277,7 @@ private slots:
         QVERIFY(exec("DELETE FROM sqlite_sequence WHERE name = 'Recycled'"));
         QVERIFY(recycle("2025010100000001", "first in the backup"));
         QVERIFY(recycle("2025010100000002", "second in the backup"));
-        QVERIFY(TBackupWriter::CreateBackup(m_profile->databasePath(), archive));
+        QVERIFY(TBackupWriter::createBackup(m_profile->databasePath(), archive));
         // Afterwards the bin holds another note, under the first one's row ID.
         QVERIFY(exec("DELETE FROM Recycled"));
         QVERIFY(exec("DELETE FROM sqlite_sequence WHERE name = 'Recycled'"));

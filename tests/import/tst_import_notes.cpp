@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(row->SkinID, 3);
         QCOMPARE(row->WHandle, quintptr(0));
         QCOMPARE(row->LockData, QStringLiteral("0"));
-        QCOMPARE(TNoteRecords::FormatUniqueID(row->Created), row->UniqueID);
+        QCOMPARE(TNoteRecords::formatUniqueID(row->Created), row->UniqueID);
     }
 
     // The same folder twice adds nothing; a pad changed since comes in again,

@@ -475,7 +475,7 @@ void TestNoteLinks::linksSurviveSaveAndReopen()
     note->editor()->setTextCursor(c);
     const QStringList before = linkRuns(note->editor()->document());
     QCOMPARE(before.size(), 3);
-    note->NoteSave();
+    note->noteSave();
     QPointer<TfrmNote> guard(note);
     note->close();
     QTRY_VERIFY(guard.isNull());

@@ -322,7 +322,7 @@ private slots:
 
         note->NoteMinimizeNormalize();
         QVERIFY(note->thisNote().Minimized);
-        note->DeleteNote();
+        note->deleteNote();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
         QVERIFY(!note->thisNote().Deleted);
 
@@ -340,12 +340,12 @@ private slots:
 
         // A wrong password changes nothing.
         unlockWith(note, QStringLiteral("PW"));
-        note->UnlockFromTitle();
+        note->unlockFromTitle();
         QVERIFY(note->isLocked());
         QCOMPARE(f->data->run().LockedNoteCount.load(), 1);
 
         unlockWith(note, QStringLiteral("pw"));
-        note->UnlockFromTitle();
+        note->unlockFromTitle();
         QVERIFY(!note->isLocked());
         QCOMPARE(storedLock(id), QStringLiteral("0"));
         QCOMPARE(f->data->run().LockedNoteCount.load(), 0);
@@ -371,7 +371,7 @@ private slots:
     {
         TfrmNote *note = openRow(
                 { .id = QStringLiteral("2026010101010103"), .rect = QRect(100, 100, 250, 200) });
-        note->Pin();
+        note->pin();
         bool onTopDuringDialog = true;
         bool remindersHeld = false;
         bool registered = false;
@@ -402,8 +402,8 @@ private slots:
                                    .minimized = true,
                                    .lock = digest });
         QPointer<TfrmNote> guard(note);
-        onDialog(note, [note](QDialog *) { note->NoteHide(); });
-        note->UnlockFromTitle();
+        onDialog(note, [note](QDialog *) { note->noteHide(); });
+        note->unlockFromTitle();
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(storedLock(QStringLiteral("2026010101010104")), digest);
         QCOMPARE(f->scalar("SELECT WHandle FROM Notes"), 0);
@@ -433,7 +433,7 @@ private slots:
         QVERIFY(note->headerText().isEmpty());
         // No password opens a note whose value is not a digest of one.
         unlockWith(note, QString());
-        note->UnlockFromTitle();
+        note->unlockFromTitle();
         QCOMPARE(note->isLocked(), true);
     }
 
@@ -443,14 +443,14 @@ private slots:
                 { .id = QStringLiteral("2026010101010106"), .rect = QRect(10, 10, 200, 200) });
         // Already as many locked notes as there are notes: no more.
         f->data->run().LockedNoteCount = 1;
-        QVERIFY(f->records->LockNoteRow(id, NoteLock::digest(QStringLiteral("a"))));
+        QVERIFY(f->records->lockNoteRow(id, NoteLock::digest(QStringLiteral("a"))));
         QCOMPARE(f->data->run().LockedNoteCount.load(), 1);
-        QVERIFY(f->records->UnlockNoteRow(id));
+        QVERIFY(f->records->unlockNoteRow(id));
         QCOMPARE(f->data->run().LockedNoteCount.load(), 0);
-        QVERIFY(f->records->UnlockNoteRow(id));
+        QVERIFY(f->records->unlockNoteRow(id));
         QCOMPARE(f->data->run().LockedNoteCount.load(), 0);
         // A row that is gone is not written and counts nothing.
-        QVERIFY(!f->records->LockNoteRow(QStringLiteral("nosuchnote"), QStringLiteral("AB")));
+        QVERIFY(!f->records->lockNoteRow(QStringLiteral("nosuchnote"), QStringLiteral("AB")));
         QCOMPARE(f->data->run().LockedNoteCount.load(), 0);
     }
 };

@@ -700,7 +700,7 @@ private slots:
             QTest::mousePress(note->findChild<QWidget *>("imgTop"), Qt::LeftButton, {},
                               QPoint(30, 5));
         else if (what == "notify")
-            note->NoteNotify(TNoteNotify::HideToolbar);
+            note->noteNotify(TNoteNotify::HideToolbar);
         else if (what == "close")
             note->close();
         QFETCH(bool, hidden);

@@ -101,7 +101,7 @@ private slots:
     {
         TfrmNote *note = open({ .id = "p", .rect = { 10, 10, 250, 250 } });
         QVERIFY(note);
-        note->Pin();
+        note->pin();
         note->runNoteCommand(TNoteCommand::Reminder);
         QCOMPARE(m_calls.size(), 1);
         QVERIFY(!m_calls[0].onTopDuringDialog);

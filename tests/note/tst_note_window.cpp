@@ -215,7 +215,7 @@ private slots:
         f->addRow({ .id = "s", .rect = { 10, 10, 250, 250 } });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "s");
         note->editor()->setPlainText("first save");
-        note->NoteSave();
+        note->noteSave();
         QVERIFY(!note->thisNote().Modified);
         QSqlQuery q(f->data->database());
         QVERIFY(q.exec("SELECT RVFData FROM Notes") && q.next());
@@ -223,12 +223,12 @@ private slots:
 
         note->editor()->setPlainText("second save");
         note->activateWindow();
-        note->SaveShortcut();
+        note->saveShortcut();
         QVERIFY(q.exec("SELECT RVFData FROM Notes") && q.next());
         QVERIFY(QString::fromUtf8(q.value(0).toByteArray()).contains("second save"));
         // Nothing changed: nothing written.
         f->exec("UPDATE Notes SET RVFData = X'00'");
-        note->NoteSave();
+        note->noteSave();
         QCOMPARE(f->scalar("SELECT length(RVFData) FROM Notes"), 1);
     }
 
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(note->noteRect().size(), QSize(NoteGeometry::MaxWidth, NoteGeometry::MaxHeight));
         note->setNoteRect(QRect(120, 130, 320, 240));
         verifyWindowFitsNote(note, compositing);
-        note->Pin();
+        note->pin();
         note->editor()->setPlainText("kept");
         closeAndWait(note);
         QSqlQuery q(f->data->database());
@@ -330,7 +330,7 @@ private slots:
         if (byUser) {
             QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
         } else {
-            QCOMPARE(note->NoteHide(), withReminder ? 1 : 0);
+            QCOMPARE(note->noteHide(), withReminder ? 1 : 0);
         }
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), withReminder ? 1 : 0);
@@ -382,7 +382,7 @@ private slots:
         f->addRow({ .id = "k", .rect = { 10, 10, 250, 250 } });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "k");
         QPointer<TfrmNote> guard(note);
-        QCOMPARE(note->NoteHide(), 1);
+        QCOMPARE(note->noteHide(), 1);
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
     }
@@ -396,7 +396,7 @@ private slots:
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "l");
         QVERIFY(note->isLocked());
         QVERIFY(!note->editor()->isEnabled());
-        note->DeleteNote();
+        note->deleteNote();
         QVERIFY(!note->thisNote().Deleted);
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
         // A locked note shows no text: it opens collapsed, even from a row
@@ -435,11 +435,11 @@ private slots:
         f->host.onHide = [&](const QString &) {
             dontHideDuringPass = f->scalar("SELECT DontHide FROM Notes");
         };
-        note->HideOtherNotes();
+        note->hideOtherNotes();
         QCOMPARE(dontHideDuringPass, 1);
         QCOMPARE(f->scalar("SELECT DontHide FROM Notes"), 0);
-        note->HideAllNotes();
-        note->HideThisGroup();
+        note->hideAllNotes();
+        note->hideThisGroup();
         QCOMPARE(f->host.hideCalls, (QStringList { "ALL", "ALL", "5" }));
     }
 
@@ -497,7 +497,7 @@ private slots:
         note->editor()->setPlainText("typed before the disk filled");
         f->refuseWrites("Notes", "UPDATE");
         if (byHide)
-            QCOMPARE(note->NoteHide(), 1);
+            QCOMPARE(note->noteHide(), 1);
         else
             QVERIFY(!note->close());
         QCoreApplication::processEvents();
@@ -533,12 +533,12 @@ private slots:
         f->addRow({ .id = "r", .rect = { 10, 10, 250, 250 }, .html = "<p>keep me</p>" });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "r");
         QPointer<TfrmNote> guard(note);
-        note->Pin();
+        note->pin();
         f->refuseWrites("Recycled", "INSERT");
         if (byCloseIcon)
             QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
         else
-            note->DeleteNote();
+            note->deleteNote();
         QCoreApplication::processEvents();
         QVERIFY(!guard.isNull());
         QVERIFY(!note->thisNote().Deleted);
@@ -549,7 +549,7 @@ private slots:
         QCOMPARE(f->host.saveFailures.size(), 1);
 
         f->allowWrites("Recycled", "INSERT");
-        note->DeleteNote();
+        note->deleteNote();
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 0);
         QCOMPARE(f->scalar("SELECT count(*) FROM Recycled"), 1);
@@ -583,9 +583,9 @@ private slots:
         f->addRow({ .id = "q", .rect = { 10, 10, 250, 250 }, .html = "<p>sure?</p>" });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "q");
         QPointer<TfrmNote> guard(note);
-        note->Pin();
+        note->pin();
         f->prompt.answers = { yes };
-        note->DeleteNote();
+        note->deleteNote();
         QCOMPARE(f->prompt.count(ScriptedPrompt::Kind::Question), 1);
         QCOMPARE(f->prompt.log.first().caption, QStringLiteral("Confirm"));
         QCOMPARE(f->prompt.log.first().text,
@@ -625,17 +625,17 @@ private slots:
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "p");
         QPointer<TfrmNote> guard(note);
         if (pinned)
-            note->Pin();
+            note->pin();
         f->prompt.answers = { true };
         if (byCloseIcon)
             QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
         else
-            note->DeleteNote();
+            note->deleteNote();
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(f->scalar("SELECT Logical1 FROM Recycled"), int(pinned));
 
         QString restored;
-        QVERIFY(f->records->RestoreRecycledNote(f->scalar("SELECT ID FROM Recycled"), &restored));
+        QVERIFY(f->records->restoreRecycledNote(f->scalar("SELECT ID FROM Recycled"), &restored));
         QCOMPARE(f->scalar(QStringLiteral("SELECT StayOnTop FROM Notes WHERE UniqueID = '%1'")
                                    .arg(restored)),
                  int(pinned));
@@ -718,7 +718,7 @@ private slots:
         TfrmNote *note = openNoteWindow("t");
         QVERIFY(note);
         if (pinned)
-            note->Pin();
+            note->pin();
         auto *widget = note->findChild<QWidget *>(icon);
         QVERIFY(widget && widget->isVisible());
         QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));

@@ -94,7 +94,7 @@ public:
         data = std::make_unique<TData>(paths);
         data->WriteSettingsDefaults();
         data->OpenDatabase();
-        data->ReadSettings();
+        data->readSettings();
         LoadLanguages(data->connection(), paths, 1);
         records = std::make_unique<TNoteRecords>(*data, clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);

@@ -22,8 +22,8 @@ class RecordingPanelHost : public IPanelHost
 public:
     QStringList calls;
     QList<QObject *> hideCallers;
-    int noteCount = 0;
-    bool searchAvailable = true;
+    int notes = 0;
+    bool searchWindow = true;
     int shown = 0;
     int closed = 0;
 
@@ -35,15 +35,15 @@ public:
         hideCallers << caller;
     }
     void ExitProgram() override { calls << QStringLiteral("ExitProgram"); }
-    void TrayDoubleClickAction() override { calls << QStringLiteral("TrayDoubleClickAction"); }
-    void CurrentGroupChanged(int groupId) override
+    void trayDoubleClickAction() override { calls << QStringLiteral("TrayDoubleClickAction"); }
+    void currentGroupChanged(int groupId) override
     {
         calls << QStringLiteral("CurrentGroupChanged %1").arg(groupId);
     }
-    void PanelShown() override { ++shown; }
-    void PanelClosed() override { ++closed; }
-    int NoteCount() const override { return noteCount; }
-    bool SearchAvailable() const override { return searchAvailable; }
+    void panelShown() override { ++shown; }
+    void panelClosed() override { ++closed; }
+    int noteCount() const override { return notes; }
+    bool searchAvailable() const override { return searchWindow; }
 };
 
 // A real profile in a temporary HOME: settings file, database, and the
@@ -54,10 +54,10 @@ public:
     PanelFixture()
     {
         data = std::make_unique<TData>(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
-        data->CreateDataFolder();
+        data->createDataFolder();
         data->WriteSettingsDefaults();
         data->OpenDatabase();
-        data->ReadSettings();
+        data->readSettings();
         records = std::make_unique<TNoteRecords>(*data, clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();

@@ -158,9 +158,9 @@ private:
 void TestAbout::initTestCase()
 {
     m_data = std::make_unique<TData>(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
-    m_data->CreateDataFolder();
+    m_data->createDataFolder();
     m_data->WriteSettingsDefaults();
-    m_data->ReadSettings();
+    m_data->readSettings();
     qputenv("DD_DOWNLOAD_URL", "https://downloads.example/dudodiredur-setup");
 }
 

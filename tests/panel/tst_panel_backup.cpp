@@ -78,7 +78,7 @@ void TestBackup::createWritesOneEntryAndAddsZip()
     w.clock.setNow(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
 
     w.dialogs.saveAnswer = m_env.root() + QStringLiteral("/notes");
-    w.commands->CreateBackup(nullptr);
+    w.commands->createBackup(nullptr);
 
     QCOMPARE(w.dialogs.captions, QStringList { QStringLiteral("Create notes backup") });
     QCOMPARE(w.dialogs.lastFilter, QStringLiteral("Archive zip file (*.zip)"));
@@ -122,12 +122,12 @@ void TestBackup::cancelledCommandsChangeNothing()
     BackupWorld w;
     QVERIFY(w.addNote(QStringLiteral("2024030514070001"), 1));
     const QString archive = m_env.root() + QStringLiteral("/keep.zip");
-    QVERIFY(TBackupWriter::CreateBackup(w.paths.DatabaseFile, archive));
+    QVERIFY(TBackupWriter::createBackup(w.paths.DatabaseFile, archive));
 
-    w.commands->CreateBackup(nullptr); // the save dialog cancelled
+    w.commands->createBackup(nullptr); // the save dialog cancelled
     w.dialogs.openAnswer = archive;
     w.prompt.answers = { false }; // the restore not confirmed
-    w.commands->RestoreBackup(nullptr);
+    w.commands->restoreBackup(nullptr);
 
     QCOMPARE(w.host.closeCalls, 0);
     QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Question), 1);
@@ -150,11 +150,11 @@ void TestBackup::restoreBringsOldNotesBackWithCounters()
 
     const QString archive = m_env.root() + QStringLiteral("/counters.zip");
     w.dialogs.saveAnswer = archive;
-    w.commands->CreateBackup(nullptr);
+    w.commands->createBackup(nullptr);
     QVERIFY(QFile::exists(archive));
 
     // The notes change after the backup.
-    QVERIFY(w.records->DeleteNoteRow(QStringLiteral("2024030514070002")));
+    QVERIFY(w.records->deleteNoteRow(QStringLiteral("2024030514070002")));
     QVERIFY(w.exec(QStringLiteral("UPDATE Notes SET RVFData = 'changed', LockData = '0'")));
     QVERIFY(w.addNote(QStringLiteral("2024030514070009"), 3));
     w.records->ResetNoteFlags();
@@ -163,7 +163,7 @@ void TestBackup::restoreBringsOldNotesBackWithCounters()
 
     w.prompt.log.clear();
     w.dialogs.openAnswer = archive;
-    w.commands->RestoreBackup(nullptr);
+    w.commands->restoreBackup(nullptr);
 
     QVERIFY(!w.commands->failed());
     QCOMPARE(w.prompt.log.size(), 2);
@@ -198,7 +198,7 @@ void TestBackup::restoreBringsOldNotesBackWithCounters()
 
     // A second restore replaces the safety copy with the database of then.
     const QString restored = w.notes();
-    w.commands->RestoreBackup(nullptr);
+    w.commands->restoreBackup(nullptr);
     QVERIFY(!w.commands->failed());
     QSqlDatabase safety = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "safety2");
     safety.setDatabaseName(w.safetyCopy());
@@ -231,10 +231,10 @@ void TestBackup::restoreUpgradesAnOlderDatabase()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
     const QString archive = m_env.root() + QStringLiteral("/old303.zip");
-    QVERIFY(TBackupWriter::CreateBackup(old, archive));
+    QVERIFY(TBackupWriter::createBackup(old, archive));
 
     w.dialogs.openAnswer = archive;
-    w.commands->RestoreBackup(nullptr);
+    w.commands->restoreBackup(nullptr);
 
     QVERIFY(!w.commands->failed());
     QCOMPARE(w.scalar(QStringLiteral("SELECT int1 FROM Settings")), 400);
@@ -320,7 +320,7 @@ void TestBackup::badArchiveChangesNothing()
     const QString notesBefore = w.notes();
     const QStringList filesBefore = w.dataFiles();
     w.dialogs.openAnswer = archive;
-    w.commands->RestoreBackup(nullptr);
+    w.commands->restoreBackup(nullptr);
 
     QCOMPARE(w.prompt.log.size(), 2); // the question, then the refusal
     QCOMPARE(int(w.prompt.log[1].kind), messageKind);
@@ -342,13 +342,13 @@ void TestBackup::restoreRefusedWhileANoteIsUnsaved()
     QVERIFY(w.addNote(QStringLiteral("2024030514070001"), 1));
     const QString notesBefore = w.notes();
     const QString archive = m_env.root() + QStringLiteral("/other.zip");
-    QVERIFY(TBackupWriter::CreateBackup(
+    QVERIFY(TBackupWriter::createBackup(
             makeDatabase(m_env.root() + QStringLiteral("/other.data"), { QStringLiteral("y") }),
             archive));
 
     w.host.notesClose = false;
     w.dialogs.openAnswer = archive;
-    w.commands->RestoreBackup(nullptr);
+    w.commands->restoreBackup(nullptr);
 
     QCOMPARE(w.prompt.log.last().kind, ScriptedPrompt::Kind::Warning);
     QCOMPARE(w.prompt.log.last().text, QStringLiteral("Cannot start with backup restore"));
@@ -393,7 +393,7 @@ void TestBackup::backupThatCannotBeWrittenSaysSo()
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
     w.dialogs.saveAnswer = archive;
-    w.commands->CreateBackup(nullptr);
+    w.commands->createBackup(nullptr);
 
     QVERIFY(w.commands->failed());
     QCOMPARE(w.prompt.log.size(), 1);
@@ -445,7 +445,7 @@ void TestBackup::restoredDueActionsRunOnlyWhenConfirmed()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("planted"));
     const QString archive = m_env.root() + QStringLiteral("/planted-%1.zip").arg(runThem);
-    QVERIFY(TBackupWriter::CreateBackup(planted, archive));
+    QVERIFY(TBackupWriter::createBackup(planted, archive));
 
     // The reminder thread starts again only after the question.
     int questionsAtStart = -1;
@@ -454,7 +454,7 @@ void TestBackup::restoredDueActionsRunOnlyWhenConfirmed()
     w.clock.setNow(QDateTime(QDate(2026, 1, 1), QTime(12, 0, 30)));
     w.prompt.answers = { true, runThem };
     w.dialogs.openAnswer = archive;
-    w.commands->RestoreBackup(nullptr);
+    w.commands->restoreBackup(nullptr);
 
     QVERIFY(!w.commands->failed());
     QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Question), 2);

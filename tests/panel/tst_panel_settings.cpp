@@ -55,9 +55,9 @@ public:
     {
         calls << QStringLiteral("results");
     }
-    void GroupsReordered() override { calls << QStringLiteral("reordered"); }
+    void groupsReordered() override { calls << QStringLiteral("reordered"); }
     TBackupCommands *backupCommands() override { return nullptr; }
-    void HideAllNotes() override { calls << QStringLiteral("hide all"); }
+    void hideAllNotes() override { calls << QStringLiteral("hide all"); }
     IPrompt &prompt() override { return scripted; }
     ScriptedPrompt scripted;
 };
@@ -414,7 +414,7 @@ private slots:
     {
         QFETCH(int, value);
         QFETCH(QKeySequence, sequence);
-        QCOMPARE(TfrmProgramSettings::SequenceOfShortCut(quint16(value)), sequence);
+        QCOMPARE(TfrmProgramSettings::sequenceOfShortCut(quint16(value)), sequence);
         QCOMPARE(int(TfrmProgramSettings::ShortCutOfSequence(sequence)), value);
     }
 
@@ -521,7 +521,7 @@ private slots:
             QVERIFY2(TGlobalHotKeys::virtualKeyToKeySym(vk) != 0, qPrintable(what));
             QCOMPARE(VirtualKeys::fromKeySym(TGlobalHotKeys::virtualKeyToKeySym(vk)), vk);
             const quint16 code = quint16(0xC000 | vk);
-            const QKeySequence sequence = TfrmProgramSettings::SequenceOfShortCut(code);
+            const QKeySequence sequence = TfrmProgramSettings::sequenceOfShortCut(code);
             QVERIFY2(!sequence.isEmpty(), qPrintable(what));
             QCOMPARE(TfrmProgramSettings::ShortCutOfSequence(sequence), code);
             box.setShortCut(0);
@@ -571,7 +571,7 @@ private slots:
         QFETCH(QString, way);
         QFETCH(bool, saved);
         Setup s;
-        s.f.data->ReadSettings();
+        s.f.data->readSettings();
         TfrmProgramSettings &d = s.open();
         d.appearance_ProgramColorTheme->setCurrentIndex(ColourThemes::Black);
         emit d.appearance_ProgramColorTheme->activated(ColourThemes::Black);
@@ -814,7 +814,7 @@ private slots:
             QVERIFY(store.setPosition({ id, 5, 5, 5 + w, 5 + h }));
         }
         s.host.scripted.answers = { answer };
-        s.open().ResetPositionsClick();
+        s.open().resetPositionsClick();
         QCOMPARE(s.host.calls.contains(QStringLiteral("hide all")), answer);
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         const QList<TNotePosition> after = store.positions();

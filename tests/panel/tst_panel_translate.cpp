@@ -104,7 +104,7 @@ struct EditorSetup
         if (withDesktop)
             QDir().mkpath(desktop);
         editor = new TfrmTranslate(data->colourThemes(), prompt, desktop);
-        editor->Load(reference, edited, 9, u"Testisch"_s);
+        editor->load(reference, edited, 9, u"Testisch"_s);
         editor->show();
     }
     ~EditorSetup()
@@ -349,7 +349,7 @@ private slots:
         QTest::keyClick(s.editor->edtCustomValue, Qt::Key_Return);
         s.editor->btnSaveClick();
         TfrmTranslate again(s.data->colourThemes(), s.prompt, QString());
-        QVERIFY(again.Load(s.reference, s.edited, 9, u"Testisch"_s));
+        QVERIFY(again.load(s.reference, s.edited, 9, u"Testisch"_s));
         QCOMPARE(again.translation().categories().at(1).phrases.at(1).translation, odd);
         QCOMPARE(again.translation().categories().at(1).phrases.at(0).translation, longText);
     }
@@ -414,7 +414,7 @@ private slots:
         QVERIFY(!s.editor->btnSaveToDesktop->isEnabled());
         // The desktop folder pointed at home means none (XDG).
         qputenv("XDG_DESKTOP_DIR", QDir::homePath().toLocal8Bit());
-        QCOMPARE(TfrmTranslate::DesktopFolder(), QString());
+        QCOMPARE(TfrmTranslate::desktopFolder(), QString());
         qunsetenv("XDG_DESKTOP_DIR");
     }
 
@@ -506,7 +506,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         TfrmTranslate editor(data.colourThemes(), prompt, QString());
-        QVERIFY(editor.Load(reference, edited, 5, u"Big"_s));
+        QVERIFY(editor.load(reference, edited, 5, u"Big"_s));
         editor.show();
         const qint64 loadMs = timer.elapsed();
         QCOMPARE(editor.cxGridLangVariables->model()->rowCount(), 5000);
@@ -641,12 +641,12 @@ private:
         void UnRegisterGlobalHotKeys() override { }
         void RegisterGlobalHotKeys() override { }
         void ShowRegisterGlobalHotKeysResults(QWidget *) override { }
-        void GroupsReordered() override { }
+        void groupsReordered() override { }
         TBackupCommands *backupCommands() override { return nullptr; }
-        void HideAllNotes() override { }
+        void hideAllNotes() override { }
         IPrompt &prompt() override { return scripted; }
-        void LanguageSwitched() override { ++languageSwitches; }
-        void TranslateEditorChanged(QWidget *editor) override { editors += editor ? 1 : -1; }
+        void languageSwitched() override { ++languageSwitches; }
+        void translateEditorChanged(QWidget *editor) override { editors += editor ? 1 : -1; }
         ScriptedPrompt scripted;
     };
 

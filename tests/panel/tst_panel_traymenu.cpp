@@ -170,7 +170,7 @@ void TestTrayMenu::clickMakesGroupCurrent()
     QCOMPARE(iconImage(hide, 16), skinPicture(panel, index, SkinFiles::HideIcon, *f.skins));
 
     // The next start finds the same group current.
-    f.data->ReadSettings();
+    f.data->readSettings();
     TfrmTrayMenu again(f.data->settings(), f.data->colourThemes(), f.data->run(), *f.skins,
                        *f.records, f.host, f.prompt);
     QCOMPARE(again.currentGroup(), id);
@@ -194,7 +194,7 @@ void TestTrayMenu::vanishedGroupSelectsFirst()
     PanelFixture f;
     QVERIFY(WriteSetting(f.data->FilesAndPaths.SettingsFile,
                          QLatin1String(Settings::KeyNewNoteGroup), QStringLiteral("77")));
-    f.data->ReadSettings();
+    f.data->readSettings();
     TfrmTrayMenu &panel = f.panel();
     QCOMPARE(panel.selectedIndex(), 0);
     QCOMPARE(panel.currentGroup(), panel.groups().first().GroupID);
@@ -229,7 +229,7 @@ void TestTrayMenu::buttonsCallHost()
     QFETCH(bool, callerIsButton);
 
     PanelFixture f;
-    f.host.noteCount = 3;
+    f.host.notes = 3;
     f.data->settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.NewNoteGroup = 5; });
     TfrmTrayMenu &panel = f.panel();
     panel.popUpAt(QPoint(100, 100));
@@ -349,8 +349,8 @@ void TestTrayMenu::searchNeedsNotes()
     const bool offered = notes > 0 && searchWindow;
 
     PanelFixture f;
-    f.host.noteCount = notes;
-    f.host.searchAvailable = searchWindow;
+    f.host.notes = notes;
+    f.host.searchWindow = searchWindow;
     TfrmTrayMenu &panel = f.panel();
     QSignalSpy searches(&panel, &TfrmTrayMenu::searchRequested);
     panel.popUpAt(QPoint(100, 100));
@@ -569,7 +569,7 @@ void TestTrayMenu::rendersThemes()
         f.setActiveGroupCount(9);
         // Some themes are drawn with no notes, so the disabled Show button
         // is seen too.
-        f.host.noteCount = theme == ColourThemes::Black || theme == ColourThemes::Yellow ? 0 : 4;
+        f.host.notes = theme == ColourThemes::Black || theme == ColourThemes::Yellow ? 0 : 4;
         f.data->settings().applyUnsaved(
                 [&](TSettingsSnapshot &s) { s.general.ProgramColorTheme = theme; });
         TfrmTrayMenu &panel = f.panel();

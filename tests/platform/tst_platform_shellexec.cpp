@@ -135,10 +135,10 @@ void TestShellExec::recorderSeesEveryRequestUnchanged()
     });
     ScriptedPrompt prompt;
     const QString fileLink = m_dir + QStringLiteral("/gone.txt|LINK_TO_FILE|");
-    TShellExecuteThread::Start(QStringLiteral("http://x.example/$(rm -rf ~)"),
+    TShellExecuteThread::start(QStringLiteral("http://x.example/$(rm -rf ~)"),
                                TShellExecuteMode::Open, &prompt);
-    TShellExecuteThread::Start(fileLink, TShellExecuteMode::Open, &prompt);
-    TShellExecuteThread::Start(QStringLiteral("prog --arg"), TShellExecuteMode::ExecProgram,
+    TShellExecuteThread::start(fileLink, TShellExecuteMode::Open, &prompt);
+    TShellExecuteThread::start(QStringLiteral("prog --arg"), TShellExecuteMode::ExecProgram,
                                &prompt);
     QCoreApplication::processEvents();
 
@@ -173,7 +173,7 @@ void TestShellExec::failuresAreReported()
     target.replace(QStringLiteral("%D"), m_dir);
 
     ScriptedPrompt prompt;
-    TShellExecuteThread::Start(
+    TShellExecuteThread::start(
             target, execProgram ? TShellExecuteMode::ExecProgram : TShellExecuteMode::Open,
             &prompt);
     if (message.isEmpty()) {
@@ -201,7 +201,7 @@ void TestShellExec::programStartsWithoutShellOrArguments()
 
     ScriptedPrompt prompt;
     QDir::setCurrent(m_dir);
-    TShellExecuteThread::Start(program, TShellExecuteMode::ExecProgram, &prompt);
+    TShellExecuteThread::start(program, TShellExecuteMode::ExecProgram, &prompt);
     const auto written = [&out] {
         QFile f(out);
         return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
@@ -233,7 +233,7 @@ void TestShellExec::handlerThatOutlivesTheProgramIsLeftRunning()
     const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
 
     ScriptedPrompt prompt;
-    TShellExecuteThread::Start(QStringLiteral("https://example.org/"), TShellExecuteMode::Open,
+    TShellExecuteThread::start(QStringLiteral("https://example.org/"), TShellExecuteMode::Open,
                                &prompt);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 5000);
     // Past the busy bound the request only waits to reap the handler.

@@ -90,7 +90,7 @@ void TestShellExecDesktop::fileLinkReachesRegisteredHandler()
         QVERIFY(writeFile(path, "%PDF-1.4\n"));
 
     ScriptedPrompt prompt;
-    TShellExecuteThread::Start(path + QLatin1String(TShellExecuteThread::FileLinkMarker),
+    TShellExecuteThread::start(path + QLatin1String(TShellExecuteThread::FileLinkMarker),
                                TShellExecuteMode::Open, &prompt);
 
     const auto opened = [this] {

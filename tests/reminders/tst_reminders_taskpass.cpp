@@ -383,7 +383,7 @@ void TestTaskPass::threadStopsAtOnce()
     QTest::qWait(200);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(thread.Stop(TTaskManagerThread::StopWaitMs));
+    QVERIFY(thread.stop(TTaskManagerThread::StopWaitMs));
     // It waits three seconds between readings, but a stop wakes it.
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(thread.isFinished());

@@ -140,14 +140,14 @@ private slots:
 
         // A text written without its form (another writer, an older
         // program) drops the stale form; the next search makes it again.
-        QVERIFY(f->records->SaveNoteText(Quick, "<p>slow green turtle</p>"));
+        QVERIFY(f->records->saveNoteText(Quick, "<p>slow green turtle</p>"));
         QCOMPARE(find(QStringLiteral("quick"), TSearchScopeKind::AllNotes), QStringList {});
         QCOMPARE(find(QStringLiteral("TURTLE"), TSearchScopeKind::AllNotes), QStringList { Quick });
 
         // Written with its form: nothing to make again.
         QTextDocument doc;
         doc.setHtml(QStringLiteral("<p>lazy <i>dog</i></p>"));
-        QVERIFY(f->records->SaveNoteText(Quick, NoteText::save(doc), NoteText::runTexts(doc)));
+        QVERIFY(f->records->saveNoteText(Quick, NoteText::save(doc), NoteText::runTexts(doc)));
         QVERIFY(search.find(QStringLiteral("dog"), TSearchScopeKind::AllNotes));
         QCOMPARE(search.rebuiltLastTime(), 0);
         QCOMPARE(*search.find(QStringLiteral("lazy dog"), TSearchScopeKind::AllNotes),
@@ -157,7 +157,7 @@ private slots:
         auto *note = dynamic_cast<TfrmNote *>(NoteWindows::openRestored(*f->context, Regex));
         QVERIFY(note);
         note->editor()->setPlainText(QStringLiteral("typed into the window"));
-        note->NoteSave();
+        note->noteSave();
         QVERIFY(search.find(QStringLiteral("INTO THE"), TSearchScopeKind::AllNotes));
         QCOMPARE(search.rebuiltLastTime(), 0);
         QCOMPARE(*search.find(QStringLiteral("INTO THE"), TSearchScopeKind::AllNotes),
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(search.rebuiltLastTime(), 1);
 
         // A deleted note takes its form along.
-        QVERIFY(f->records->DeleteNoteRow(Split));
+        QVERIFY(f->records->deleteNoteRow(Split));
         QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM NoteRunTexts WHERE UniqueID = '%1'")
                                    .arg(Split)),
                  0);

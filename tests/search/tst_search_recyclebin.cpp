@@ -39,7 +39,7 @@ public:
         }
         data = std::make_unique<TData>(paths);
         data->OpenDatabase();
-        data->ReadSettings();
+        data->readSettings();
         records = std::make_unique<TNoteRecords>(*data, clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();
@@ -61,10 +61,10 @@ public:
     void recycle(const QString &text, int group = 1, const QRect &rect = QRect(40, 50, 200, 150))
     {
         QString id;
-        QVERIFY(records->AppendNewNote(&id, nullptr, group, 0));
+        QVERIFY(records->appendNewNote(&id, nullptr, group, 0));
         records->AdjustGroupMemberCount(group, +1);
         clock.advanceMs(1000);
-        QVERIFY(records->DeleteNote(id, TNoteRecords::RecycleCopy { group, rect, text.toUtf8() }));
+        QVERIFY(records->deleteNote(id, TNoteRecords::RecycleCopy { group, rect, text.toUtf8() }));
     }
     QStringList binTexts() const
     {
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(bin.focusedId() != first);
 
         // Emptied elsewhere: the list empties and the buttons go off.
-        QVERIFY(f.records->EmptyRecycleBin());
+        QVERIFY(f.records->emptyRecycleBin());
         QCOMPARE(bin.rowCount(), 0);
         QVERIFY(bin.preview()->isHidden());
         f.recycle(QStringLiteral("four"));
@@ -385,7 +385,7 @@ private slots:
                        "WP_B, WHandle, Created FROM Notes"));
         QVERIFY(q.next());
         QVERIFY(q.value(0).toString() != recycledId);
-        QCOMPARE(q.value(0).toString(), TNoteRecords::FormatUniqueID(f.clock.now()));
+        QCOMPARE(q.value(0).toString(), TNoteRecords::formatUniqueID(f.clock.now()));
         QCOMPARE(q.value(1).toString(), QStringLiteral("0"));
         QCOMPARE(q.value(2).toInt(), 0);
         QCOMPARE(q.value(3).toInt(), group);

@@ -43,12 +43,12 @@ public:
     void ShowNotes(const QString &) override { }
     void HideNotes(const QString &, QObject *) override { }
     void ExitProgram() override { }
-    void TrayDoubleClickAction() override { }
-    void CurrentGroupChanged(int) override { }
-    void PanelShown() override { }
-    void PanelClosed() override { }
-    int NoteCount() const override { return 3; }
-    bool SearchAvailable() const override { return true; }
+    void trayDoubleClickAction() override { }
+    void currentGroupChanged(int) override { }
+    void panelShown() override { }
+    void panelClosed() override { }
+    int noteCount() const override { return 3; }
+    bool searchAvailable() const override { return true; }
 };
 
 QString withoutMnemonic(QString text)

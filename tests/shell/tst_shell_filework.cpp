@@ -95,7 +95,7 @@ class TestFileWork : public QObject
         ScriptedFileDialogs dialogs;
         dialogs.openAnswer = archive;
         prompt.answers = { true };
-        commands(dialogs)->RestoreBackup(nullptr);
+        commands(dialogs)->restoreBackup(nullptr);
         QCOMPARE(prompt.log.last().text, QStringLiteral("Notes successfully restored"));
     }
 
@@ -205,7 +205,7 @@ private slots:
             f->refuseWrites("Notes", "UPDATE");
         ScriptedFileDialogs dialogs;
         dialogs.saveAnswer = archivePath(QStringLiteral("open-notes"));
-        commands(dialogs)->CreateBackup(nullptr);
+        commands(dialogs)->createBackup(nullptr);
 
         // Nothing closed, and the store never went down.
         QVERIFY(isOpen("a"));
@@ -243,11 +243,11 @@ private slots:
         f->exec("UPDATE Groups SET ShowOnStartup = CASE WHEN ID = 2 THEN 1 ELSE 0 END");
         ScriptedFileDialogs dialogs;
         dialogs.saveAnswer = archivePath(QStringLiteral("screen"));
-        commands(dialogs)->CreateBackup(nullptr);
+        commands(dialogs)->createBackup(nullptr);
         QCOMPARE(prompt.log.last().text, QStringLiteral("Backup successfully created"));
 
         // After the backup: a closed, c opened, b typed on.
-        QVERIFY(openNoteWindow("a")->NoteHide() == 1);
+        QVERIFY(openNoteWindow("a")->noteHide() == 1);
         QVERIFY(NoteWindows::openRestored(form->noteContext(), "c"));
         openNoteWindow("b")->editor()->setPlainText("typed b after the backup");
         QTRY_VERIFY(isOpen("c") && !isOpen("a"));
@@ -285,20 +285,20 @@ private slots:
         QFETCH(QString, window);
 
         // In the backup: two recycled notes, group 1 as named and sized then.
-        QVERIFY(f->records->AddToRecycleBin("p", 1, { 0, 0, 200, 200 },
+        QVERIFY(f->records->addToRecycleBin("p", 1, { 0, 0, 200, 200 },
                                             "<p>first in the backup</p>"));
-        QVERIFY(f->records->AddToRecycleBin("q", 1, { 0, 0, 200, 200 },
+        QVERIFY(f->records->addToRecycleBin("q", 1, { 0, 0, 200, 200 },
                                             "<p>second in the backup</p>"));
         f->exec("UPDATE Groups SET CustomName = 'Backup name', Height = 321 WHERE ID = 1");
         const QList<int> orderInBackup = groupOrder();
         const QString archive = archivePath(QStringLiteral("rows-") + window);
-        QVERIFY(TBackupWriter::CreateBackup(f->data->FilesAndPaths.DatabaseFile, archive));
+        QVERIFY(TBackupWriter::createBackup(f->data->FilesAndPaths.DatabaseFile, archive));
 
         // Afterwards: another recycled note under the first one's row ID,
         // group 1 renamed, resized and moved down, and two notes more.
         f->exec("DELETE FROM Recycled");
         f->exec("DELETE FROM sqlite_sequence WHERE name = 'Recycled'");
-        QVERIFY(f->records->AddToRecycleBin("x", 1, { 0, 0, 200, 200 }, "<p>after the backup</p>"));
+        QVERIFY(f->records->addToRecycleBin("x", 1, { 0, 0, 200, 200 }, "<p>after the backup</p>"));
         f->exec("UPDATE Groups SET CustomName = 'Later name', Height = 123 WHERE ID = 1");
         f->exec("UPDATE Groups SET OrderNumber = OrderNumber + 1000 WHERE ID = 1");
         QVERIFY(groupOrder() != orderInBackup);
@@ -364,7 +364,7 @@ private slots:
             // An edit writes the restored group's values with it, and Close
             // keeps the restored order.
             settings->chkStayOnTop->toggle();
-            settings->CloseClick();
+            settings->closeClick();
             QTRY_VERIFY(settings.isNull());
             QCOMPARE(f->scalar("SELECT Height FROM Groups WHERE ID = 1"), 321);
             QCOMPARE(groupOrder(), orderInBackup);

@@ -122,14 +122,14 @@ private slots:
         writeFile(texts + "/todo.txt", "call Anna");
         writeFile(texts + "/readme.md", "# plans");
         dialogs.answer = texts;
-        form->ImportNotesFromDialog();
+        form->importNotesFromDialog();
         QCOMPARE(dialogs.startedAt, QStringList({ xpad }));
         QCOMPARE(openTexts(), QStringList({ "# plans", "call Anna" }));
         QCOMPARE(prompt.log.last().text, QStringLiteral("2 notes imported, 0 skipped."));
 
         // Cancelled: nothing happens.
         dialogs.answer.clear();
-        form->ImportNotesFromDialog();
+        form->importNotesFromDialog();
         QCOMPARE(prompt.log.size(), 1);
     }
 

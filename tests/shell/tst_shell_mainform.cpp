@@ -34,7 +34,7 @@ public:
     {
         if (event->type() != QEvent::Close)
             return false;
-        m_form.NoteSaveFailed(m_error);
+        m_form.noteSaveFailed(m_error);
         event->ignore();
         return true;
     }
@@ -162,17 +162,17 @@ private slots:
         f->data->settings().applyUnsaved(
                 [&](TSettingsSnapshot &s) { s.general.TrayIconDblClickAction = 0; });
         f->data->run().beginNoteCreation();
-        form->TrayIconDoubleClicked();
+        form->trayIconDoubleClicked();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 0);
         f->data->run().finishNoteCreation();
-        form->TrayIconDoubleClicked();
+        form->trayIconDoubleClicked();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
         // The new note is still being created until its window is shown.
         QVERIFY(!f->data->run().NoteCreationDone());
-        form->TrayIconDoubleClicked();
+        form->trayIconDoubleClicked();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
         QTRY_VERIFY(f->data->run().NoteCreationDone());
-        form->TrayIconDoubleClicked();
+        form->trayIconDoubleClicked();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 2);
     }
 
@@ -183,7 +183,7 @@ private slots:
         f->data->settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.NewNoteGroup = 2; });
         f->addRow({ .id = "a", .group = 2, .rect = { 10, 10, 250, 250 } });
         f->addRow({ .id = "b", .group = 3, .rect = { 300, 10, 250, 250 } });
-        form->TrayIconDoubleClicked();
+        form->trayIconDoubleClicked();
         QCOMPARE(NoteRegistry::count(), 1);
         QCOMPARE(openNoteWindows().value(0)->thisNote().NoteID, QStringLiteral("a"));
     }
@@ -362,7 +362,7 @@ private slots:
             poll.stop();
             closed = true;
             if (endOfSession)
-                form->Shutdown(TShutdownReason::TerminationSignal);
+                form->shutdown(TShutdownReason::TerminationSignal);
             else
                 form->HideNotes(QString::number(note->thisNote().GroupID), form.get());
         });
@@ -371,7 +371,7 @@ private slots:
         if (dialog == "lock")
             note->runNoteCommand(TNoteCommand::Lock);
         else if (dialog == "unlock")
-            note->UnlockFromTitle();
+            note->unlockFromTitle();
         else if (dialog.startsWith("reminder"))
             note->runNoteCommand(TNoteCommand::Reminder);
         else if (dialog == "find")
@@ -393,7 +393,7 @@ private slots:
                 note->noteMenu()->palette()->moreColoursButton()->click();
             }
         } else if (dialog == "delete question") {
-            note->DeleteNote();
+            note->deleteNote();
         }
 
         QTRY_VERIFY2(closed, "the dialog never came up");
@@ -473,7 +473,7 @@ private slots:
         }
         // The background saves that follow stay quiet while nothing saves.
         if (!failures.isEmpty()) {
-            form->NoteSaveFailed(TStoreError(failures[0]));
+            form->noteSaveFailed(TStoreError(failures[0]));
             QCOMPARE(prompt.log.size(), 1);
         }
     }
@@ -484,7 +484,7 @@ private slots:
         QCOMPARE(notes.size(), 1);
         // A note saving itself every few seconds on a full disk.
         for (int i = 0; i < 4; ++i)
-            form->NoteSaveFailed(TStoreError::DiskFull);
+            form->noteSaveFailed(TStoreError::DiskFull);
         QCOMPARE(prompt.log.size(), 1);
         QVERIFY(prompt.log[0].text.contains(TSaveFailures::reasonText(TStoreError::DiskFull)));
         QTest::qWait(1500);
@@ -492,17 +492,17 @@ private slots:
 
         // Space is back: the note's next save works, and the next failure is
         // worth a message again.
-        notes[0]->NoteSave();
+        notes[0]->noteSave();
         QVERIFY(!notes[0]->thisNote().Modified);
         QTRY_VERIFY(!form->saveFailures().quiet());
-        form->NoteSaveFailed(TStoreError::IoError);
+        form->noteSaveFailed(TStoreError::IoError);
         QCOMPARE(prompt.log.size(), 2);
         QVERIFY(prompt.log[1].text.contains(TSaveFailures::reasonText(TStoreError::IoError)));
     }
 
     void createFailureIsTold()
     {
-        form->NoteCreateFailed(TStoreError::ReadOnly);
+        form->noteCreateFailed(TStoreError::ReadOnly);
         QCOMPARE(prompt.count(ScriptedPrompt::Kind::Error), 1);
         QVERIFY(prompt.log[0].text.contains("could not be created"));
         QVERIFY(prompt.log[0].text.contains(TSaveFailures::reasonText(TStoreError::ReadOnly)));
@@ -513,12 +513,12 @@ private slots:
         f->data->settings().applyUnsaved(
                 [&](TSettingsSnapshot &s) { s.general.TrayIconDblClickAction = 0; });
         f->refuseWrites("Notes", "INSERT");
-        form->TrayIconDoubleClicked();
+        form->trayIconDoubleClicked();
         QCOMPARE(NoteRegistry::count(), 0);
         QCOMPARE(prompt.count(ScriptedPrompt::Kind::Error), 1);
         QVERIFY(f->data->run().NoteCreationDone());
         f->allowWrites("Notes", "INSERT");
-        form->TrayIconDoubleClicked();
+        form->trayIconDoubleClicked();
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 1);
         QTRY_VERIFY(f->data->run().NoteCreationDone());
     }
@@ -553,7 +553,7 @@ private slots:
         form->onShutdown = [&](TShutdownReason r) { ended << r; };
         prompt.answers = { answer };
 
-        QCOMPARE(form->Shutdown(TShutdownReason(reason)), ends);
+        QCOMPARE(form->shutdown(TShutdownReason(reason)), ends);
 
         QCOMPARE(prompt.count(ScriptedPrompt::Kind::Question), asked ? 1 : 0);
         QCOMPARE(prompt.log.size(), asked ? 1 : 0);
@@ -585,7 +585,7 @@ private slots:
         QList<TShutdownReason> ended;
         form->onShutdown = [&](TShutdownReason r) { ended << r; };
 
-        form->OnCommitDataRequest();
+        form->onCommitDataRequest();
 
         QVERIFY(ended.isEmpty());
         QVERIFY(!form->shutDown());
@@ -609,26 +609,26 @@ private slots:
 
     void searchNeedsItsWindow()
     {
-        QVERIFY(!form->SearchAvailable());
-        form->OnHotKey(int(THotKeyCommand::SearchNotes));
+        QVERIFY(!form->searchAvailable());
+        form->onHotKey(int(THotKeyCommand::SearchNotes));
 
         QWidget search;
         search.resize(300, 200);
         form->windows().setWindow(TWindowKind::Search, &search);
-        QVERIFY(form->SearchAvailable());
+        QVERIFY(form->searchAvailable());
         // Nothing to search without notes.
-        form->OnHotKey(int(THotKeyCommand::SearchNotes));
+        form->onHotKey(int(THotKeyCommand::SearchNotes));
         QVERIFY(!search.isVisible());
 
         f->addRow({ .id = "n", .rect = { 10, 10, 200, 200 } });
-        form->OnHotKey(int(THotKeyCommand::SearchNotes));
+        form->onHotKey(int(THotKeyCommand::SearchNotes));
         QVERIFY(search.isVisible());
         const QPoint offCentre = search.frameGeometry().center()
                 - QGuiApplication::primaryScreen()->geometry().center();
         QVERIFY2(offCentre.manhattanLength() <= 4,
                  qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
         search.close();
-        QVERIFY(form->SearchAvailable());
+        QVERIFY(form->searchAvailable());
     }
 
     void commandShowsAGroupByItsName_data()
@@ -649,7 +649,7 @@ private slots:
         f->exec("UPDATE Groups SET CustomName = 'Work' WHERE ID = 5");
         f->addRow({ .id = "inWork", .group = 5, .rect = { 10, 10, 200, 200 } });
         f->addRow({ .id = "inYellow", .group = 1, .rect = { 300, 10, 200, 200 } });
-        const TInstanceReply reply = form->RunCommand({ "show-group", name });
+        const TInstanceReply reply = form->runCommand({ "show-group", name });
         QCOMPARE(reply.exitCode, exitCode);
         QCOMPARE(openNoteWindow("inWork") != nullptr, exitCode == 0);
         QVERIFY(!openNoteWindow("inYellow"));
@@ -660,7 +660,7 @@ private slots:
     void commandNewNoteKeepsItsTextAtOnce()
     {
         const QString text = QStringLiteral("first line\nsecond <line> & more");
-        QCOMPARE(form->RunCommand({ "new-note", text }), TInstanceReply {});
+        QCOMPARE(form->runCommand({ "new-note", text }), TInstanceReply {});
         QCOMPARE(openNoteWindows().size(), 1);
         // Written without waiting for the delayed save.
         const QString stored = f->storedText();
@@ -670,7 +670,7 @@ private slots:
 
         // A note that cannot be written: the command fails, the note stays open.
         f->refuseWrites("Notes", "UPDATE");
-        const TInstanceReply failed = form->RunCommand({ "new-note", "lost?" });
+        const TInstanceReply failed = form->runCommand({ "new-note", "lost?" });
         f->allowWrites("Notes", "UPDATE");
         QCOMPARE(failed.exitCode, 1);
         QCOMPARE(openNoteWindows().size(), 2);
@@ -685,33 +685,33 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("buy milk\n");
         file.close();
-        const TInstanceReply imported = form->RunCommand({ "import-text", texts.path() });
+        const TInstanceReply imported = form->runCommand({ "import-text", texts.path() });
         QCOMPARE(imported.exitCode, 0);
         QVERIFY2(imported.message.startsWith("1 notes imported, 0 skipped."),
                  qPrintable(imported.message));
         QCOMPARE(openNoteWindows().size(), 1);
-        const TInstanceReply again = form->RunCommand({ "import-text", texts.path() });
+        const TInstanceReply again = form->runCommand({ "import-text", texts.path() });
         QCOMPARE(again.exitCode, 0);
         QVERIFY2(again.message.contains("0 notes imported"), qPrintable(again.message));
-        const TInstanceReply missing = form->RunCommand({ "import-text", texts.filePath("gone") });
+        const TInstanceReply missing = form->runCommand({ "import-text", texts.filePath("gone") });
         QCOMPARE(missing.exitCode, 1);
         QVERIFY(missing.message.contains("gone"));
         for (TfrmNote *note : openNoteWindows())
             delete note;
-        QCOMPARE(form->RunCommand({ "format-disk", "" }).exitCode, 2);
+        QCOMPARE(form->runCommand({ "format-disk", "" }).exitCode, 2);
 
         // While a pass runs, a notes command says so instead of being lost.
         f->data->run().HidingNotes = true;
-        QCOMPARE(form->RunCommand({ "new-note", "later" }).exitCode, 1);
+        QCOMPARE(form->runCommand({ "new-note", "later" }).exitCode, 1);
         f->data->run().HidingNotes = false;
         QVERIFY(openNoteWindows().isEmpty());
     }
 
     void noTrayNoticeOnlyOnce()
     {
-        QVERIFY(!form->TellOnceHowToReachThePanel(true));
-        QVERIFY(form->TellOnceHowToReachThePanel(false));
-        QVERIFY(!form->TellOnceHowToReachThePanel(false));
+        QVERIFY(!form->tellOnceHowToReachThePanel(true));
+        QVERIFY(form->tellOnceHowToReachThePanel(false));
+        QVERIFY(!form->tellOnceHowToReachThePanel(false));
         // Remembered in the settings file, for the next start.
         TSettingsService again(f->data->settings().fileName());
         QCOMPARE(again.text("TDudodiRedurMainForm", "NoTrayNotice_Shown"), QStringLiteral("True"));
@@ -729,7 +729,7 @@ private slots:
         f->data->settings().applyUnsaved([&](TSettingsSnapshot &s) { s.hotKeys[0].Modifiers = 3; });
         f->data->settings().applyUnsaved(
                 [&](TSettingsSnapshot &s) { s.hotKeys[0].ShortCutText = "Ctrl+Alt+N"; });
-        form->FinishCreation();
+        form->finishCreation();
         // The hotkeys come once the event loop has drawn the notes.
         QCOMPARE(int(f->data->HotKeys[0].ShortCut), 49230);
         QTRY_COMPARE(int(f->data->HotKeys[0].ShortCut), 0);

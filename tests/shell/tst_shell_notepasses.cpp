@@ -214,7 +214,7 @@ private slots:
                 keep = n;
         }
         QVERIFY(keep);
-        keep->HideOtherNotes();
+        keep->hideOtherNotes();
         waitClosed();
         QCOMPARE(openNotes(), QStringList { "d" });
         QCOMPARE(f->scalar("SELECT DontHide FROM Notes WHERE UniqueID = 'd'"), 0);

@@ -22,14 +22,14 @@ class TestQuickStartAtStartup : public QObject
     {
         f->data->WriteSettingsDefaults();
         f->data->settings().write(TSettingsChanges().setNumber(TSetting::LanguageID, languageId));
-        f->data->ReadSettings();
+        f->data->readSettings();
     }
 
     std::unique_ptr<TDudodiRedurMainForm> start()
     {
         auto form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins,
                                                            f->clock, false, prompt);
-        form->FinishCreation();
+        form->finishCreation();
         return form;
     }
 
@@ -83,7 +83,7 @@ private slots:
             QVERIFY(guides().isEmpty());
         }
         f->data->settings().reload();
-        f->data->ReadSettings();
+        f->data->readSettings();
         auto form = start();
         QVERIFY(!form->windows().isOpen(TWindowKind::QuickStartGuide));
     }

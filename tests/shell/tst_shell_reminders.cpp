@@ -131,7 +131,7 @@ private slots:
         clock.setNow(QDateTime(QDate(2026, 1, 1), QTime(12, 1, 0)));
         QTRY_COMPARE_WITH_TIMEOUT(f->scalar("SELECT count(*) FROM Tasks"), 0, 8000);
         QTRY_VERIFY(!openNoteWindow("q")->hasReminder());
-        QVERIFY(thread.Stop(TTaskManagerThread::StopWaitMs));
+        QVERIFY(thread.stop(TTaskManagerThread::StopWaitMs));
         QMutexLocker lock(&startedLock);
         QCOMPARE(started, QStringList { "/bin/true" });
     }
@@ -200,7 +200,7 @@ private slots:
         QThread::msleep(3500);
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(thread.Stop(TTaskManagerThread::StopWaitMs));
+        QVERIFY(thread.stop(TTaskManagerThread::StopWaitMs));
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QCoreApplication::processEvents();
         QVERIFY(!openNoteWindow("t2"));

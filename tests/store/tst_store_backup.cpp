@@ -131,7 +131,7 @@ void TestStoreBackup::backupWhileAnotherThreadWrites()
         const int before = written;
         const QString archive = m_env.root() + QStringLiteral("/during%1.zip").arg(i);
         QString error;
-        QVERIFY2(TBackupWriter::CreateBackup(databaseFile(), archive, &error), qPrintable(error));
+        QVERIFY2(TBackupWriter::createBackup(databaseFile(), archive, &error), qPrintable(error));
         TBackupReader reader(archive, m_data->FilesAndPaths.DataFolder);
         QCOMPARE(reader.extractAndCheck(), TRestoreCheck::Extracted);
         const int count = countNotes(reader.extractedFile());

@@ -601,7 +601,7 @@ private slots:
         const TFilesAndPaths paths = ComputePaths(m_env.root() + "/program");
         {
             TData data(paths);
-            data.CreateDataFolder();
+            data.createDataFolder();
             QCOMPARE(data.OpenDatabase().status, Database::OpenStatus::Opened);
             QSqlQuery write(data.database());
             QVERIFY(write.exec(QStringLiteral("UPDATE Settings SET int2 = 1")));

@@ -222,7 +222,7 @@ private slots:
 
         TGroupsStore store(db());
         QStringList problems;
-        const QList<TNoteGroupData> data = LoadActiveGroups(store, skins, &problems);
+        const QList<TNoteGroupData> data = loadActiveGroups(store, skins, &problems);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         QCOMPARE(data.size(), groups);
         QList<int> gotPages;
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(store.appendGroup(group(1, 0, "Yellow")));
         QStringList problems;
         const QList<TNoteGroupData> data =
-                LoadActiveGroups(store, m_dir->filePath("skins/"), &problems);
+                loadActiveGroups(store, m_dir->filePath("skins/"), &problems);
         QCOMPARE(data.size(), 1);
         QVERIFY(data.first().NormalPicture.isNull());
         QCOMPARE(problems.size(), 2);

@@ -106,13 +106,13 @@ private slots:
 
     void uniqueIdFormatAndRetry()
     {
-        QCOMPARE(TNoteRecords::FormatUniqueID(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 891))),
+        QCOMPARE(TNoteRecords::formatUniqueID(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 891))),
                  QStringLiteral("2026030405060789"));
-        QCOMPARE(TNoteRecords::FormatUniqueID(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 5))),
+        QCOMPARE(TNoteRecords::formatUniqueID(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 5))),
                  QStringLiteral("2026030405060705"));
         QDateTime first, second;
-        const QString a = m_records->MakeUniqueID(&first);
-        const QString b = m_records->MakeUniqueID(&second);
+        const QString a = m_records->makeUniqueID(&first);
+        const QString b = m_records->makeUniqueID(&second);
         QCOMPARE(a, QStringLiteral("2026030405060789"));
         QVERIFY(a != b);
         QVERIFY(second > first);
@@ -128,8 +128,8 @@ private slots:
             m_clock->setNow(QDateTime(day, QTime(5, 6, 7, ms)));
             QString id;
             QDateTime created;
-            QVERIFY(m_records->AppendNewNote(&id, &created, 1, 0));
-            QCOMPARE(TNoteRecords::FormatUniqueID(created), id);
+            QVERIFY(m_records->appendNewNote(&id, &created, 1, 0));
+            QCOMPARE(TNoteRecords::formatUniqueID(created), id);
             ids << id;
         }
         QCOMPARE(ids[0], QStringLiteral("2026030405060755"));
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(ids[2].left(14), QStringLiteral("20260304050607"));
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Notes"), 3);
         // A row that exists already is refused, and said so.
-        QVERIFY(!m_records->AppendNewNoteRow(ids[0], m_clock->now(), 1, 0));
+        QVERIFY(!m_records->appendNewNoteRow(ids[0], m_clock->now(), 1, 0));
         QCOMPARE(m_records->lastError(), TStoreError::Other);
     }
 
@@ -152,11 +152,11 @@ private slots:
              " BEGIN INSERT INTO Notes (UniqueID, SkinID) VALUES (NEW.UniqueID, 5); END");
         QString id;
         QDateTime created;
-        QVERIFY(m_records->AppendNewNote(&id, &created, 1, 0));
+        QVERIFY(m_records->appendNewNote(&id, &created, 1, 0));
         QCOMPARE(m_records->lastError(), TStoreError::None);
         QCOMPARE(id, QStringLiteral("2026030405060790"));
         QCOMPARE(created, m_clock->now());
-        QCOMPARE(m_records->ReadNoteRow(id)->SkinID, 1);
+        QCOMPARE(m_records->readNoteRow(id)->SkinID, 1);
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Notes"), 1);
     }
 
@@ -182,8 +182,8 @@ private slots:
         exec("UPDATE Groups SET GroupMembersCount = 2 WHERE ID = 3");
         addNote({ .id = "a", .group = 3, .hasTask = true });
         addNote({ .id = "b", .group = 3 });
-        QVERIFY(m_records->AddToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 1"));
-        QVERIFY(m_records->AddToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 2"));
+        QVERIFY(m_records->addToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 1"));
+        QVERIFY(m_records->addToRecycleBin("b", 3, QRect(0, 0, 10, 10), "old 2"));
         m_data->run().TaskNoteCount = 1;
         const QString before = snapshot();
 
@@ -198,7 +198,7 @@ private slots:
             FaultyVfs::failNextSync(SQLITE_IOERR);
 
         QSignalSpy changed(m_records.get(), &TNoteRecords::groupCountsChanged);
-        QVERIFY(!m_records->DeleteNote(
+        QVERIFY(!m_records->deleteNote(
                 "a", TNoteRecords::RecycleCopy { 3, QRect(1, 2, 30, 40), "<p>last words</p>" }));
         QCOMPARE(int(m_records->lastError()), error);
         QCOMPARE(changed.count(), 0);
@@ -207,11 +207,11 @@ private slots:
 
         // Once the fault is gone the same delete goes through, in one piece.
         exec("DROP TRIGGER IF EXISTS refuse");
-        QVERIFY(m_records->DeleteNote(
+        QVERIFY(m_records->deleteNote(
                 "a", TNoteRecords::RecycleCopy { 3, QRect(1, 2, 30, 40), "<p>last words</p>" }));
         QCOMPARE(m_records->lastError(), TStoreError::None);
         QCOMPARE(changed.count(), 1);
-        QVERIFY(!m_records->NoteRowExists("a"));
+        QVERIFY(!m_records->noteRowExists("a"));
         QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
         QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"),
                  1);
@@ -230,12 +230,12 @@ private slots:
         state.rect = QRect(100, 200, 300, 150);
         state.groupId = 1;
         state.text = QByteArray("<p>a's text</p>");
-        QVERIFY(m_records->WriteNoteOnClose("a", state));
+        QVERIFY(m_records->writeNoteOnClose("a", state));
         QCOMPARE(m_records->lastError(), TStoreError::None);
 
         FaultyVfs::failAllWrites(SQLITE_FULL);
         state.text = QByteArray("<p>b's text</p>");
-        QVERIFY(!m_records->WriteNoteOnClose("b", state));
+        QVERIFY(!m_records->writeNoteOnClose("b", state));
         QCOMPARE(m_records->lastError(), TStoreError::DiskFull);
         FaultyVfs::reset();
 
@@ -259,15 +259,15 @@ private slots:
         QSqlDatabase::removeDatabase("other");
 
         // Saved again once there is room.
-        QVERIFY(m_records->WriteNoteOnClose("b", state));
-        QCOMPARE(m_records->ReadNoteRow("b")->RVFData, QByteArray("<p>b's text</p>"));
+        QVERIFY(m_records->writeNoteOnClose("b", state));
+        QCOMPARE(m_records->readNoteRow("b")->RVFData, QByteArray("<p>b's text</p>"));
     }
 
     void newRowValues()
     {
         QDateTime made;
-        const QString id = m_records->MakeUniqueID(&made);
-        QVERIFY(m_records->AppendNewNoteRow(id, made, 3, 4242));
+        const QString id = m_records->makeUniqueID(&made);
+        QVERIFY(m_records->appendNewNoteRow(id, made, 3, 4242));
         QSqlQuery q(m_data->database());
         QVERIFY(q.exec("SELECT UniqueID, SkinID, length(RVFData), length(TextData), WHandle, "
                        "LockData, HasTask,"
@@ -359,18 +359,18 @@ private slots:
         addNote({ .id = "b", .group = 3, .hasTask = true });
         m_data->run().TaskNoteCount = 1;
         QSignalSpy changed(m_records.get(), &TNoteRecords::groupCountsChanged);
-        QVERIFY(m_records->DeleteNoteRow("a"));
+        QVERIFY(m_records->deleteNoteRow("a"));
         QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
         QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"),
                  0);
-        QVERIFY(m_records->DeleteNoteRow("b"));
+        QVERIFY(m_records->deleteNoteRow("b"));
         QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
         QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"),
                  0);
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Notes"), 0);
         QCOMPARE(changed.count(), 2);
         // A note's reminder rows stay; an unknown note deletes nothing.
-        QVERIFY(!m_records->DeleteNoteRow("nope"));
+        QVERIFY(!m_records->deleteNoteRow("nope"));
     }
 
     void groupCountFollowsCreateAndDelete()
@@ -379,7 +379,7 @@ private slots:
             addNote({ .id = id, .group = 3 });
             m_records->AdjustGroupMemberCount(3, +1);
         }
-        QVERIFY(m_records->DeleteNoteRow("2"));
+        QVERIFY(m_records->deleteNoteRow("2"));
         QCOMPARE(scalar(m_data->database(), "SELECT GroupMembersCount FROM Groups WHERE ID = 3"),
                  2);
         // A group that does not exist changes nothing.
@@ -404,7 +404,7 @@ private slots:
         for (int i = 0; i < 16; ++i) {
             const QString id = QString::number(1000 + i);
             addNote({ .id = id });
-            QVERIFY(m_records->AddToRecycleBin(id, 1, QRect(0, 0, 250, 250), "text"));
+            QVERIFY(m_records->addToRecycleBin(id, 1, QRect(0, 0, 250, 250), "text"));
         }
         m_records->TrimRecycleBin();
         QSqlQuery q(m_data->database());
@@ -422,7 +422,7 @@ private slots:
     {
         exec("INSERT INTO Notes (UniqueID, SkinID, RVFData, Created)"
              " VALUES ('x', 5, X'3c703e', '2026-01-01T10:00:00.000')");
-        QVERIFY(m_records->AddToRecycleBin("x", 5, QRect(10, 20, 250, 250), "<p>edited</p>"));
+        QVERIFY(m_records->addToRecycleBin("x", 5, QRect(10, 20, 250, 250), "<p>edited</p>"));
         QSqlQuery q(m_data->database());
         QVERIFY(q.exec("SELECT UniqueID, SkinID, RVFData, WP_L, WP_T, WP_R, WP_B, Created, Deleted "
                        "FROM Recycled"));

@@ -144,7 +144,7 @@ private slots:
         QDir().mkpath(data.FilesAndPaths.DataFolder);
         QFile::remove(data.FilesAndPaths.SettingsFile);
         data.WriteSettingsDefaults();
-        data.ReadSettings();
+        data.readSettings();
         // Stands for a value the running program holds apart from the file.
         data.settings().applyUnsaved(
                 [&](TSettingsSnapshot &s) { s.hotKeys[0].ErrorText = QStringLiteral("taken"); });
