@@ -54,6 +54,10 @@ constexpr auto busyBound = std::chrono::milliseconds(2000);
 class TRequestThreads
 {
 public:
+    // A program that ends without stopAll() (a test, an early exit) must
+    // not destroy a thread that still reaps its handler.
+    ~TRequestThreads() { stopAll(); }
+
     void add(std::unique_ptr<QThread> thread)
     {
         QMutexLocker lock(&m_mutex);
