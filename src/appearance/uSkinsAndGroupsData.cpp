@@ -211,12 +211,8 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
 bool TSkinsAndGroupsData::skinFolderOfGroup(quint16 groupId, QString &folder, QString *error) const
 {
     QString name;
-    if (m_groupCache) {
-        if (const std::optional<TGroupRecord> group = groupById(groupId))
-            name = group->SkinFolder;
-    } else {
-        name = groups().skinFolderOf(groupId).value_or(QString());
-    }
+    if (const std::optional<TGroupRecord> group = groupById(groupId))
+        name = group->SkinFolder;
     // A note whose group is gone is drawn with the skin every installation has.
     if (name.isEmpty())
         name = QLatin1String(SkinFiles::FallbackFolder);

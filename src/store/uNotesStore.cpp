@@ -106,16 +106,14 @@ QList<TNotePassRow> TNotesStore::passRows() const
 {
     QList<TNotePassRow> list;
     TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(),
-            QStringLiteral(
-                    "SELECT n.UniqueID, n.WHandle, n.SkinID, n.DontHide, COALESCE(g.ShowOnStartup, "
-                    "1)"
-                    " FROM Notes n LEFT JOIN Groups g ON g.ID = n.SkinID ORDER BY n.UniqueID DESC"),
-            {}, status);
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT UniqueID, WHandle, SkinID, DontHide FROM Notes"
+                                        " ORDER BY UniqueID DESC"),
+                         {}, status);
     while (q && q->next()) {
         list << TNotePassRow { q->value(0).toString(), quintptr(q->value(1).toLongLong()),
-                               q->value(2).toInt(), q->value(3).toBool(), q->value(4).toBool() };
+                               q->value(2).toInt(), q->value(3).toBool() };
     }
     return list;
 }

@@ -62,7 +62,6 @@ struct TNotePassRow
     quintptr handle = 0;
     int group = 0;
     bool dontHide = false;
-    bool groupShownOnStartup = true;
 };
 
 // Which notes a show pass opens.
