@@ -130,7 +130,7 @@ Stall measureLoop(TNoteRecords &records, const QString &noteId, qint64 limitMs, 
             lastSave = total.elapsed();
             QElapsedTimer save;
             save.start();
-            records.saveNoteText(noteId, noteHtml(stall.saves++));
+            ignoreStoreResult(records.saveNoteText(noteId, noteHtml(stall.saves++)));
             stall.longestSaveMs = std::max(stall.longestSaveMs, save.elapsed());
         }
         if (done() || total.elapsed() > limitMs)

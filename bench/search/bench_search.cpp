@@ -78,7 +78,7 @@ bool fillNotes(TData &data, TNoteRecords &records)
         if (!records.saveNoteText(id, doc.toHtml().toUtf8(), NoteText::runTexts(doc)))
             return false;
     }
-    return all.commit();
+    return all.commit().ok();
 }
 
 double searchOnce(const QString &home, int *rebuilt = nullptr, int *found = nullptr)
@@ -166,14 +166,15 @@ void benchRecycleBin()
         TTransaction all(data->connection());
         for (int i = 0; i < 30; ++i) {
             QString id;
-            records.appendNewNote(&id, nullptr, 1 + i % 5, 0);
+            ignoreStoreResult(records.appendNewNote(&id, nullptr, 1 + i % 5, 0));
             QTextDocument doc;
             doc.setHtml(noteHtml(i));
-            records.deleteNote(id,
-                               TNoteRecords::RecycleCopy { 1 + i % 5, QRect(40, 40, 250, 250),
-                                                           doc.toHtml().toUtf8() });
+            ignoreStoreResult(records.deleteNote(
+                    id,
+                    TNoteRecords::RecycleCopy { 1 + i % 5, QRect(40, 40, 250, 250),
+                                                doc.toHtml().toUtf8() }));
         }
-        all.commit();
+        ignoreStoreResult(all.commit());
     }
     class NoPrompt : public IPrompt
     {

@@ -113,7 +113,7 @@ void timeStartupSteps()
         TNoteRecords records(data, TClock::system());
         records.DeleteExecutedTasks();
         lap(tasks);
-        records.ResetNoteFlags();
+        ignoreStoreResult(records.ResetNoteFlags());
         lap(reset);
         ReleaseActiveLanguage();
     }

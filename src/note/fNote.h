@@ -143,12 +143,12 @@ private:
 
     // Creating the note and its row (fNoteRow.cpp).
     void finishCreation();
-    bool initNewNote();
+    TStoreResult<void> initNewNote();
     bool initRestoredNote(const TNoteRow &row);
     // Closing and deleting; false when the store refused and the note stays.
     // stayOnTop: whether the note was pinned before the delete began.
     bool deleteRow(bool stayOnTop);
-    void reportSaveFailure();
+    void reportSaveFailure(TStoreError error);
 
     void connectFrame();
     void createMenus(); // fNoteMenu.cpp

@@ -52,8 +52,9 @@ bool TfrmNote::LockNote()
     delete dialog;
     if (!here || result != QDialog::Accepted)
         return false;
-    if (!m_ctx.records.lockNoteRow(m_ctl.state().NoteID, digest)) {
-        reportSaveFailure();
+    if (const TStoreResult<void> locked = m_ctx.records.lockNoteRow(m_ctl.state().NoteID, digest);
+        !locked) {
+        reportSaveFailure(locked.error());
         return false;
     }
     m_lockData = digest;
@@ -68,8 +69,9 @@ bool TfrmNote::UnlockNote()
     delete dialog;
     if (!here || result != QDialog::Accepted)
         return false;
-    if (!m_ctx.records.unlockNoteRow(m_ctl.state().NoteID)) {
-        reportSaveFailure();
+    if (const TStoreResult<void> unlocked = m_ctx.records.unlockNoteRow(m_ctl.state().NoteID);
+        !unlocked) {
+        reportSaveFailure(unlocked.error());
         return false;
     }
     m_lockData = QString::fromLatin1(NoteLock::Unlocked);

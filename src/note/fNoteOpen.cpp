@@ -57,9 +57,9 @@ QRect primaryScreenRect()
 TfrmNote *TfrmNote::CreateNewNote(TNoteContext &context, int groupId)
 {
     auto *note = new TfrmNote(context, groupId, true);
-    if (!note->initNewNote()) {
+    if (const TStoreResult<void> created = note->initNewNote(); !created) {
         // A window without a row would take typing that is never saved.
-        const TStoreError error = context.records.lastError();
+        const TStoreError error = created.error();
         note->m_closing = true;
         delete note;
         if (context.host)
@@ -76,7 +76,7 @@ TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const QString &uni
 {
     const std::optional<TNoteRow> row = context.records.readNoteRow(uniqueId);
     if (!row) {
-        context.records.setWindowHandle(uniqueId, 0);
+        ignoreStoreResult(context.records.setWindowHandle(uniqueId, 0));
         return nullptr;
     }
     return CreateRestoredNote(context, *row);
@@ -86,7 +86,7 @@ TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const TNoteRow &ro
 {
     auto *note = new TfrmNote(context, 0, false);
     if (!note->initRestoredNote(row)) {
-        context.records.setWindowHandle(row.UniqueID, 0);
+        ignoreStoreResult(context.records.setWindowHandle(row.UniqueID, 0));
         note->m_closing = true;
         delete note;
         return nullptr;
@@ -112,7 +112,7 @@ INoteWindow *NoteWindows::openRestored(TNoteContext &context, const TNoteRow &ro
     return TfrmNote::CreateRestoredNote(context, row);
 }
 
-bool TfrmNote::initNewNote()
+TStoreResult<void> TfrmNote::initNewNote()
 {
     TThisNote &t = m_ctl.state();
     const QRect panelScreen = m_ctx.host ? m_ctx.host->controlPanelScreen() : QRect();
@@ -124,8 +124,10 @@ bool TfrmNote::initNewNote()
 
     createWindowHandle();
     // The identity is made with the row: one taken meanwhile gets another.
-    if (!m_ctx.records.appendNewNote(&t.NoteID, nullptr, t.GroupID, m_handle))
-        return false;
+    if (TStoreResult<void> appended =
+                m_ctx.records.appendNewNote(&t.NoteID, nullptr, t.GroupID, m_handle);
+        !appended)
+        return appended;
     m_loaded = true;
 
     ApplyGroup(t.GroupID, false);
@@ -139,7 +141,7 @@ bool TfrmNote::initNewNote()
     if (group && group->StayOnTop)
         pin();
     connect(m_editor->document(), &QTextDocument::contentsChanged, this, &TfrmNote::onTextChanged);
-    return true;
+    return {};
 }
 
 bool TfrmNote::initRestoredNote(const TNoteRow &row)
@@ -231,10 +233,13 @@ void TfrmNote::ApplyGroup(int groupId, bool change)
     TThisNote &t = m_ctl.state();
     // The row and both counts move first: a note the database could not
     // move keeps its group and its looks.
-    if (change && groupId != t.GroupID
-        && !m_ctx.records.moveNoteToGroup(t.NoteID, t.GroupID, groupId)) {
-        reportSaveFailure();
-        return;
+    if (change && groupId != t.GroupID) {
+        if (const TStoreResult<void> moved =
+                    m_ctx.records.moveNoteToGroup(t.NoteID, t.GroupID, groupId);
+            !moved) {
+            reportSaveFailure(moved.error());
+            return;
+        }
     }
     m_ctx.skins.LoadNoteSkin(quint16(groupId));
     m_frame->applySkin(m_ctx.skins);
@@ -409,10 +414,10 @@ void TfrmNote::sendToEMail()
     // The context outlives the note, which may close meanwhile.
     TNoteContext &context = m_ctx;
     const QString noteId = m_ctl.state().NoteID;
-    context.records.setDontHide(noteId, true);
+    ignoreStoreResult(context.records.setDontHide(noteId, true));
     context.sendEMail(this, subject, body);
     if (context.records.isDatabaseOpen())
-        context.records.setDontHide(noteId, false);
+        ignoreStoreResult(context.records.setDontHide(noteId, false));
 }
 
 void TfrmNote::openReminderDialog()

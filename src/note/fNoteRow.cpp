@@ -73,10 +73,11 @@ void TfrmNote::noteSave()
     const TThisNote &t = m_ctl.state();
     if (!t.Modified || t.Deleted || !LocateNoteRow())
         return;
-    const bool ok = m_ctx.records.saveNoteText(t.NoteID, documentData(), t.GroupID, t.OnTop,
-                                               NoteText::runTexts(*m_editor->document()));
-    if (m_ctl.textSaved(ok))
-        reportSaveFailure();
+    const TStoreResult<void> saved =
+            m_ctx.records.saveNoteText(t.NoteID, documentData(), t.GroupID, t.OnTop,
+                                       NoteText::runTexts(*m_editor->document()));
+    if (m_ctl.textSaved(saved.ok()))
+        reportSaveFailure(saved.error());
 }
 
 void TfrmNote::saveShortcut()
@@ -84,16 +85,16 @@ void TfrmNote::saveShortcut()
     const TThisNote &t = m_ctl.state();
     if (!t.Modified || t.Deleted)
         return;
-    const bool ok = m_ctx.records.saveNoteText(t.NoteID, documentData(),
-                                               NoteText::runTexts(*m_editor->document()));
-    if (m_ctl.textSaved(ok))
-        reportSaveFailure();
+    const TStoreResult<void> saved = m_ctx.records.saveNoteText(
+            t.NoteID, documentData(), NoteText::runTexts(*m_editor->document()));
+    if (m_ctl.textSaved(saved.ok()))
+        reportSaveFailure(saved.error());
 }
 
-void TfrmNote::reportSaveFailure()
+void TfrmNote::reportSaveFailure(TStoreError error)
 {
     if (m_ctx.host)
-        m_ctx.host->noteSaveFailed(m_ctx.records.lastError());
+        m_ctx.host->noteSaveFailed(error);
 }
 
 // --- Closing and deleting ---------------------------------------------------
@@ -128,7 +129,7 @@ void TfrmNote::closeEvent(QCloseEvent *event)
     switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(), m_ctx.general.DeleteOnClose)) {
     case TNoteController::TCloseStep::ForgetWindow:
         if (!m_loaded)
-            m_ctx.records.setWindowHandle(t.NoteID, 0);
+            ignoreStoreResult(m_ctx.records.setWindowHandle(t.NoteID, 0));
         break;
     case TNoteController::TCloseStep::DeleteNote:
         // A row that is gone already leaves nothing to delete or write.
@@ -144,12 +145,13 @@ void TfrmNote::closeEvent(QCloseEvent *event)
                     wasOnTop, t.Modified ? std::optional(documentData()) : std::nullopt);
             if (state.text)
                 state.runTexts = NoteText::runTexts(*m_editor->document());
-            if (!m_ctl.closeWritten(m_ctx.records.writeNoteOnClose(t.NoteID, state))) {
+            const TStoreResult<void> written = m_ctx.records.writeNoteOnClose(t.NoteID, state);
+            if (!m_ctl.closeWritten(written.ok())) {
                 // The note keeps its text and the user hears why it could
                 // not be saved; closing it later tries again.
                 m_closing = false;
                 event->ignore();
-                reportSaveFailure();
+                reportSaveFailure(written.error());
                 return;
             }
         }
@@ -205,11 +207,11 @@ bool TfrmNote::deleteRow(bool stayOnTop)
         return false;
     const bool empty = IsNoteEmpty();
     const auto copy = m_ctl.recycleCopy(empty, empty ? QByteArray() : documentData(), stayOnTop);
-    const bool ok = m_ctx.records.deleteNote(m_ctl.state().NoteID, copy);
-    m_ctl.deleteFinished(ok);
-    if (!ok)
-        reportSaveFailure();
-    return ok;
+    const TStoreResult<void> deleted = m_ctx.records.deleteNote(m_ctl.state().NoteID, copy);
+    m_ctl.deleteFinished(deleted.ok());
+    if (!deleted)
+        reportSaveFailure(deleted.error());
+    return deleted.ok();
 }
 
 void TfrmNote::hideAllNotes()
@@ -224,9 +226,9 @@ void TfrmNote::hideOtherNotes()
     hideFormatToolbar();
     if (!m_ctx.host)
         return;
-    m_ctx.records.setDontHide(m_ctl.state().NoteID, true);
+    ignoreStoreResult(m_ctx.records.setDontHide(m_ctl.state().NoteID, true));
     m_ctx.host->HideNotes(QStringLiteral("ALL"), this);
-    m_ctx.records.setDontHide(m_ctl.state().NoteID, false);
+    ignoreStoreResult(m_ctx.records.setDontHide(m_ctl.state().NoteID, false));
 }
 
 void TfrmNote::hideThisGroup()

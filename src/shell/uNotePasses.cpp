@@ -78,7 +78,7 @@ void TNotePasses::ShowNotes(const QString &which)
             }
             // Open notes are found by their identity; a handle that did not
             // reach the disk is set again when its note is next shown.
-            handles.commit();
+            ignoreStoreResult(handles.commit());
         }
         if (!stopped) {
             if (INoteWindow *previous = NoteRegistry::find(activeBefore))

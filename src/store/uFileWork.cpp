@@ -60,7 +60,8 @@ Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode,
                 openInFile << row.id;
         }
     }
-    m_records.ResetNoteFlags();
+    // Flags that cannot be reset now are reset by the next start.
+    ignoreStoreResult(m_records.ResetNoteFlags());
     m_records.OpenRecycledTable();
     m_host.loadLanguages();
     if (mode == Mode::NewFile)

@@ -206,7 +206,8 @@ private slots:
         QFETCH(bool, hidden);
         const QString id = hidden ? summary.hiddenIds.value(0) : summary.shownIds.value(0);
         QCOMPARE(summary.shownIds.size() + summary.hiddenIds.size(), 1);
-        const std::optional<TNoteRow> row = TNotesStore(m_data->connection()).readRow(id);
+        const std::optional<TNoteRow> row =
+                TNotesStore(m_data->connection()).readRow(id).valueOr(std::nullopt);
         QVERIFY(row);
         QCOMPARE(plainTextOf(row->RVFData), text);
         QVERIFY(Qt::mightBeRichText(QString::fromUtf8(row->RVFData)));
@@ -338,7 +339,8 @@ private slots:
         QStringList texts;
         QList<QSize> sizes;
         for (const QString &id : summary.shownIds) {
-            const std::optional<TNoteRow> row = TNotesStore(m_data->connection()).readRow(id);
+            const std::optional<TNoteRow> row =
+                    TNotesStore(m_data->connection()).readRow(id).valueOr(std::nullopt);
             QVERIFY(row);
             texts << plainTextOf(row->RVFData);
             sizes << QSize(row->WP_R - row->WP_L, row->WP_B - row->WP_T);

@@ -84,7 +84,8 @@ public:
             group.CustomName = QStringLiteral("Extra %1").arg(id);
             group.OrderNumber = id;
             group.GroupMembersCount = 0;
-            QVERIFY2(store.appendGroup(group), qPrintable(store.lastError()));
+            const TStoreResult<void> appended = store.appendGroup(group);
+            QVERIFY2(appended, qPrintable(appended.errorText()));
         }
         int n = 0;
         for (const TGroupRecord &group : store.allGroupsInOrder())

@@ -418,7 +418,12 @@ private slots:
         bin.btnRestoreClick();
         QCOMPARE(f.snapshot(), before);
         QCOMPARE(bin.rowCount(), 1);
-        QVERIFY(f.records->lastError() != TStoreError::None);
+        // The same restore reports the refusal.
+        const TStoreResult<void> again =
+                f.records->restoreRecycledNote(f.scalar("SELECT ID FROM Recycled"));
+        QVERIFY(!again);
+        QVERIFY(again.errorText().contains(QStringLiteral("refused")));
+        QCOMPARE(f.snapshot(), before);
     }
 
     void openingTwiceGivesOneWindow()

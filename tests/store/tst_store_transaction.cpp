@@ -123,8 +123,9 @@ private slots:
             FaultyVfs::failAllWrites(SQLITE_FULL);
         else
             FaultyVfs::failNextSync(SQLITE_IOERR);
-        QVERIFY(!transaction.commit());
-        QCOMPARE(int(transaction.error()), error);
+        const TStoreResult<void> committed = transaction.commit();
+        QVERIFY(!committed);
+        QCOMPARE(int(committed.error()), error);
         QVERIFY(!transaction.isActive());
         FaultyVfs::reset();
         QCOMPARE(values(db()), QStringList { "before" });
@@ -159,7 +160,7 @@ private slots:
             q.finish();
             TNotesStore notes(worker.connection());
             sawNote = notes.exists(QStringLiteral("n1"));
-            saved = notes.saveText(QStringLiteral("n1"), "<p>from the worker</p>");
+            saved = notes.saveText(QStringLiteral("n1"), "<p>from the worker</p>").ok();
         });
         thread->start();
         QVERIFY(thread->wait(10000));
@@ -170,7 +171,7 @@ private slots:
         QVERIFY(sawNote);
         QVERIFY(saved);
         QVERIFY(!QSqlDatabase::contains(name));
-        QCOMPARE(TNotesStore(m_data->connection()).readRow(QStringLiteral("n1"))->RVFData,
+        QCOMPARE(TNotesStore(m_data->connection()).readRow(QStringLiteral("n1")).value()->RVFData,
                  QByteArray("<p>from the worker</p>"));
     }
 };
