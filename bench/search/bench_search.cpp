@@ -9,6 +9,9 @@
 
 #include "BenchUtil.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "core/uAppEvents.h"
+#include "core/uRunState.h"
+#include "core/uSession.h"
 #include "note/uNoteText.h"
 #include "platform/uClock.h"
 #include "platform/uPrompt.h"
@@ -87,7 +90,8 @@ double searchOnce(const QString &home, int *rebuilt = nullptr, int *found = null
     std::unique_ptr<TData> data = openData(home);
     QElapsedTimer t;
     t.start();
-    TNoteSearch search(data->connection(), data->run());
+    TRunState run;
+    TNoteSearch search(data->connection(), run);
     const std::optional<QStringList> hits =
             search.find(QStringLiteral("xylophone"), TSearchScopeKind::AllNotes);
     const double ms = double(t.nsecsElapsed()) / 1e6;
@@ -104,7 +108,8 @@ void benchSearch()
     QTemporaryDir dir;
     {
         std::unique_ptr<TData> data = openData(dir.path());
-        TNoteRecords records(*data, TClock::system());
+        TRunState run;
+        TNoteRecords records(*data, run, TClock::system());
         QElapsedTimer t;
         t.start();
         if (!fillNotes(*data, records)) {
@@ -157,7 +162,11 @@ void benchRecycleBin()
 {
     QTemporaryDir dir;
     std::unique_ptr<TData> data = openData(dir.path());
-    TNoteRecords records(*data, TClock::system());
+    // What the program object owns beside the data module.
+    TRunState run;
+    TSession session;
+    TAppEvents events;
+    TNoteRecords records(*data, run, TClock::system());
     TSkinsAndGroupsData skins(*data);
     skins.ScanSkinFolders();
     data->settings().applyUnsaved(
@@ -206,7 +215,13 @@ void benchRecycleBin()
         PaintWatch watch;
         QElapsedTimer t;
         t.start();
-        auto *bin = new TfrmRecycleBin(data->dialogContext(), records, skins, prompt);
+        auto *bin = new TfrmRecycleBin(
+                TDialogContext { data->connection(),
+                                 run,
+                                 data->settings(),
+                                 { data->GeneralSettings, session, data->FilesAndPaths },
+                                 events },
+                records, skins, prompt);
         const auto grids = bin->findChildren<QTreeWidget *>();
         for (QTreeWidget *grid : grids)
             grid->viewport()->installEventFilter(&watch);

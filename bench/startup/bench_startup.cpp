@@ -4,6 +4,7 @@
 
 #include "BenchUtil.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "core/uRunState.h"
 #include "i18n/uLanguage.h"
 #include "platform/uClock.h"
 #include "store/uData.h"
@@ -110,7 +111,8 @@ void timeStartupSteps()
         TSkinsAndGroupsData skins(data);
         skins.ScanSkinFolders();
         lap(scan);
-        TNoteRecords records(data, TClock::system());
+        TRunState runState;
+        TNoteRecords records(data, runState, TClock::system());
         records.DeleteExecutedTasks();
         lap(tasks);
         ignoreStoreResult(records.ResetNoteFlags());

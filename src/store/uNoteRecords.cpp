@@ -1,5 +1,6 @@
 #include "store/uNoteRecords.h"
 
+#include "core/uRunState.h"
 #include "platform/uClock.h"
 #include "store/uData.h"
 #include "store/uGroupsStore.h"
@@ -14,15 +15,15 @@ namespace {
 constexpr int NewRowAttempts = 5;
 } // namespace
 
-TNoteRecords::TNoteRecords(TData &data, TClock &clock, QObject *parent)
-    : QObject(parent), m_data(data), m_clock(clock)
+TNoteRecords::TNoteRecords(TData &data, TRunState &run, TClock &clock, QObject *parent)
+    : QObject(parent), m_data(data), m_run(run), m_clock(clock)
 {
 }
 
 void TNoteRecords::lowerTaskNoteCount()
 {
-    int count = m_data.run().TaskNoteCount.load();
-    while (count > 0 && !m_data.run().TaskNoteCount.compare_exchange_weak(count, count - 1)) { }
+    int count = m_run.TaskNoteCount.load();
+    while (count > 0 && !m_run.TaskNoteCount.compare_exchange_weak(count, count - 1)) { }
 }
 
 QString TNoteRecords::formatUniqueID(const QDateTime &time)
@@ -93,8 +94,8 @@ TStoreResult<void> TNoteRecords::ResetNoteFlags()
     if (notes.count() == 0)
         return {};
 
-    m_data.run().TaskNoteCount = 0;
-    m_data.run().LockedNoteCount = 0;
+    m_run.TaskNoteCount = 0;
+    m_run.LockedNoteCount = 0;
 
     TTransaction transaction(m_data.connection());
     if (!transaction.isActive())
@@ -115,8 +116,8 @@ TStoreResult<void> TNoteRecords::ResetNoteFlags()
         return counts.failure();
     if (TStoreResult<void> committed = transaction.commit(); !committed)
         return committed;
-    m_data.run().TaskNoteCount = counts->first;
-    m_data.run().LockedNoteCount = counts->second;
+    m_run.TaskNoteCount = counts->first;
+    m_run.LockedNoteCount = counts->second;
     return {};
 }
 
@@ -418,9 +419,8 @@ TStoreResult<void> TNoteRecords::lockNoteRow(const QString &uniqueId, const QStr
     if (TStoreResult<void> locked = notes.setLockData(uniqueId, digest); !locked)
         return locked;
     const int rows = notes.count();
-    int count = m_data.run().LockedNoteCount.load();
-    while (count < rows && !m_data.run().LockedNoteCount.compare_exchange_weak(count, count + 1)) {
-    }
+    int count = m_run.LockedNoteCount.load();
+    while (count < rows && !m_run.LockedNoteCount.compare_exchange_weak(count, count + 1)) { }
     return {};
 }
 
@@ -429,7 +429,7 @@ TStoreResult<void> TNoteRecords::unlockNoteRow(const QString &uniqueId)
     TNotesStore notes(m_data.connection());
     if (TStoreResult<void> unlocked = notes.setLockData(uniqueId, QStringLiteral("0")); !unlocked)
         return unlocked;
-    int count = m_data.run().LockedNoteCount.load();
-    while (count > 0 && !m_data.run().LockedNoteCount.compare_exchange_weak(count, count - 1)) { }
+    int count = m_run.LockedNoteCount.load();
+    while (count > 0 && !m_run.LockedNoteCount.compare_exchange_weak(count, count - 1)) { }
     return {};
 }

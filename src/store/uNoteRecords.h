@@ -15,6 +15,7 @@
 
 class TData;
 class TClock;
+class TRunState;
 
 // Rules that keep note rows, reminder rows, recycle-bin rows and the data
 // module's counters consistent. Every deletion of a note row goes through
@@ -23,7 +24,7 @@ class TNoteRecords : public QObject
 {
     Q_OBJECT
 public:
-    explicit TNoteRecords(TData &data, TClock &clock, QObject *parent = nullptr);
+    TNoteRecords(TData &data, TRunState &run, TClock &clock, QObject *parent = nullptr);
 
     // "yyyymmddhhnnsszz" cut to 16 characters.
     static QString formatUniqueID(const QDateTime &time);
@@ -146,6 +147,7 @@ private:
     void lowerTaskNoteCount();
 
     TData &m_data;
+    TRunState &m_run;
     // The last note identity made in this run.
     QString m_lastUniqueId;
     TClock &m_clock;

@@ -1,7 +1,7 @@
+#include "ProgramData.h"
 #include "TestMain.h"
 #include "import/uTextImporter.h"
 #include "import/uXpadImporter.h"
-#include "store/uData.h"
 #include "store/uImportStore.h"
 #include "store/uNoteRecords.h"
 #include "store/uNotesStore.h"
@@ -78,7 +78,7 @@ std::optional<int> beforeStart(int argc, char **argv)
     if (argc != 4 || qstrcmp(argv[1], "--import-child") != 0)
         return std::nullopt;
     QCoreApplication app(argc, argv);
-    TData data(pathsIn(QString::fromLocal8Bit(argv[2])));
+    TProgramData data(pathsIn(QString::fromLocal8Bit(argv[2])));
     data.OpenDatabase();
     TImportOptions o = options();
     o.batchSize = 1;
@@ -92,7 +92,7 @@ class TestImportNotes : public QObject
     Q_OBJECT
 
     const TestEnvironment &m_env = TestMain::environment();
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
     QString m_folder;
 
     int scalar(const QString &sql)
@@ -104,7 +104,7 @@ class TestImportNotes : public QObject
     void openDatabase(const QString &folder)
     {
         m_data.reset();
-        m_data = std::make_unique<TData>(pathsIn(folder));
+        m_data = std::make_unique<TProgramData>(pathsIn(folder));
         QCOMPARE(m_data->OpenDatabase().versionAfter, 400);
         QSqlQuery q(m_data->database());
         q.exec(QStringLiteral("INSERT OR IGNORE INTO Groups (ID, GroupMembersCount)"

@@ -1,7 +1,7 @@
+#include "ProgramData.h"
 #include "FaultyVfs.h"
 #include "TestMain.h"
 #include "ManualClock.h"
-#include "store/uData.h"
 #include "store/uNoteRecords.h"
 
 #include <QSqlQuery>
@@ -25,7 +25,7 @@ class TestNoteRecords : public QObject
     Q_OBJECT
 
     const TestEnvironment &m_env = TestMain::environment();
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
     std::unique_ptr<TManualClock> m_clock;
     std::unique_ptr<TNoteRecords> m_records;
 
@@ -90,10 +90,10 @@ private slots:
         TFilesAndPaths paths;
         paths.DataFolder = folder + "/";
         paths.DatabaseFile = paths.DataFolder + "notes.data";
-        m_data = std::make_unique<TData>(paths);
+        m_data = std::make_unique<TProgramData>(paths);
         QCOMPARE(m_data->OpenDatabase().versionAfter, 400);
         m_clock = std::make_unique<TManualClock>(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 891)));
-        m_records = std::make_unique<TNoteRecords>(*m_data, *m_clock);
+        m_records = std::make_unique<TNoteRecords>(*m_data, m_data->run(), *m_clock);
         exec("INSERT INTO Groups (ID, GroupMembersCount) VALUES (1, 0), (3, 0), (5, 0)");
     }
 

@@ -1,6 +1,6 @@
+#include "ProgramData.h"
 #include "FaultyVfs.h"
 #include "TestMain.h"
-#include "store/uData.h"
 #include "store/uNotesStore.h"
 #include "store/uTransaction.h"
 #include "store/uWorkerConnection.h"
@@ -38,7 +38,7 @@ class TestTransaction : public QObject
     Q_OBJECT
 
     const TestEnvironment &m_env = TestMain::environment();
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
 
     QSqlDatabase db() const { return m_data->database(); }
 
@@ -52,7 +52,7 @@ private slots:
         paths.DataFolder = m_env.root() + QStringLiteral("/run%1/").arg(++run);
         paths.DatabaseFile = paths.DataFolder + QStringLiteral("notes.data");
         QDir().mkpath(paths.DataFolder);
-        m_data = std::make_unique<TData>(paths);
+        m_data = std::make_unique<TProgramData>(paths);
         QCOMPARE(m_data->OpenDatabase().status, Database::OpenStatus::Opened);
         QSqlQuery q(db());
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE T (V TEXT)")));
