@@ -9,6 +9,8 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtEndian>
 #include <QtTest>
 
@@ -231,6 +233,25 @@ class TestStatusNotifierDesktop : public QObject
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    int noteCount() const
+    {
+        int count = -1;
+        {
+            QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(m_home
+                               + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/"
+                                                "QZ7DudodiRedur.data"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral("SELECT count(*) FROM Notes")) && query.next())
+                    count = query.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        return count;
+    }
+
     // The Control Panel's current group, as the program keeps it.
     int currentGroup() const
     {
@@ -342,6 +363,27 @@ private slots:
         QTRY_VERIFY(samePicture(itemIcon(), second));
         Desktop::key(QStringLiteral("Escape"));
         QTRY_VERIFY(!Desktop::controlPanel().has_value());
+    }
+
+    // A double click in the panel makes a new note in the current group, as
+    // on an XEmbed tray, though the panel sends two plain activations.
+    void aDoubleClickInThePanelMakesANote()
+    {
+        QTest::qWait(1200); // the panel pops up again only after a pause
+        const std::optional<QRect> icon =
+                iconInPanel(Desktop::artifactsFolder() + QStringLiteral("/sni-icon.png"));
+        QVERIFY(icon.has_value());
+        QCOMPARE(noteCount(), 0);
+        Desktop::xdotool({ QStringLiteral("mousemove"), QString::number(icon->center().x()),
+                           QString::number(icon->center().y()) });
+        QTest::qWait(150);
+        Desktop::xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                           QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") });
+        QTRY_COMPARE_WITH_TIMEOUT(noteCount(), 1, 5000);
+        Desktop::screenshot(Desktop::artifactsFolder() + QStringLiteral("/sni-double-click.png"));
+        // Closed empty, the note is gone again.
+        Desktop::key(QStringLiteral("ctrl+w"));
+        QTRY_COMPARE(noteCount(), 0);
     }
 
     // A host may call Activate itself (GNOME's extension does): the panel
