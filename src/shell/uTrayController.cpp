@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 
 TTrayController::TTrayController(TSkinsAndGroupsData &skins, TNoteRecords &records, QObject *parent)
@@ -34,6 +35,12 @@ void TTrayController::start()
             [this](QSystemTrayIcon::ActivationReason reason) {
                 switch (reason) {
                 case QSystemTrayIcon::Trigger:
+                    if (isSecondClickOfADoubleClick()) {
+                        emit doubleClicked();
+                        break;
+                    }
+                    clicked(QCursor::pos());
+                    break;
                 case QSystemTrayIcon::Context:
                     clicked(QCursor::pos());
                     break;
@@ -96,6 +103,21 @@ void TTrayController::panelShown()
 void TTrayController::panelClosed()
 {
     m_popTimer.start();
+}
+
+bool TTrayController::isSecondClickOfADoubleClick()
+{
+    // A StatusNotifierItem host knows no double click: it asks for two
+    // activations, which Qt hands on as two single clicks. An XEmbed icon
+    // reports the second click of a double click as the double click
+    // itself, so two clicks this close together come from such a host.
+    const bool second = m_lastTrigger.isValid()
+            && m_lastTrigger.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (second)
+        m_lastTrigger.invalidate();
+    else
+        m_lastTrigger.start();
+    return second;
 }
 
 void TTrayController::clicked(const QPoint &at)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -47,11 +48,14 @@ signals:
     void doubleClicked();
 
 private:
+    bool isSecondClickOfADoubleClick();
+
     TSkinsAndGroupsData &m_skins;
     TNoteRecords &m_records;
     TfrmTrayMenu *m_panel = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QTimer m_popTimer;
+    QElapsedTimer m_lastTrigger;
     bool m_menuMayPop = true;
     bool m_panelShownOnce = false;
 };
