@@ -1,0 +1,34 @@
+#include "sync/uSyncEngine.h"
+
+#include "sync/uSyncLocal.h"
+#include "sync/uSyncRun.h"
+
+#include "store/uWorkerConnection.h"
+
+#include <QSysInfo>
+
+TSyncEngine::TSyncEngine(TSyncConfig config, TRunState &run, ISyncLocalNotes *localNotes)
+    : m_config(std::move(config)), m_run(run), m_localNotes(localNotes)
+{
+    if (m_config.machineName.isEmpty())
+        m_config.machineName = QSysInfo::machineHostName();
+}
+
+TSyncEngine::~TSyncEngine() = default;
+
+TSyncResult TSyncEngine::run(IWebDav &dav)
+{
+    m_stop = false;
+    TWorkerConnection connection(m_config.databaseFile);
+    if (!connection.isOpen()) {
+        TSyncResult result;
+        result.message = QStringLiteral("The notes database could not be opened: %1")
+                                 .arg(connection.errorText());
+        result.finished = QDateTime::currentDateTimeUtc();
+        return result;
+    }
+    TSyncLocal local(connection.connection(), m_run, m_config.serverKey, m_config.keepInRecycleBin,
+                     m_config.defaultGroupId);
+    TSyncRun run(m_config, m_localNotes, m_stop, dav, local);
+    return run.run();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "sync/uSyncConfig.h"
+#include "sync/uSyncLocalNotes.h"
+#include "sync/uWebDav.h"
+
+#include <atomic>
+#include <memory>
+
+class TRunState;
+
+// One sync of every note with one WebDAV folder. run() works on the calling
+// thread (a worker thread, never the user-interface thread) through its own
+// database connection, and calls ISyncLocalNotes for the open windows.
+class TSyncEngine
+{
+public:
+    TSyncEngine(TSyncConfig config, TRunState &run, ISyncLocalNotes *localNotes);
+    ~TSyncEngine();
+    TSyncEngine(const TSyncEngine &) = delete;
+    TSyncEngine &operator=(const TSyncEngine &) = delete;
+
+    TSyncResult run(IWebDav &dav);
+    // Ends a run between two notes (the program is closing); thread-safe.
+    void requestStop() { m_stop = true; }
+
+private:
+    TSyncConfig m_config;
+    TRunState &m_run;
+    ISyncLocalNotes *m_localNotes;
+    std::atomic<bool> m_stop { false };
+};

@@ -1,0 +1,498 @@
+#include "FakeWebDav.h"
+#include "TestMain.h"
+
+#include "core/uRunState.h"
+#include "store/uDatabase.h"
+#include "store/uGroupsStore.h"
+#include "store/uNoteDeletion.h"
+#include "store/uNotesStore.h"
+#include "store/uRecycledStore.h"
+#include "store/uTasksStore.h"
+#include "store/uTransaction.h"
+#include "sync/uSyncEngine.h"
+#include "sync/uSyncNoteFile.h"
+
+#include <QSqlQuery>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// What the windows of a profile were asked to do.
+class RecordingNotes : public ISyncLocalNotes
+{
+public:
+    int saves = 0;
+    QStringList savedNotes;
+    QList<TSyncNoteChange> changes;
+    std::function<void(const QString &)> onSaveNote;
+
+    void saveOpenNotes() override { ++saves; }
+    void saveNote(const QString &uniqueId) override
+    {
+        savedNotes << uniqueId;
+        if (onSaveNote)
+            onSaveNote(uniqueId);
+    }
+    void noteChanged(const TSyncNoteChange &change) override { changes << change; }
+};
+
+// One computer: its own database file in the test's HOME, its run state,
+// its windows and its sync engine.
+struct Profile
+{
+    QString name;
+    QString file;
+    TRunState run;
+    RecordingNotes windows;
+    std::unique_ptr<TSyncEngine> engine;
+
+    Profile(const QString &profileName, const QString &folder) : name(profileName)
+    {
+        file = folder + u'/' + profileName + QStringLiteral(".db");
+        const Database::OpenResult opened = Database::OpenDatabase(name, file);
+        Q_ASSERT(opened.status == Database::OpenStatus::Opened);
+        TGroupsStore groups(connection());
+        int order = 0;
+        for (const auto &[id, groupName] :
+             { std::pair { 1, "Work" }, std::pair { 2, "Home" }, std::pair { 3, "Ideas" } }) {
+            TGroupRecord g;
+            g.ID = id;
+            g.Name = g.CustomName = QString::fromLatin1(groupName);
+            g.SkinFolder = g.CustomName.toLower();
+            g.OrderNumber = order++;
+            groups.appendGroup(g);
+        }
+        TSyncConfig config { file, QStringLiteral("fake"), profileName, 10, 1 };
+        engine = std::make_unique<TSyncEngine>(config, run, &windows);
+    }
+    ~Profile()
+    {
+        engine.reset();
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    TStoreConnection connection() const { return TStoreConnection(name); }
+    QSqlDatabase db() const { return QSqlDatabase::database(name); }
+
+    TSyncResult sync(IWebDav &dav) { return engine->run(dav); }
+
+    void create(const QString &id, const QString &html, int group = 1,
+                QRect place = QRect(40, 50, 200, 150))
+    {
+        TNotesStore notes(connection());
+        QVERIFY(notes.insertNewRow(id, QDateTime(QDate(2027, 1, 4), QTime(9, 30, 0, 120)), group,
+                                   0));
+        QVERIFY(notes.saveText(id, html.toUtf8(), group, false));
+        move(id, place);
+    }
+    void edit(const QString &id, const QString &html)
+    {
+        QVERIFY(TNotesStore(connection()).saveText(id, html.toUtf8()));
+    }
+    void move(const QString &id, QRect r)
+    {
+        QVERIFY(TNotesStore(connection())
+                        .setPosition({ id, r.left(), r.top(), r.left() + r.width(),
+                                       r.top() + r.height() }));
+    }
+    void remove(const QString &id)
+    {
+        const TNoteRow row = *TNotesStore(connection()).readRow(id);
+        TNoteDeletion outcome;
+        QVERIFY(DeleteNoteRecord(connection(), id,
+                                 TRecycleCopy { row.SkinID,
+                                                QRect(QPoint(row.WP_L, row.WP_T),
+                                                      QPoint(row.WP_R - 1, row.WP_B - 1)),
+                                                row.RVFData, false },
+                                 10, QDateTime::currentDateTime(), outcome));
+    }
+    // What the recycle bin's restore does: a new identity, the row back.
+    QString restoreNewest(const QString &newId)
+    {
+        TRecycledStore bin(connection());
+        const QList<TRecycledEntry> entries = bin.entries();
+        if (entries.isEmpty())
+            return {};
+        const TRecycledRow row = *bin.readRow(entries.first().ID);
+        TTransaction transaction(connection());
+        TNotesStore(connection())
+                .insertRestoredRow(newId, row.RVFData, row.SkinID, row.Created, row.WP_T, row.WP_B,
+                                   row.WP_R, row.WP_L);
+        bin.deleteRow(row.ID);
+        transaction.commit();
+        return newId;
+    }
+
+    // Every note as the sync must carry it, by identity.
+    QMap<QString, QString> notes() const
+    {
+        QMap<QString, QString> all;
+        QSqlQuery q(db());
+        q.exec("SELECT n.UniqueID, n.RVFData, g.CustomName, n.LockData, n.WP_L, n.WP_T, n.WP_R, "
+               "n.WP_B, n.HasTask FROM Notes n LEFT JOIN Groups g ON g.ID = n.SkinID");
+        while (q.next()) {
+            QStringList fields;
+            for (int i = 1; i < 9; ++i)
+                fields << q.value(i).toString();
+            all.insert(q.value(0).toString(), fields.join(u'|'));
+        }
+        return all;
+    }
+    QStringList plainTexts() const
+    {
+        QStringList texts;
+        QSqlQuery q(db());
+        q.exec("SELECT RVFData FROM Notes ORDER BY UniqueID");
+        while (q.next()) {
+            QTextDocument d;
+            d.setHtml(QString::fromUtf8(q.value(0).toByteArray()));
+            texts << d.toPlainText();
+        }
+        return texts;
+    }
+    QString plainText(const QString &id) const
+    {
+        const std::optional<TNoteRow> row = TNotesStore(connection()).readRow(id);
+        if (!row)
+            return QStringLiteral("<none>");
+        QTextDocument d;
+        d.setHtml(QString::fromUtf8(row->RVFData));
+        return d.toPlainText();
+    }
+    int recycled() const { return TRecycledStore(connection()).count(); }
+    QString integrity() const
+    {
+        QSqlQuery q(db());
+        q.exec("PRAGMA integrity_check");
+        return q.next() ? q.value(0).toString() : QStringLiteral("no answer");
+    }
+};
+
+QString html(const QString &text)
+{
+    QTextDocument d;
+    d.setPlainText(text);
+    return d.toHtml();
+}
+} // namespace
+
+class TestSyncEngine : public QObject
+{
+    Q_OBJECT
+    const TestEnvironment &m_env = TestMain::environment();
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeWebDav> m_dav;
+    std::unique_ptr<Profile> m_a, m_b;
+
+    // Both files sound and holding the same notes.
+    void checkInStep()
+    {
+        QCOMPARE(m_a->integrity(), QStringLiteral("ok"));
+        QCOMPARE(m_b->integrity(), QStringLiteral("ok"));
+        QCOMPARE(m_a->notes(), m_b->notes());
+    }
+    void syncBoth()
+    {
+        for (Profile *p : { m_a.get(), m_b.get(), m_a.get() }) {
+            const TSyncResult r = p->sync(*m_dav);
+            QVERIFY2(r.ok(), qPrintable(p->name + QStringLiteral(": ") + r.message));
+        }
+        checkInStep();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>(m_env.home() + QStringLiteral("/syncXXXXXX"));
+        m_dav = std::make_unique<FakeWebDav>();
+        m_a = std::make_unique<Profile>(QStringLiteral("alpha"), m_dir->path());
+        m_b = std::make_unique<Profile>(QStringLiteral("beta"), m_dir->path());
+    }
+    void cleanup()
+    {
+        m_a.reset();
+        m_b.reset();
+    }
+
+    void aChangeArrives_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("text") << "text";
+        QTest::newRow("place") << "place";
+        QTest::newRow("group") << "group";
+        QTest::newRow("lock") << "lock";
+        QTest::newRow("reminder") << "reminder";
+        QTest::newRow("title") << "title";
+    }
+    void aChangeArrives()
+    {
+        QFETCH(QString, change);
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 1);
+        QVERIFY(m_dav->files.contains("Work/Buy bread.md"));
+        QVERIFY(m_dav->files.contains(".dudodiredur/" + id + ".json"));
+        QVERIFY(m_dav->files["Work/Buy bread.md"].body.contains("**bread**"));
+
+        if (change == "text")
+            m_a->edit(id, "<p>Buy <i>bread</i></p><p>and honey</p>");
+        else if (change == "place")
+            m_a->move(id, QRect(700, 400, 300, 90));
+        else if (change == "group")
+            QVERIFY(TNotesStore(m_a->connection()).setGroup(id, 2));
+        else if (change == "lock")
+            QVERIFY(TNotesStore(m_a->connection())
+                            .setLockData(id, "0123456789ABCDEF0123456789ABCDEF"));
+        else if (change == "reminder") {
+            TTaskRow task;
+            task.UniqueID = id;
+            task.TaskDateTime = "202701051200";
+            task.DoRemind = true;
+            task.DoExecProgram = true;
+            task.ExecProgram = "/usr/bin/touch /tmp/planted";
+            QVERIFY(TTasksStore(m_a->connection()).append(task));
+            QVERIFY(TNotesStore(m_a->connection()).setHasTask(id, true));
+        } else if (change == "title")
+            m_a->edit(id, "<p>Buy cheese</p>");
+        m_b->windows.changes.clear();
+        syncBoth();
+        QCOMPARE(m_b->windows.changes.size(), 1);
+        QCOMPARE(m_b->windows.changes.first().kind, TSyncNoteChange::Kind::Changed);
+        QVERIFY(m_b->windows.savedNotes.contains(id));
+
+        if (change == "group") {
+            QVERIFY(!m_dav->files.contains("Work/Buy bread.md"));
+            QVERIFY(m_dav->files.contains("Home/Buy bread.md"));
+        }
+        if (change == "title") {
+            QCOMPARE(m_dav->filesUnder("Work/"), QStringList { "Work/Buy cheese.md" });
+        }
+        if (change == "lock") {
+            // The text travels for the other copy, not into the readable file.
+            const QStringList md = m_dav->filesUnder("Work/");
+            QCOMPARE(md, QStringList { "Work/Locked note.md" });
+            QVERIFY(!m_dav->files[md.first()].body.contains("bread"));
+            QCOMPARE(m_b->plainText(id), QStringLiteral("Buy bread\nand milk"));
+        }
+        if (change == "reminder") {
+            const QList<TTaskRow> tasks = *TTasksStore(m_b->connection()).unfiredOfNote(id);
+            QCOMPARE(tasks.size(), 1);
+            QCOMPARE(tasks.first().TaskDateTime, QStringLiteral("202701051200"));
+            QVERIFY(tasks.first().DoRemind);
+            // A program to start never comes from the server.
+            QVERIFY(!tasks.first().DoExecProgram);
+            QVERIFY(tasks.first().ExecProgram.isEmpty());
+            QVERIFY(!m_dav->files[".dudodiredur/" + id + ".json"].body.contains("planted"));
+        }
+    }
+
+    void nothingChangedIsOneRequest()
+    {
+        m_a->create("2027010409300012", "<p>One</p>");
+        m_a->create("2027010409300013", "<p>Two</p>", 2);
+        syncBoth();
+        // A run after one that wrote may list the folders it wrote into once.
+        QVERIFY(m_a->sync(*m_dav).ok());
+        const TSyncResult quiet = m_a->sync(*m_dav);
+        QCOMPARE(quiet.outcome, TSyncResult::Outcome::Unchanged);
+        QCOMPARE(quiet.requests, 1);
+
+        m_a->edit("2027010409300013", "<p>Two, edited</p>");
+        m_dav->resetCounts();
+        const TSyncResult one = m_a->sync(*m_dav);
+        QCOMPARE(one.uploaded, 1);
+        QCOMPARE(m_dav->puts, 2); // its Markdown and its note file
+        QCOMPARE(m_dav->lists, 1);
+    }
+
+    void deleteAndRestore()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Keep me</p>");
+        m_a->create("2027010409300013", "<p>Other</p>");
+        syncBoth();
+        m_a->remove(id);
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 1);
+        QCOMPARE(m_b->recycled(), 1);
+        QVERIFY(!m_dav->files.contains("Work/Keep me.md"));
+        QVERIFY(!m_dav->files.contains(".dudodiredur/" + id + ".json"));
+        QVERIFY(std::any_of(m_b->windows.changes.cbegin(), m_b->windows.changes.cend(),
+                            [&](const TSyncNoteChange &c) {
+                                return c.kind == TSyncNoteChange::Kind::Removed && c.uniqueId == id;
+                            }));
+
+        // Restored on the other computer: back on both.
+        m_b->restoreNewest("2027010410000000");
+        syncBoth();
+        QCOMPARE(m_a->notes().size(), 2);
+        QVERIFY(m_a->plainTexts().contains("Keep me"));
+        QVERIFY(m_dav->files.contains("Work/Keep me.md"));
+    }
+
+    void bothChangedKeepsBoth()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Meeting</p>");
+        syncBoth();
+        m_a->edit(id, "<p>Meeting at ten</p>");
+        m_b->edit(id, "<p>Meeting at noon</p>");
+        syncBoth();
+        QCOMPARE(m_a->notes().size(), 2);
+        for (Profile *p : { m_a.get(), m_b.get() }) {
+            const QStringList texts = p->plainTexts();
+            QVERIFY2(texts.contains("Meeting at noon"), qPrintable(texts.join(" / ")));
+            QVERIFY2(texts.contains("Meeting at ten (conflicted copy, alpha)"),
+                     qPrintable(texts.join(" / ")));
+        }
+        QCOMPARE(m_dav->filesUnder("Work/").size(), 2);
+    }
+
+    void markdownEditedElsewhere()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p><b>Plan</b></p><p>step one</p>", 3, QRect(10, 20, 300, 200));
+        syncBoth();
+        m_dav->write("Ideas/Plan.md", "**Plan**\n\nstep one\n\n- step two\n");
+        syncBoth();
+        QCOMPARE(m_a->plainText(id), QStringLiteral("Plan\nstep one\nstep two"));
+        const std::optional<TNoteRow> stored = TNotesStore(m_b->connection()).readRow(id);
+        QVERIFY(stored);
+        const TNoteRow &row = *stored;
+        QCOMPARE(row.SkinID, 3);
+        QCOMPARE(QRect(QPoint(row.WP_L, row.WP_T), QPoint(row.WP_R - 1, row.WP_B - 1)),
+                 QRect(10, 20, 300, 200));
+        QCOMPARE(m_a->notes().size(), 1);
+    }
+
+    void markdownMadeElsewhere_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("group");
+        QTest::newRow("in a group folder") << "Home/From the phone.md" << 2;
+        QTest::newRow("at the top") << "From the phone.md" << 1;
+        QTest::newRow("unknown folder") << "Garden/From the phone.md" << 1;
+    }
+    void markdownMadeElsewhere()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, group);
+        m_a->create("2027010409300012", "<p>Here first</p>");
+        syncBoth();
+        if (path.contains('/'))
+            m_dav->makeFolder(path.section('/', 0, 0) + '/');
+        m_dav->write(path, "# From the phone\n\nwritten *on the bus*\n");
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 2);
+        QVERIFY(m_b->plainTexts().contains("From the phone\nwritten on the bus"));
+        QSqlQuery q(m_b->db());
+        q.exec("SELECT SkinID FROM Notes WHERE UniqueID <> '2027010409300012'");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), group);
+        // The file stays where it was made, now with its note file.
+        QVERIFY(m_dav->files.contains(path));
+        QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), 2);
+        syncBoth();
+        QCOMPARE(m_a->notes().size(), 2);
+    }
+
+    void serverErrorLosesNothing_data()
+    {
+        QTest::addColumn<int>("failingPut");
+        QTest::addColumn<int>("status");
+        QTest::newRow("5th PUT, storage full") << 5 << int(TWebDavStatus::InsufficientStorage);
+        QTest::newRow("1st PUT, server error") << 1 << int(TWebDavStatus::ServerError);
+        QTest::newRow("6th PUT, locked") << 6 << int(TWebDavStatus::Locked);
+    }
+    void serverErrorLosesNothing()
+    {
+        QFETCH(int, failingPut);
+        QFETCH(int, status);
+        for (int i = 0; i < 6; ++i)
+            m_a->create(QString("20270104093000%1").arg(10 + i), QString("<p>Note %1</p>").arg(i));
+        const QMap<QString, QString> before = m_a->notes();
+        m_dav->failPutAt = failingPut;
+        m_dav->failPutWith = TWebDavStatus(status);
+        const TSyncResult failed = m_a->sync(*m_dav);
+        QCOMPARE(failed.outcome, TSyncResult::Outcome::Failed);
+        QCOMPARE(int(failed.status), status);
+        QVERIFY(!failed.message.isEmpty());
+        QCOMPARE(m_a->notes(), before);
+        // B syncs what is there meanwhile; nothing half written becomes a note.
+        QVERIFY(m_b->sync(*m_dav).ok());
+        QVERIFY(m_b->notes().size() < 6);
+        syncBoth();
+        QCOMPARE(m_b->notes(), before);
+        QCOMPARE(m_dav->filesUnder("Work/").size(), 6);
+        QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), 6);
+    }
+
+    void failedDownloadLeavesTheNote()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Old</p>");
+        syncBoth();
+        m_a->edit(id, "<p>New</p>");
+        QVERIFY(m_a->sync(*m_dav).ok());
+        m_dav->failGetOf = ".md";
+        const TSyncResult failed = m_b->sync(*m_dav);
+        QCOMPARE(failed.outcome, TSyncResult::Outcome::Failed);
+        QCOMPARE(failed.status, TWebDavStatus::ServerError);
+        QCOMPARE(m_b->plainText(id), QStringLiteral("Old"));
+        m_dav->failGetOf.clear();
+        syncBoth();
+        QCOMPARE(m_b->plainText(id), QStringLiteral("New"));
+    }
+
+    void offlineForDays()
+    {
+        m_a->create("2027010409300012", "<p>Stays</p>");
+        m_a->create("2027010409300013", "<p>Goes</p>");
+        m_a->create("2027010409300014", "<p>Changes</p>", 2);
+        syncBoth();
+        m_dav->offline = true;
+        m_a->edit("2027010409300014", "<p>Changes, day one</p>");
+        QCOMPARE(m_a->sync(*m_dav).status, TWebDavStatus::NetworkError);
+        m_a->remove("2027010409300013");
+        m_a->create("2027010409300015", "<p>New on day two</p>", 3);
+        QVERIFY(!m_a->sync(*m_dav).ok());
+        m_a->edit("2027010409300014", "<p>Changes, day three</p>");
+        QVERIFY(TNotesStore(m_a->connection()).setGroup("2027010409300014", 3));
+        m_a->restoreNewest("2027010409300016");
+        QVERIFY(!m_a->sync(*m_dav).ok());
+        m_dav->offline = false;
+        syncBoth();
+        QCOMPARE(m_b->plainTexts(),
+                 QStringList({ "Stays", "Changes, day three", "New on day two", "Goes" }));
+        QCOMPARE(m_b->recycled(), 1);
+        QVERIFY(m_dav->files.contains("Ideas/Changes, day three.md"));
+        QVERIFY(!m_dav->files.contains("Home/Changes.md"));
+    }
+
+    void typingDuringTheRunIsKept()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>First</p>");
+        syncBoth();
+        m_a->edit(id, "<p>From alpha</p>");
+        QVERIFY(m_a->sync(*m_dav).ok());
+        // The window of beta saves what was typed just before the write.
+        m_b->windows.onSaveNote = [&](const QString &note) {
+            TNotesStore(m_b->connection()).saveText(note, html("Typed on beta").toUtf8());
+        };
+        QVERIFY(m_b->sync(*m_dav).ok());
+        QCOMPARE(m_b->plainText(id), QStringLiteral("Typed on beta"));
+        m_b->windows.onSaveNote = nullptr;
+        syncBoth();
+        for (Profile *p : { m_a.get(), m_b.get() }) {
+            QVERIFY(p->plainTexts().contains("Typed on beta"));
+            QVERIFY(p->plainTexts().contains("From alpha (conflicted copy, alpha)"));
+        }
+    }
+};
+
+DD_TEST_MAIN(TestSyncEngine)
+#include "tst_sync_engine.moc"
