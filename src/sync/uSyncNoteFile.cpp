@@ -204,10 +204,11 @@ QString safeName(const QString &text, const QString &fallback)
     QString name;
     name.reserve(text.size());
     for (const QChar ch : text) {
-        if (ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format
-            || ch == u'\u2028' || ch == u'\u2029')
+        if (ch.category() == QChar::Other_Format)
             continue;
-        if (QStringLiteral("/\\:*?\"<>|").contains(ch))
+        if (ch.category() == QChar::Other_Control || ch == u'\u2028' || ch == u'\u2029')
+            name += u' ';
+        else if (QStringLiteral("/\\:*?\"<>|").contains(ch))
             name += u'-';
         else
             name += ch;

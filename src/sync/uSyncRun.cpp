@@ -13,6 +13,8 @@ QString folderOf(const QString &path)
 
 // The key the root folder's ETag is kept under.
 const QString RootKey = QStringLiteral("/");
+// Fewer notes gone from the server than this are taken as deleted there.
+constexpr int MassLossAtLeast = 5;
 
 QString messageOf(const TWebDavReply &reply)
 {
@@ -200,9 +202,13 @@ std::optional<TSyncRemoteNote> TSyncRun::fetch(const QString &uniqueId, bool *pe
     if (sidecarFile.ok())
         sidecar = SyncNoteFile::parseSidecar(sidecarFile.body, uniqueId);
     if (!sidecar) {
-        // Gone meanwhile, or not a note file of ours: nothing is touched.
+        // Gone meanwhile: looked at again next run. Not a note file of ours:
+        // a known note goes by its Markdown, an unknown one is left alone.
         *pending = true;
-        m_incomplete = true;
+        if (sidecarFile.ok())
+            m_brokenSidecars.insert(uniqueId, sidecarFile.etag);
+        else
+            m_incomplete = true;
         return std::nullopt;
     }
     m_referenced.insert(sidecar->mdPath);
@@ -221,6 +227,7 @@ std::optional<TSyncRemoteNote> TSyncRun::fetch(const QString &uniqueId, bool *pe
     remote.mdEtag = md.etag;
     remote.content = sidecar->content;
     if (SyncNoteFile::sha256(md.body) != sidecar->mdHash) {
+        remote.editedElsewhere = true;
         if (remote.content.lockData.trimmed() != QLatin1String("0"))
             remote.editedWhileLocked = SyncNoteFile::richTextOfMarkdown(md.body);
         else
@@ -245,50 +252,90 @@ TSyncStateRow TSyncRun::stateOfRemote(const QString &uniqueId, const TSyncRemote
 
 // --- The cases ------------------------------------------------------------
 
+bool TSyncRun::goneThere(const TSyncStateRow &s) const
+{
+    const bool sidecarChanged =
+            m_sidecars.contains(s.uniqueId) && m_sidecars.value(s.uniqueId) != s.sidecarEtag;
+    return !s.mdEtag.isEmpty() && !m_mdFiles.contains(s.mdPath) && !sidecarChanged;
+}
+
+std::optional<TSyncRemoteNote> TSyncRun::fetchMarkdownOnly(const TSyncLocalNote &note,
+                                                           const QString &path,
+                                                           const QString &sidecarEtag)
+{
+    const TWebDavFile md = getCounted(path);
+    if (!accept(md, true))
+        return std::nullopt;
+    if (!md.ok()) {
+        m_incomplete = true;
+        return std::nullopt;
+    }
+    TSyncRemoteNote remote;
+    remote.sidecar = TSyncSidecar { note.content, QString(), path, QString() };
+    remote.mdEtag = md.etag;
+    remote.sidecarEtag = sidecarEtag;
+    remote.content = note.content;
+    remote.editedElsewhere = true;
+    if (remote.content.lockData.trimmed() != QLatin1String("0"))
+        remote.editedWhileLocked = SyncNoteFile::richTextOfMarkdown(md.body);
+    else
+        remote.content.richText = SyncNoteFile::richTextOfMarkdown(md.body);
+    remote.content = m_local.localized(remote.content);
+    remote.hash = SyncNoteFile::contentHash(remote.content);
+    m_mdFiles.insert(path, md.etag);
+    return remote;
+}
+
 bool TSyncRun::syncKnownNote(const QString &id)
 {
     const TSyncLocalNote note = m_notes.value(id);
     const TSyncStateRow s = m_state.value(id);
     const bool sidecarThere = m_sidecars.contains(id);
     const bool sidecarChanged = sidecarThere && m_sidecars.value(id) != s.sidecarEtag;
-    const bool mdKnown = !s.mdEtag.isEmpty();
     const bool mdThere = m_mdFiles.contains(s.mdPath);
-    const bool mdChanged = mdKnown && mdThere && m_mdFiles.value(s.mdPath) != s.mdEtag;
-    const bool gone =
-            (!s.sidecarEtag.isEmpty() && !sidecarThere) || (mdKnown && !mdThere && !sidecarChanged);
-    const bool localChanged = note.hash != s.contentHash || !mdKnown || s.sidecarEtag.isEmpty();
+    const bool mdChanged = !s.mdEtag.isEmpty() && mdThere && m_mdFiles.value(s.mdPath) != s.mdEtag;
+    const bool localChanged =
+            note.hash != s.contentHash || s.mdEtag.isEmpty() || s.sidecarEtag.isEmpty();
 
-    if (gone) {
-        if (!localChanged)
+    if (goneThere(s)) {
+        if (!localChanged && !m_massLoss)
             return applyDeletion(note);
-        // Changed here since: it goes up again as a new note.
+        // Changed here since (or lost with most others): it goes up again
+        // as a new note.
         TSyncStateRow fresh { id, {}, {}, {}, {}, s.oldMdPath, s.oldMdEtag };
         if (sidecarThere)
             fresh.sidecarEtag = m_sidecars.value(id);
         return upload(note, fresh);
     }
-    if (!sidecarChanged && !mdChanged)
+    std::optional<TSyncRemoteNote> remote;
+    if (!s.sidecarEtag.isEmpty() && !sidecarThere) {
+        // Its note file went (the hidden folder tidied away) while the
+        // Markdown stayed: the note stays, and its note file is written anew.
+        TSyncStateRow owed = s;
+        owed.sidecarEtag.clear();
+        if (!mdChanged)
+            return upload(note, owed);
+        remote = fetchMarkdownOnly(note, s.mdPath, QString());
+    } else if (!sidecarChanged && !mdChanged) {
         return !localChanged || upload(note, s);
-
-    bool pending = false;
-    const std::optional<TSyncRemoteNote> remote = fetch(id, &pending);
+    } else {
+        bool pending = false;
+        remote = fetch(id, &pending);
+        if (!remote && !m_failed && m_brokenSidecars.contains(id)) {
+            // A damaged note file is written anew from the note and its
+            // Markdown.
+            TSyncStateRow owed = s;
+            owed.sidecarEtag = m_brokenSidecars.value(id);
+            if (!mdChanged)
+                return upload(note, owed);
+            remote = fetchMarkdownOnly(note, s.mdPath, owed.sidecarEtag);
+        }
+    }
     if (!remote)
         return !m_failed;
     if (!localChanged)
         return applyChange(note, *remote);
-    if (remote->hash == note.hash && !remote->editedWhileLocked) {
-        TSyncStateRow agreed = stateOfRemote(id, *remote);
-        agreed.contentHash = note.hash;
-        return writeState(agreed);
-    }
-    TSyncNoteContent theirs = remote->content;
-    if (remote->editedWhileLocked) {
-        theirs.richText = *remote->editedWhileLocked;
-        theirs.lockData = QStringLiteral("0");
-    }
-    if (!keepAsCopy(theirs, remote->editedWhileLocked ? QString() : remote->sidecar.machine))
-        return false;
-    return upload(note, stateOfRemote(id, *remote), 1);
+    return keepBoth(note, *remote, 0);
 }
 
 bool TSyncRun::syncLocallyDeleted(const TSyncStateRow &s)
@@ -304,9 +351,11 @@ bool TSyncRun::syncLocallyDeleted(const TSyncStateRow &s)
         // the note comes back.
         bool pending = false;
         const std::optional<TSyncRemoteNote> remote = fetch(id, &pending);
-        if (!remote)
+        if (remote)
+            return applyNew(*remote);
+        // A damaged note file does not keep the deletion from going on.
+        if (m_failed || !m_brokenSidecars.contains(id))
             return !m_failed;
-        return applyNew(*remote);
     }
     // The Markdown first: once it is gone, the note is gone for every reader.
     if (mdThere && !s.mdEtag.isEmpty()) {
@@ -344,15 +393,7 @@ bool TSyncRun::syncNewLocal(const QString &id)
     const std::optional<TSyncRemoteNote> remote = fetch(id, &pending);
     if (!remote)
         return !m_failed;
-    const TSyncLocalNote note = m_notes.value(id);
-    if (remote->hash == note.hash && !remote->editedWhileLocked) {
-        TSyncStateRow agreed = stateOfRemote(id, *remote);
-        agreed.contentHash = note.hash;
-        return writeState(agreed);
-    }
-    if (!keepAsCopy(remote->content, remote->sidecar.machine))
-        return false;
-    return upload(note, stateOfRemote(id, *remote), 1);
+    return keepBoth(m_notes.value(id), *remote, 0);
 }
 
 bool TSyncRun::syncNewRemote(const QString &id)
@@ -441,6 +482,19 @@ TSyncResult TSyncRun::run()
     if (unchanged && !hasLocalChanges())
         return finish(TSyncResult::Outcome::Unchanged);
 
+    // A server that lost most notes at once (a folder emptied, or another
+    // one set up by mistake) gets them again rather than take them all into
+    // the recycle bin here, which keeps only so many.
+    int lost = 0, known = 0;
+    for (const TSyncStateRow &s : std::as_const(m_state)) {
+        if (!m_notes.contains(s.uniqueId))
+            continue;
+        ++known;
+        if (goneThere(s))
+            ++lost;
+    }
+    m_massLoss = lost >= MassLossAtLeast && lost * 2 > known;
+
     // Moves left half done, then deletions, then the rest: a note deleted
     // and restored under the same title finds its name free.
     QStringList ids = m_state.keys();
@@ -502,5 +556,8 @@ TSyncResult TSyncRun::run()
         if (!stored)
             failLocal(m_local.state().lastErrorText());
     }
+    if (m_massLoss && !m_failed)
+        m_result.message = QStringLiteral("Most notes were missing on the server; they were sent "
+                                          "again rather than deleted here.");
     return finish(TSyncResult::Outcome::Synced);
 }

@@ -24,6 +24,8 @@ struct TSyncRemoteNote
     // The Markdown was changed elsewhere while the note is locked: its text
     // did not replace the locked one and goes into a note of its own.
     std::optional<QByteArray> editedWhileLocked;
+    // The Markdown was not the one the note file goes with.
+    bool editedElsewhere = false;
 };
 
 // One run of the sync, from the listing to the last write (see
@@ -51,6 +53,11 @@ private:
     // Nothing on failure; pending (nothing and no failure) when the note is
     // not complete on the server yet.
     std::optional<TSyncRemoteNote> fetch(const QString &uniqueId, bool *pending);
+    // A known note whose note file went: its Markdown is the note.
+    std::optional<TSyncRemoteNote>
+    fetchMarkdownOnly(const TSyncLocalNote &note, const QString &path, const QString &sidecarEtag);
+    // The server no longer has this note (its Markdown went).
+    bool goneThere(const TSyncStateRow &state) const;
 
     bool syncKnownNote(const QString &uniqueId);
     bool syncLocallyDeleted(const TSyncStateRow &state);
@@ -61,6 +68,7 @@ private:
 
     bool upload(const TSyncLocalNote &note, std::optional<TSyncStateRow> state, int attempt = 0);
     bool resolveConflict(const TSyncLocalNote &note, int attempt);
+    bool keepBoth(const TSyncLocalNote &note, const TSyncRemoteNote &remote, int attempt);
     bool keepAsCopy(const TSyncNoteContent &content, const QString &machine);
     bool applyNew(const TSyncRemoteNote &remote);
     bool applyChange(const TSyncLocalNote &note, const TSyncRemoteNote &remote);
@@ -97,4 +105,10 @@ private:
     QSet<QString> m_takenNames; // Markdown paths in use, case-folded
     QSet<QString> m_referenced; // Markdown paths some note file names
     QSet<QString> m_done; // notes dealt with in this run
+    // Note files that are not note files of this program (damaged, or of a
+    // later format), with their ETags.
+    QHash<QString, QString> m_brokenSidecars;
+    // The server lost most notes at once (a folder emptied, another folder
+    // set up): they are sent again instead of deleted here.
+    bool m_massLoss = false;
 };

@@ -151,7 +151,9 @@ bool TSyncRun::keepAsCopy(const TSyncNoteContent &content, const QString &machin
 {
     TSyncNoteContent copy = content;
     copy.uniqueId = m_local.newUniqueId();
-    const QString name = machine.isEmpty() ? QStringLiteral("another computer") : machine;
+    // Named after the computer that wrote that version; a Markdown file
+    // edited by another program does not say where.
+    const QString name = machine.isEmpty() ? QStringLiteral("edited elsewhere") : machine;
     copy.richText = SyncNoteFile::withTitleSuffix(
             content.richText, QStringLiteral(" (conflicted copy, %1)").arg(name));
     copy.left += CopyOffset;
@@ -175,17 +177,21 @@ bool TSyncRun::keepAsCopy(const TSyncNoteContent &content, const QString &machin
 
 bool TSyncRun::resolveConflict(const TSyncLocalNote &note, int attempt)
 {
-    const QString id = note.row.UniqueID;
     bool pending = false;
-    const std::optional<TSyncRemoteNote> remote = fetch(id, &pending);
+    const std::optional<TSyncRemoteNote> remote = fetch(note.row.UniqueID, &pending);
     if (!remote)
         return !m_failed;
-    if (remote->hash == note.hash && !remote->editedWhileLocked)
-        return writeState([&] {
-            TSyncStateRow s = stateOfRemote(id, *remote);
-            s.contentHash = note.hash;
-            return s;
-        }());
+    return keepBoth(note, *remote, attempt);
+}
+
+bool TSyncRun::keepBoth(const TSyncLocalNote &note, const TSyncRemoteNote &remote, int attempt)
+{
+    const QString id = note.row.UniqueID;
+    if (remote.hash == note.hash && !remote.editedWhileLocked) {
+        TSyncStateRow agreed = stateOfRemote(id, remote);
+        agreed.contentHash = note.hash;
+        return writeState(agreed);
+    }
     if (attempt >= 1) {
         // Changed once more while this run wrote it: the next run goes on.
         m_incomplete = true;
@@ -193,14 +199,14 @@ bool TSyncRun::resolveConflict(const TSyncLocalNote &note, int attempt)
     }
     // The server's version becomes a note of its own here; this note then
     // goes over it, with the ETags just read.
-    TSyncNoteContent theirs = remote->content;
-    if (remote->editedWhileLocked) {
-        theirs.richText = *remote->editedWhileLocked;
+    TSyncNoteContent theirs = remote.content;
+    if (remote.editedWhileLocked) {
+        theirs.richText = *remote.editedWhileLocked;
         theirs.lockData = QStringLiteral("0");
     }
-    if (!keepAsCopy(theirs, remote->sidecar.machine))
+    if (!keepAsCopy(theirs, remote.editedElsewhere ? QString() : remote.sidecar.machine))
         return false;
-    return upload(note, stateOfRemote(id, *remote), attempt + 1);
+    return upload(note, stateOfRemote(id, remote), attempt + 1);
 }
 
 // --- Writing here ----------------------------------------------------------

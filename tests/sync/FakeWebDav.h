@@ -3,6 +3,10 @@
 #include "sync/uWebDav.h"
 
 #include <QMap>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
 #include <QSet>
 #include <QString>
 
@@ -20,7 +24,7 @@ public:
         QString etag;
     };
     QMap<QString, File> files;
-    QMap<QString, int> folders { { QString(), 1 } }; // path -> ETag counter
+    QMap<QString, int> folders { { QString(), 0 } }; // path -> ETag number
 
     bool offline = false;
     // The n-th PUT from now (1: the next) fails with this answer.
@@ -28,6 +32,10 @@ public:
     TWebDavStatus failPutWith = TWebDavStatus::InsufficientStorage;
     // GETs of paths ending like this fail with a server error.
     QString failGetOf;
+    // Runs before a PUT is answered: another computer writing just then.
+    // Runs before each PUT is answered until it returns true: another
+    // computer writing just then.
+    std::function<bool(const QString &path)> beforePut;
     int puts = 0, gets = 0, lists = 0, removes = 0;
 
     void resetCounts() { puts = gets = lists = removes = 0; }
@@ -71,6 +79,8 @@ public:
                         bool mustBeNew) override
     {
         ++puts;
+        if (beforePut && beforePut(path))
+            beforePut = nullptr;
         TWebDavPutReply reply;
         if (!answer(reply))
             return reply;
@@ -107,7 +117,7 @@ public:
         if (!answer(reply))
             return reply;
         if (!folders.contains(path)) {
-            folders.insert(path, 1);
+            folders.insert(path, ++m_etags);
             touch(parentOf(path));
         }
         return reply;
@@ -118,6 +128,14 @@ public:
     {
         files[path] = File { body, QStringLiteral("\"%1\"").arg(++m_etags) };
         touch(parentOf(path));
+    }
+
+    void removeFolder(const QString &folder)
+    {
+        for (const QString &path : filesUnder(folder))
+            files.remove(path);
+        folders.remove(folder);
+        touch(parentOf(folder));
     }
 
     QStringList filesUnder(const QString &folder) const
@@ -139,12 +157,12 @@ private:
     }
     QString etagOf(const QString &folder) const
     {
-        return QStringLiteral("\"d%1-%2\"").arg(qHash(folder)).arg(folders.value(folder));
+        return QStringLiteral("\"d%1\"").arg(folders.value(folder));
     }
     void touch(const QString &folder)
     {
         if (folders.contains(folder))
-            ++folders[folder];
+            folders[folder] = ++m_etags;
     }
     template<typename Reply>
     bool answer(Reply &reply)
@@ -166,5 +184,5 @@ private:
                              : QStringLiteral("Connection refused.");
         return reply;
     }
-    int m_etags = 0;
+    int m_etags = 100;
 };

@@ -472,6 +472,137 @@ private slots:
         QVERIFY(!m_dav->files.contains("Home/Changes.md"));
     }
 
+    void changedJustBeforeTheUpload()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Meeting</p>");
+        syncBoth();
+        m_b->edit(id, "<p>Meeting</p><p>from beta</p>");
+        // Between beta's listing and its upload the phone edits the file.
+        m_dav->beforePut = [&](const QString &path) {
+            if (!path.endsWith(".md"))
+                return false;
+            m_dav->write(path, "Meeting\n\nfrom the phone\n");
+            return true;
+        };
+        QVERIFY(m_b->sync(*m_dav).ok());
+        syncBoth();
+        for (Profile *p : { m_a.get(), m_b.get() }) {
+            const QStringList texts = p->plainTexts();
+            QVERIFY2(texts.contains("Meeting\nfrom beta"), qPrintable(texts.join(" / ")));
+            QVERIFY2(texts.contains("Meeting (conflicted copy, edited elsewhere)\nfrom the phone"),
+                     qPrintable(texts.join(" / ")));
+        }
+    }
+
+    void noteFilesTidiedAway()
+    {
+        m_a->create("2027010409300012", "<p>One</p>");
+        m_a->create("2027010409300013", "<p>Two</p>", 2);
+        syncBoth();
+        m_dav->removeFolder(".dudodiredur/");
+        m_dav->write("Home/Two.md", "Two, edited on the phone\n");
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 2);
+        QCOMPARE(m_b->recycled(), 0);
+        QCOMPARE(m_b->plainText("2027010409300013"), QStringLiteral("Two, edited on the phone"));
+        QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), 2);
+    }
+
+    void damagedNoteFile()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Sound</p>");
+        m_a->create("2027010409300013", "<p>Other</p>");
+        syncBoth();
+        m_dav->write(".dudodiredur/" + id + ".json", "{ not json");
+        m_a->edit(id, "<p>Sound</p><p>and edited</p>");
+        syncBoth();
+        QCOMPARE(m_b->plainText(id), QStringLiteral("Sound\nand edited"));
+        QVERIFY(SyncNoteFile::parseSidecar(m_dav->files[".dudodiredur/" + id + ".json"].body, id));
+        // One from a later program, and a new Markdown file: neither stops the sync.
+        m_dav->write(".dudodiredur/2027010409300099.json", "{\"format\": 2}");
+        m_dav->write("Work/Phone.md", "Phone\n");
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 3);
+    }
+
+    void serverLostEverything()
+    {
+        for (int i = 0; i < 8; ++i)
+            m_a->create(QString("20270104093000%1").arg(10 + i), QString("<p>Note %1</p>").arg(i));
+        syncBoth();
+        m_dav->files.clear();
+        m_dav->folders = { { QString(), 1 } };
+        const TSyncResult r = m_b->sync(*m_dav);
+        QVERIFY(r.ok());
+        QCOMPARE(r.deletedHere, 0);
+        QVERIFY(!r.message.isEmpty());
+        QCOMPARE(m_b->notes().size(), 8);
+        QCOMPARE(m_b->recycled(), 0);
+        syncBoth();
+        QCOMPARE(m_dav->filesUnder("Work/").size(), 8);
+        // One note deleted elsewhere is still a deletion.
+        m_a->remove("2027010409300010");
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 7);
+        QCOMPARE(m_b->recycled(), 1);
+    }
+
+    void namesOfFiles_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << "Shopping\nbread"
+                               << "Work/Shopping.md";
+        QTest::newRow("slashes") << "a/b\\c: d?"
+                                 << "Work/a-b-c- d-.md";
+        QTest::newRow("leading dots") << "..hidden"
+                                      << "Work/hidden.md";
+        QTest::newRow("empty first lines") << "\n\n  \nThird"
+                                           << "Work/Third.md";
+        QTest::newRow("empty") << ""
+                               << "Work/Note.md";
+        QTest::newRow("control characters") << QString("tab\there\x01") << "Work/tab here.md";
+        QTest::newRow("long") << QString(100, 'x') << "Work/" + QString(60, 'x') + ".md";
+        QTest::newRow("dot dot") << ".."
+                                 << "Work/Note.md";
+    }
+    void namesOfFiles()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, file);
+        m_a->create("2027010409300012", html(text));
+        QVERIFY(m_a->sync(*m_dav).ok());
+        QCOMPARE(m_dav->filesUnder("Work/"), QStringList { file });
+    }
+
+    void sameTitlesGetTheirOwnFiles()
+    {
+        m_a->create("2027010409300012", "<p>Todo</p><p>one</p>");
+        m_a->create("2027010409300013", "<p>todo</p><p>two</p>");
+        m_b->create("2027010409300014", "<p>Todo</p><p>three</p>");
+        syncBoth();
+        QCOMPARE(m_dav->filesUnder("Work/"),
+                 QStringList({ "Work/Todo (3).md", "Work/Todo.md", "Work/todo (2).md" }));
+        QCOMPARE(m_b->notes().size(), 3);
+    }
+
+    void runsOnAWorkerThread()
+    {
+        m_a->create("2027010409300012", "<p>Threaded</p>");
+        TSyncResult result;
+        std::unique_ptr<QThread> worker(
+                QThread::create([&] { result = m_a->engine->run(*m_dav); }));
+        worker->start();
+        QVERIFY(worker->wait(20000));
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        QCOMPARE(result.uploaded, 1);
+        QVERIFY(m_dav->files.contains("Work/Threaded.md"));
+        // The thread's connection is gone with it; this one still works.
+        QCOMPARE(m_a->integrity(), QStringLiteral("ok"));
+    }
+
     void typingDuringTheRunIsKept()
     {
         const QString id = "2027010409300012";
