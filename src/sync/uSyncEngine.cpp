@@ -3,12 +3,14 @@
 #include "sync/uSyncLocal.h"
 #include "sync/uSyncRun.h"
 
+#include "platform/uClock.h"
 #include "store/uWorkerConnection.h"
 
 #include <QSysInfo>
 
-TSyncEngine::TSyncEngine(TSyncConfig config, TRunState &run, ISyncLocalNotes *localNotes)
-    : m_config(std::move(config)), m_run(run), m_localNotes(localNotes)
+TSyncEngine::TSyncEngine(TSyncConfig config, TRunState &run, ISyncLocalNotes *localNotes,
+                         TClock &clock)
+    : m_config(std::move(config)), m_run(run), m_clock(clock), m_localNotes(localNotes)
 {
     if (m_config.machineName.isEmpty())
         m_config.machineName = QSysInfo::machineHostName();
@@ -24,11 +26,11 @@ TSyncResult TSyncEngine::run(IWebDav &dav)
         TSyncResult result;
         result.message = QStringLiteral("The notes database could not be opened: %1")
                                  .arg(connection.errorText());
-        result.finished = QDateTime::currentDateTimeUtc();
+        result.finished = m_clock.now().toUTC();
         return result;
     }
-    TSyncLocal local(connection.connection(), m_run, m_config.serverKey, m_config.keepInRecycleBin,
-                     m_config.defaultGroupId);
+    TSyncLocal local(connection.connection(), m_run, m_clock, m_config.serverKey,
+                     m_config.keepInRecycleBin, m_config.defaultGroupId);
     TSyncRun run(m_config, m_localNotes, m_stop, dav, local);
     return run.run();
 }

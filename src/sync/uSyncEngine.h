@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+class TClock;
 class TRunState;
 
 // One sync of every note with one WebDAV folder. run() works on the calling
@@ -15,7 +16,7 @@ class TRunState;
 class TSyncEngine
 {
 public:
-    TSyncEngine(TSyncConfig config, TRunState &run, ISyncLocalNotes *localNotes);
+    TSyncEngine(TSyncConfig config, TRunState &run, ISyncLocalNotes *localNotes, TClock &clock);
     ~TSyncEngine();
     TSyncEngine(const TSyncEngine &) = delete;
     TSyncEngine &operator=(const TSyncEngine &) = delete;
@@ -27,6 +28,7 @@ public:
 private:
     TSyncConfig m_config;
     TRunState &m_run;
+    TClock &m_clock;
     ISyncLocalNotes *m_localNotes;
     std::atomic<bool> m_stop { false };
 };

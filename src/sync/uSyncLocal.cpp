@@ -1,6 +1,7 @@
 #include "sync/uSyncLocal.h"
 
 #include "core/uRunState.h"
+#include "platform/uClock.h"
 #include "store/uNoteDeletion.h"
 #include "store/uNoteRecords.h"
 #include "store/uTransaction.h"
@@ -20,10 +21,11 @@ void lower(std::atomic<int> &counter)
 }
 } // namespace
 
-TSyncLocal::TSyncLocal(const TStoreConnection &connection, TRunState &run, const QString &serverKey,
-                       int keepInRecycleBin, int defaultGroupId)
+TSyncLocal::TSyncLocal(const TStoreConnection &connection, TRunState &run, TClock &clock,
+                       const QString &serverKey, int keepInRecycleBin, int defaultGroupId)
     : m_connection(connection)
     , m_run(run)
+    , m_clock(clock)
     , m_state(connection, serverKey)
     , m_keepInRecycleBin(keepInRecycleBin)
     , m_defaultGroupId(defaultGroupId)
@@ -157,10 +159,15 @@ TSyncNoteContent TSyncLocal::localized(const TSyncNoteContent &content) const
     return c;
 }
 
+QDateTime TSyncLocal::now() const
+{
+    return m_clock.now();
+}
+
 QString TSyncLocal::newUniqueId() const
 {
     TNotesStore notes(m_connection);
-    QDateTime time = QDateTime::currentDateTime();
+    QDateTime time = m_clock.now();
     QString id = TNoteRecords::formatUniqueID(time);
     while (notes.exists(id)
            || m_state.rows().value_or(QHash<QString, TSyncStateRow>()).contains(id)) {
@@ -175,7 +182,8 @@ TNoteRow TSyncLocal::rowOf(const TSyncNoteContent &c) const
     TNoteRow r;
     r.UniqueID = c.uniqueId;
     r.RVFData = c.richText;
-    r.Created = c.created.isValid() ? c.created.toLocalTime() : QDateTime::currentDateTime();
+    // A note without a creation time (an old file) stays without one.
+    r.Created = c.created.isValid() ? c.created.toLocalTime() : QDateTime();
     r.SkinID = groupFor(c);
     r.LockData = c.lockData;
     r.HasTask = !c.reminders.isEmpty();
@@ -314,8 +322,8 @@ TSyncLocal::Outcome TSyncLocal::recycle(const QString &uniqueId, const QString &
                               QRect(QPoint(r.WP_L, r.WP_T), QPoint(r.WP_R - 1, r.WP_B - 1)),
                               r.RVFData, r.StayOnTop };
     TNoteDeletion deletion;
-    if (!DeleteNoteRecord(m_connection, uniqueId, copy, m_keepInRecycleBin,
-                          QDateTime::currentDateTime(), deletion))
+    if (!DeleteNoteRecord(m_connection, uniqueId, copy, m_keepInRecycleBin, m_clock.now(),
+                          deletion))
         return fail(QStringLiteral("the note could not be moved into the recycle bin"));
     if (!m_state.remove(uniqueId))
         return fail(m_state.lastErrorText());

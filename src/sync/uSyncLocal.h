@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class TClock;
 class TRunState;
 
 // A note of this database as the sync compares it.
@@ -31,8 +32,8 @@ class TSyncLocal
 public:
     enum class Outcome { Done, ChangedMeanwhile, Failed };
 
-    TSyncLocal(const TStoreConnection &connection, TRunState &run, const QString &serverKey,
-               int keepInRecycleBin, int defaultGroupId);
+    TSyncLocal(const TStoreConnection &connection, TRunState &run, TClock &clock,
+               const QString &serverKey, int keepInRecycleBin, int defaultGroupId);
 
     // Reads the groups; false when they cannot be read.
     bool load();
@@ -48,6 +49,7 @@ public:
     TSyncNoteContent localized(const TSyncNoteContent &content) const;
     // A note identity not used here yet.
     QString newUniqueId() const;
+    QDateTime now() const;
 
     // A note new here (with the identity in content). On Done, state (when
     // given) holds the hash of the note as it is now stored and is written.
@@ -72,6 +74,7 @@ private:
 
     TStoreConnection m_connection;
     TRunState &m_run;
+    TClock &m_clock;
     TSyncStateStore m_state;
     int m_keepInRecycleBin;
     int m_defaultGroupId;

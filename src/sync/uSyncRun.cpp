@@ -423,7 +423,7 @@ bool TSyncRun::importMarkdown(const QString &path)
     content.top = 100;
     content.right = 350;
     content.bottom = 350;
-    content.created = QDateTime::currentDateTime();
+    content.created = m_local.now();
     // The note and the state that ties it to this file are one change; its
     // note file follows, naming the Markdown as it is.
     TSyncStateRow s { content.uniqueId, path, md.etag, {}, {}, {}, {} };
@@ -456,7 +456,7 @@ TSyncResult TSyncRun::run()
     m_result = TSyncResult();
     const auto finish = [&](TSyncResult::Outcome outcome) {
         m_result.outcome = m_failed ? TSyncResult::Outcome::Failed : outcome;
-        m_result.finished = QDateTime::currentDateTimeUtc();
+        m_result.finished = m_local.now().toUTC();
         return m_result;
     };
     if (!m_local.state().ensureTables() || !m_local.load()) {

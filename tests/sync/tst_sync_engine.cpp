@@ -2,6 +2,7 @@
 #include "TestMain.h"
 
 #include "core/uRunState.h"
+#include "platform/uClock.h"
 #include "store/uDatabase.h"
 #include "store/uGroupsStore.h"
 #include "store/uNoteDeletion.h"
@@ -12,6 +13,7 @@
 #include "sync/uSyncEngine.h"
 #include "sync/uSyncNoteFile.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTextDocument>
 #include <QtTest>
@@ -65,7 +67,7 @@ struct Profile
             groups.appendGroup(g);
         }
         TSyncConfig config { file, QStringLiteral("fake"), profileName, 10, 1 };
-        engine = std::make_unique<TSyncEngine>(config, run, &windows);
+        engine = std::make_unique<TSyncEngine>(config, run, &windows, TClock::system());
     }
     ~Profile()
     {
@@ -306,6 +308,35 @@ private slots:
         QCOMPARE(one.uploaded, 1);
         QCOMPARE(m_dav->puts, 2); // its Markdown and its note file
         QCOMPARE(m_dav->lists, 1);
+    }
+
+    void thousandNotes()
+    {
+        {
+            TTransaction transaction(m_a->connection());
+            for (int i = 0; i < 1000; ++i)
+                m_a->create(QString("2027%1").arg(i, 12, 10, QChar('0')),
+                            QString("<p>Note %1</p><p>text</p>").arg(i), 1 + i % 3);
+            QVERIFY(transaction.commit());
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const TSyncResult first = m_a->sync(*m_dav);
+        const qint64 upMs = timer.restart();
+        QVERIFY2(first.ok(), qPrintable(first.message));
+        QCOMPARE(first.uploaded, 1000);
+        const TSyncResult down = m_b->sync(*m_dav);
+        const qint64 downMs = timer.restart();
+        QCOMPARE(down.downloaded, 1000);
+        QVERIFY(m_a->sync(*m_dav).ok());
+        QVERIFY(m_b->sync(*m_dav).ok());
+        timer.restart();
+        const TSyncResult quiet = m_a->sync(*m_dav);
+        const qint64 quietMs = timer.elapsed();
+        QCOMPARE(quiet.outcome, TSyncResult::Outcome::Unchanged);
+        QCOMPARE(quiet.requests, 1);
+        checkInStep();
+        qInfo("1000 notes: up %lld ms, down %lld ms, unchanged run %lld ms", upMs, downMs, quietMs);
     }
 
     void deleteAndRestore()
