@@ -16,6 +16,10 @@ struct TSyncConfig
     QString machineName;
     int keepInRecycleBin = 0; // the recycle bin's size setting
     int defaultGroupId = 0; // where notes of unknown groups go; 0: the first group
+    // Every so many runs (and at the first) every folder is listed, whatever
+    // its ETag says: a server whose folder ETag misses a file replaced in
+    // place still has its changes seen. 1 lists every folder every time.
+    int fullListingEvery = 12;
 };
 
 // What one run did, for the settings page, the command line and the tray.

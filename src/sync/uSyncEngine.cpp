@@ -31,6 +31,11 @@ TSyncResult TSyncEngine::run(IWebDav &dav)
     }
     TSyncLocal local(connection.connection(), m_run, m_clock, m_config.serverKey,
                      m_config.keepInRecycleBin, m_config.defaultGroupId);
-    TSyncRun run(m_config, m_localNotes, m_stop, dav, local);
-    return run.run();
+    const bool fullListing =
+            m_runsSinceFullListing < 0 || m_runsSinceFullListing + 1 >= m_config.fullListingEvery;
+    TSyncRun run(m_config, m_localNotes, m_stop, dav, local, fullListing);
+    const TSyncResult result = run.run();
+    if (result.ok())
+        m_runsSinceFullListing = fullListing ? 0 : m_runsSinceFullListing + 1;
+    return result;
 }

@@ -31,4 +31,5 @@ private:
     TClock &m_clock;
     ISyncLocalNotes *m_localNotes;
     std::atomic<bool> m_stop { false };
+    int m_runsSinceFullListing = -1; // -1: none yet
 };

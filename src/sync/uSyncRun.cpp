@@ -26,8 +26,13 @@ QString messageOf(const TWebDavReply &reply)
 } // namespace
 
 TSyncRun::TSyncRun(const TSyncConfig &config, ISyncLocalNotes *localNotes,
-                   const std::atomic<bool> &stop, IWebDav &dav, TSyncLocal &local)
-    : m_config(config), m_localNotes(localNotes), m_stop(stop), m_dav(dav), m_local(local)
+                   const std::atomic<bool> &stop, IWebDav &dav, TSyncLocal &local, bool fullListing)
+    : m_config(config)
+    , m_localNotes(localNotes)
+    , m_stop(stop)
+    , m_dav(dav)
+    , m_local(local)
+    , m_fullListing(fullListing)
 {
 }
 
@@ -123,7 +128,7 @@ bool TSyncRun::listRemote(bool *unchanged)
         return false;
     }
     m_folderEtags.insert(RootKey, root.folderEtag);
-    bool same = !root.folderEtag.isEmpty()
+    bool same = !m_fullListing && !root.folderEtag.isEmpty()
             && m_oldFolderEtags.value(RootKey, QStringLiteral("-")) == root.folderEtag;
     QList<QString> toList;
     QSet<QString> reused;
@@ -138,7 +143,7 @@ bool TSyncRun::listRemote(bool *unchanged)
             path += u'/';
         m_folders.insert(path);
         m_folderEtags.insert(path, entry.etag);
-        if (!entry.etag.isEmpty() && m_oldFolderEtags.value(path) == entry.etag)
+        if (!m_fullListing && !entry.etag.isEmpty() && m_oldFolderEtags.value(path) == entry.etag)
             reused.insert(path);
         else {
             toList << path;

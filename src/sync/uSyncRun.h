@@ -34,8 +34,9 @@ struct TSyncRemoteNote
 class TSyncRun
 {
 public:
+    // fullListing: every folder is listed, whatever its ETag.
     TSyncRun(const TSyncConfig &config, ISyncLocalNotes *localNotes, const std::atomic<bool> &stop,
-             IWebDav &dav, TSyncLocal &local);
+             IWebDav &dav, TSyncLocal &local, bool fullListing);
 
     TSyncResult run();
 
@@ -91,6 +92,7 @@ private:
     TSyncLocal &m_local;
 
     TSyncResult m_result;
+    bool m_fullListing = false;
     bool m_failed = false;
     // Something was left for the next run: the folders are listed in full then.
     bool m_incomplete = false;

@@ -30,6 +30,9 @@ public:
     // The n-th PUT from now (1: the next) fails with this answer.
     int failPutAt = 0;
     TWebDavStatus failPutWith = TWebDavStatus::InsufficientStorage;
+    // A server whose folder ETag changes only when a child comes or goes,
+    // not when one is replaced in place.
+    bool folderEtagMissesReplacements = false;
     // GETs of paths ending like this fail with a server error.
     QString failGetOf;
     // Runs before a PUT is answered: another computer writing just then.
@@ -126,8 +129,10 @@ public:
     // A write from elsewhere (the phone, another program).
     void write(const QString &path, const QByteArray &body)
     {
+        const bool replaced = files.contains(path);
         files[path] = File { body, QStringLiteral("\"%1\"").arg(++m_etags) };
-        touch(parentOf(path));
+        if (!replaced || !folderEtagMissesReplacements)
+            touch(parentOf(path));
     }
 
     void removeFolder(const QString &folder)

@@ -339,6 +339,23 @@ private slots:
         qInfo("1000 notes: up %lld ms, down %lld ms, unchanged run %lld ms", upMs, downMs, quietMs);
     }
 
+    void folderEtagThatMissesEdits()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Before</p>");
+        syncBoth();
+        m_dav->folderEtagMissesReplacements = true;
+        m_dav->write("Work/Before.md", "Before, edited on the phone\n");
+        // Trusting the folder's ETag, the runs in between miss the edit; the
+        // next full listing finds it.
+        bool seen = false;
+        for (int run = 0; run < 12 && !seen; ++run) {
+            QVERIFY(m_b->sync(*m_dav).ok());
+            seen = m_b->plainText(id) == QStringLiteral("Before, edited on the phone");
+        }
+        QVERIFY(seen);
+    }
+
     void deleteAndRestore()
     {
         const QString id = "2027010409300012";
