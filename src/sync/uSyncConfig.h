@@ -31,7 +31,9 @@ struct TSyncResult
         Failed, // stopped at the first error; every change not carried over waits
     };
     Outcome outcome = Outcome::Failed;
-    TWebDavStatus status = TWebDavStatus::Ok; // with Failed: what the server said
+    // With Failed: what the server said; Ok when the notes database failed
+    // or another run was going on.
+    TWebDavStatus status = TWebDavStatus::Ok;
     int httpCode = 0;
     QString message; // one line for the user
     int uploaded = 0; // notes written to the server

@@ -6,6 +6,7 @@
 #include "platform/uClock.h"
 #include "store/uWorkerConnection.h"
 
+#include <QScopeGuard>
 #include <QSysInfo>
 
 TSyncEngine::TSyncEngine(TSyncConfig config, TRunState &run, ISyncLocalNotes *localNotes,
@@ -20,6 +21,13 @@ TSyncEngine::~TSyncEngine() = default;
 
 TSyncResult TSyncEngine::run(IWebDav &dav)
 {
+    if (m_running.exchange(true)) {
+        TSyncResult busy;
+        busy.message = QStringLiteral("A sync is running already.");
+        busy.finished = m_clock.now().toUTC();
+        return busy;
+    }
+    const auto done = qScopeGuard([this] { m_running = false; });
     m_stop = false;
     TWorkerConnection connection(m_config.databaseFile);
     if (!connection.isOpen()) {

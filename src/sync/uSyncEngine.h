@@ -21,6 +21,8 @@ public:
     TSyncEngine(const TSyncEngine &) = delete;
     TSyncEngine &operator=(const TSyncEngine &) = delete;
 
+    // One run at a time: a second caller meanwhile gets a failed result at
+    // once and changes nothing.
     TSyncResult run(IWebDav &dav);
     // Ends a run between two notes (the program is closing); thread-safe.
     void requestStop() { m_stop = true; }
@@ -31,5 +33,6 @@ private:
     TClock &m_clock;
     ISyncLocalNotes *m_localNotes;
     std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_running { false };
     int m_runsSinceFullListing = -1; // -1: none yet
 };

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -222,6 +223,13 @@ QString safeName(const QString &text, const QString &fallback)
         name.chop(1);
     while (name.endsWith(u'.') || name.endsWith(u' '))
         name.chop(1);
+    // Names Windows keeps for its devices, whatever follows the dot: a
+    // client there could not make the file.
+    static const QRegularExpression reserved(
+            QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])$"),
+            QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(name).hasMatch())
+        name += u'_';
     return name.isEmpty() ? fallback : name;
 }
 

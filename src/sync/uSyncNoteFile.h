@@ -74,7 +74,7 @@ QByteArray withTitleSuffix(const QByteArray &richText, const QString &suffix);
 
 // A name every system takes for a file or folder: no '/', '\\', ':', '*',
 // '?', '"', '<', '>', '|' or control characters, no leading dot or blanks,
-// no trailing dot or blanks, at most MaxNameLength characters; fallback
-// when nothing is left.
+// no trailing dot or blanks, at most MaxNameLength characters, no device
+// name of Windows; fallback when nothing is left.
 QString safeName(const QString &text, const QString &fallback);
 } // namespace SyncNoteFile

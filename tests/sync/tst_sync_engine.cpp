@@ -615,6 +615,8 @@ private slots:
         QTest::newRow("long") << QString(100, 'x') << "Work/" + QString(60, 'x') + ".md";
         QTest::newRow("dot dot") << ".."
                                  << "Work/Note.md";
+        QTest::newRow("device name") << "Con"
+                                     << "Work/Con_.md";
     }
     void namesOfFiles()
     {
@@ -634,6 +636,21 @@ private slots:
         QCOMPARE(m_dav->filesUnder("Work/"),
                  QStringList({ "Work/Todo (3).md", "Work/Todo.md", "Work/todo (2).md" }));
         QCOMPARE(m_b->notes().size(), 3);
+    }
+
+    void oneRunAtATime()
+    {
+        m_a->create("2027010409300012", "<p>Once</p>");
+        TSyncResult second;
+        m_dav->beforePut = [&](const QString &) {
+            second = m_a->engine->run(*m_dav);
+            return true;
+        };
+        QVERIFY(m_a->sync(*m_dav).ok());
+        QCOMPARE(second.outcome, TSyncResult::Outcome::Failed);
+        QCOMPARE(second.requests, 0);
+        QVERIFY(m_b->sync(*m_dav).ok());
+        QCOMPARE(m_b->notes(), m_a->notes());
     }
 
     void runsOnAWorkerThread()
