@@ -381,6 +381,49 @@ private slots:
         QVERIFY(m_dav->files.contains("Work/Keep me.md"));
     }
 
+    void editBeatsDeletion_data()
+    {
+        QTest::addColumn<bool>("deleterFirst");
+        QTest::newRow("the deletion reaches the server first") << true;
+        QTest::newRow("the edit reaches the server first") << false;
+    }
+    void editBeatsDeletion()
+    {
+        QFETCH(bool, deleterFirst);
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Disputed</p>");
+        syncBoth();
+        m_a->remove(id);
+        m_b->edit(id, "<p>Disputed</p><p>but still needed</p>");
+        Profile *first = deleterFirst ? m_a.get() : m_b.get();
+        Profile *second = deleterFirst ? m_b.get() : m_a.get();
+        QVERIFY(first->sync(*m_dav).ok());
+        QVERIFY(second->sync(*m_dav).ok());
+        syncBoth();
+        for (Profile *p : { m_a.get(), m_b.get() })
+            QVERIFY2(p->plainTexts().contains("Disputed\nbut still needed"), qPrintable(p->name));
+        QCOMPARE(m_b->recycled(), 0);
+    }
+
+    void lockedNoteEditedElsewhere()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>PIN 1234</p>");
+        QVERIFY(TNotesStore(m_a->connection()).setLockData(id, "0123456789ABCDEF0123456789ABCDEF"));
+        syncBoth();
+        QCOMPARE(m_dav->files["Work/Locked note.md"].body, QByteArray("Locked note\n"));
+        m_dav->write("Work/Locked note.md", "Locked note\n\nwhat is this?\n");
+        syncBoth();
+        for (Profile *p : { m_a.get(), m_b.get() }) {
+            QCOMPARE(p->plainText(id), QStringLiteral("PIN 1234"));
+            QCOMPARE(TNotesStore(p->connection()).readRow(id)->LockData,
+                     QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+            QVERIFY(p->plainTexts().contains(
+                    "Locked note (conflicted copy, edited elsewhere)\nwhat is this?"));
+        }
+        QCOMPARE(m_dav->files["Work/Locked note.md"].body, QByteArray("Locked note\n"));
+    }
+
     void bothChangedKeepsBoth()
     {
         const QString id = "2027010409300012";
