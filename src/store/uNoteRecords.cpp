@@ -135,40 +135,16 @@ bool TNoteRecords::deleteNoteRow(const QString &uniqueId)
 
 bool TNoteRecords::deleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy)
 {
-    TNotesStore notes(m_data.connection());
-    TRecycledStore recycled(m_data.connection());
-    TGroupsStore groups(m_data.connection());
-    const std::optional<TNotesStore::Counted> counted = notes.countedOf(uniqueId);
-    if (!counted)
-        return track(false, notes.lastError());
-
-    // The copy into the bin, the trimming of the bin, the group's count and
-    // the deletion are one change: a failure anywhere leaves the note, the
-    // bin and the counts as they were.
-    TTransaction transaction(m_data.connection());
-    if (!transaction.isActive())
-        return track(false, transaction.error());
-    const int keep = m_data.GeneralSettings.NotesToKeepInRecycleBin;
-    if (copy && keep > 0) {
-        if (!recycled.addCopy(uniqueId, copy->groupId, copy->rect, copy->text, m_clock.now(),
-                              copy->stayOnTop))
-            return track(false, recycled.lastError());
-        if (!recycled.trim(keep))
-            return track(false, recycled.lastError());
-    }
-    bool groupChanged = false;
-    if (!groups.adjustMemberCount(counted->groupId, -1, &groupChanged))
-        return track(false, groups.lastErrorKind());
-    if (!notes.deleteRow(uniqueId))
-        return track(false, notes.lastError());
-    if (!transaction.commit())
-        return track(false, transaction.error());
-
-    if (counted->hasTask)
+    TNoteDeletion outcome;
+    if (!DeleteNoteRecord(m_data.connection(), uniqueId, copy,
+                          int(m_data.GeneralSettings.NotesToKeepInRecycleBin), m_clock.now(),
+                          outcome))
+        return track(false, outcome.error);
+    if (outcome.hadTask)
         lowerTaskNoteCount();
-    if (groupChanged)
+    if (outcome.groupCountChanged)
         emit groupCountsChanged();
-    if (copy && keep > 0)
+    if (outcome.recycled)
         emit recycledChanged();
     return track(true, TStoreError::None);
 }

@@ -224,6 +224,56 @@ std::optional<QList<TNoteRow>> TNotesStore::showRows(const TNoteShowFilter &filt
     return rows;
 }
 
+bool TNotesStore::insertSyncedRow(const TNoteRow &r)
+{
+    return write(QStringLiteral("INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, "
+                                "WHandle, LockData, HasTask, Sleeping, Minimized, SearchResult, "
+                                "DontHide, StayOnTop, ReLoadTags, WP_T, WP_B, WP_R, WP_L, WPM_H, "
+                                "WPM_W) VALUES (?, ?, X'', ?, ?, 0, ?, ?, 0, ?, 0, 0, ?, 0, ?, ?, "
+                                "?, ?, ?, ?)"),
+                 { r.UniqueID, r.RVFData.isNull() ? QByteArray("") : r.RVFData, r.Created, r.SkinID,
+                   r.LockData, int(r.HasTask), int(r.Minimized), int(r.StayOnTop), r.WP_T, r.WP_B,
+                   r.WP_R, r.WP_L, r.WPM_H, r.WPM_W });
+}
+
+bool TNotesStore::writeSyncedRow(const TNoteRow &r)
+{
+    return write(QStringLiteral("UPDATE Notes SET RVFData = ?, SkinID = ?, LockData = ?, HasTask "
+                                "= ?, Minimized = ?, StayOnTop = ?, WP_T = ?, WP_B = ?, WP_R = ?, "
+                                "WP_L = ?, WPM_H = ?, WPM_W = ? WHERE UniqueID = ?"),
+                 { r.RVFData.isNull() ? QByteArray("") : r.RVFData, r.SkinID, r.LockData,
+                   int(r.HasTask), int(r.Minimized), int(r.StayOnTop), r.WP_T, r.WP_B, r.WP_R,
+                   r.WP_L, r.WPM_H, r.WPM_W, r.UniqueID },
+                 true);
+}
+
+std::optional<QList<TNoteRow>> TNotesStore::allRows() const
+{
+    TStoreStatus status;
+    std::optional<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT ") + WindowColumns
+                                 + QStringLiteral(", n.Created FROM Notes n ORDER BY n.UniqueID"),
+                         {}, status);
+    m_lastError = status.kind;
+    m_lastErrorText = status.text;
+    if (!q)
+        return std::nullopt;
+    QList<TNoteRow> rows;
+    while (q->next()) {
+        TNoteRow r = rowFrom(*q);
+        r.Created = q->value(WindowColumnCount).toDateTime();
+        rows << r;
+    }
+    if (q->lastError().isValid()) {
+        status.set(q->lastError());
+        m_lastError = status.kind;
+        m_lastErrorText = status.text;
+        return std::nullopt;
+    }
+    return rows;
+}
+
 std::optional<TNotesStore::Counted> TNotesStore::countedOf(const QString &uniqueId) const
 {
     TStoreStatus status;

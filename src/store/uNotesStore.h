@@ -92,6 +92,17 @@ public:
     bool insertRestoredRow(const QString &uniqueId, const QByteArray &text, int groupId,
                            const QDateTime &created, int top, int bottom, int right, int left,
                            bool stayOnTop = false);
+    // A note as another copy of the program holds it (the sync): every
+    // column a window or a pass reads, with the row's identity and
+    // creation time; closed, not asleep.
+    bool insertSyncedRow(const TNoteRow &row);
+    // Replaces what another copy of the program changed of a note: text,
+    // group, lock, reminder flag, place, size, minimised and pinned state.
+    // The window handle stays. False when the row is missing.
+    bool writeSyncedRow(const TNoteRow &row);
+    // Every note whole, Created included, in UniqueID order; nothing when
+    // the read failed or broke off.
+    std::optional<QList<TNoteRow>> allRows() const;
     bool exists(const QString &uniqueId) const;
     int count() const;
     // All notes, newest first (UniqueID descending), with the ShowOnStartup

@@ -80,6 +80,36 @@ std::optional<TTaskRow> TTasksStore::findByNote(const QString &uniqueId) const
     return readRow(*q);
 }
 
+std::optional<QList<TTaskRow>> TTasksStore::unfiredOfNote(const QString &uniqueId) const
+{
+    TStoreStatus status;
+    std::optional<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral(
+                    "SELECT %1 FROM Tasks WHERE UniqueID = ? AND Executed = 0 ORDER BY rowid")
+                    .arg(QLatin1String(RowColumns)),
+            { uniqueId }, status);
+    m_lastError = status.kind;
+    if (!q)
+        return std::nullopt;
+    QList<TTaskRow> rows;
+    while (q->next())
+        rows << readRow(*q);
+    return rows;
+}
+
+bool TTasksStore::deleteUnfiredOfNote(const QString &uniqueId)
+{
+    TStoreStatus status;
+    const bool ok = runStatement(m_connection.database(),
+                                 QStringLiteral("DELETE FROM Tasks WHERE UniqueID = ? AND "
+                                                "Executed = 0"),
+                                 { uniqueId }, status)
+                            .has_value();
+    m_lastError = status.kind;
+    return ok;
+}
+
 std::optional<TTaskRow> TTasksStore::rowById(qint64 rowId) const
 {
     TStoreStatus status;

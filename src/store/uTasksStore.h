@@ -42,6 +42,10 @@ public:
 
     // The first reminder row of a note that has not fired, in table order.
     std::optional<TTaskRow> findByNote(const QString &uniqueId) const;
+    // Every reminder row of a note that has not fired, in table order;
+    // nothing on an error.
+    std::optional<QList<TTaskRow>> unfiredOfNote(const QString &uniqueId) const;
+    bool deleteUnfiredOfNote(const QString &uniqueId);
     // The row with this rowId, as stored now.
     std::optional<TTaskRow> rowById(qint64 rowId) const;
     // Appends a row; its rowId is filled in on success.
