@@ -181,7 +181,7 @@ bool WebDavTestServer::prepare()
         return false;
     if (m_kind == Kind::Apache) {
         if (!run(QStringLiteral("htpasswd"),
-                 { QStringLiteral("-cbB"), m_dir.filePath(QStringLiteral("users")), user(),
+                 { QStringLiteral("-cbm"), m_dir.filePath(QStringLiteral("users")), user(),
                    password() },
                  &m_error))
             return false;
@@ -247,12 +247,17 @@ QStringList WebDavTestServer::command(QString *program) const
                  QStringLiteral("-X") };
     }
     *program = QStandardPaths::findExecutable(QStringLiteral("rclone"));
-    QStringList args { QStringLiteral("serve"), QStringLiteral("webdav"), folderOnDisk(),
-                       QStringLiteral("--config"), m_dir.filePath(QStringLiteral("rclone.conf")),
-                       QStringLiteral("--addr"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-                       QStringLiteral("--user"), user(), QStringLiteral("--pass"), password(),
-                       // Files a test writes on disk show at once.
-                       QStringLiteral("--dir-cache-time"), QStringLiteral("0s") };
+    QStringList args { QStringLiteral("serve"),
+                       QStringLiteral("webdav"),
+                       folderOnDisk(),
+                       QStringLiteral("--config"),
+                       m_dir.filePath(QStringLiteral("rclone.conf")),
+                       QStringLiteral("--addr"),
+                       QStringLiteral("127.0.0.1:%1").arg(m_port),
+                       QStringLiteral("--user"),
+                       user(),
+                       QStringLiteral("--pass"),
+                       password() };
     if (m_tls)
         args << QStringLiteral("--cert") << caFile() << QStringLiteral("--key")
              << m_dir.filePath(QStringLiteral("server.key"));

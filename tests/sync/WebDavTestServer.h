@@ -56,7 +56,9 @@ public:
     QString folderOnDisk(const QString &folder = QString()) const;
     // An account for the folder: the right login and the certificate.
     TWebDavAccount account(const QString &folder) const;
-    // Makes a folder straight on disk, writable by the server.
+    // Makes a folder straight on disk, writable by the server. rclone
+    // caches the folders it listed (five minutes): make them before start(),
+    // or through the server.
     bool makeFolderOnDisk(const QString &folder) const;
 
 private:

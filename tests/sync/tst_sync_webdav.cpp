@@ -98,11 +98,12 @@ private:
         return s->isRunning() ? s.get() : nullptr;
     }
 
-    // A fresh folder on the server for one test row.
+    // A fresh folder on the server for one test row, made through the
+    // server (rclone caches the folders it listed).
     QString freshFolder(WebDavTestServer *s)
     {
         const QString name = QStringLiteral("Notes%1").arg(++m_folders);
-        return s->makeFolderOnDisk(name) ? name : QString();
+        return TWebDavClient(s->account(QString())).makeFolder(name).ok() ? name : QString();
     }
 
 private slots:
