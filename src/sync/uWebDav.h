@@ -95,12 +95,15 @@ inline QString webDavEtag(QString serverEtag)
     return serverEtag;
 }
 
-// A staged upload's temporary file (".<name>.upload-<8 hex digits>" beside
-// the file). One is left behind only when the connection died mid-upload;
-// a listing shows it, and the sync neither reads nor mirrors it.
-inline bool webDavIsStagingName(const QString &path)
+// The temporary file of an upload that the server died in: a staged
+// upload's (".<name>.upload-<8 hex digits>" beside the file) or Apache's
+// (".davfs.tmp" and six characters). The file itself is intact; a listing
+// shows the leftover, and the sync neither reads nor mirrors it.
+inline bool webDavIsTemporaryName(const QString &path)
 {
     const QString name = path.section(QLatin1Char('/'), -1);
+    if (name.startsWith(QLatin1String(".davfs.tmp")) && name.size() == 16)
+        return true;
     const qsizetype at = name.lastIndexOf(QLatin1String(".upload-"));
     if (!name.startsWith(QLatin1Char('.')) || at < 1 || name.size() - at != 16)
         return false;

@@ -29,7 +29,7 @@ TWebDavReply preconditionFailed()
     return WebDavStatus::fromAnswer(CURLE_OK, 412);
 }
 
-// ".<name>.upload-<8 hex digits>" beside the file (see webDavIsStagingName).
+// ".<name>.upload-<8 hex digits>" beside the file (see webDavIsTemporaryName).
 QString stagingPath(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

@@ -125,8 +125,10 @@ QByteArray propfindBody()
 
 QByteArray encodedUrl(const QUrl &folderUrl, const QString &path)
 {
-    QByteArray url = folderUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment)
-                             .toEncoded(QUrl::FullyEncoded);
+    // A login typed into the address never goes out with the URL.
+    QByteArray url =
+            folderUrl.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                    .toEncoded(QUrl::FullyEncoded);
     if (!url.endsWith('/'))
         url += '/';
     const QStringList segments = path.split(QLatin1Char('/'));

@@ -248,6 +248,10 @@ private slots:
                      QStringLiteral("The server refused the user name or password (401)"));
         }
         QVERIFY(!QFile::exists(s->folderOnDisk(folder) + QStringLiteral("/x.md")));
+        // Only the account's login counts, not one typed into the address.
+        TWebDavAccount typed = s->account(folder);
+        typed.folderUrl.setUserInfo(QStringLiteral("mallory:guess"));
+        QVERIFY(TWebDavClient(typed).list(QString()).ok());
 
         TWebDavClient dav(s->account(folder + QStringLiteral("/Missing")));
         const TWebDavListing l = dav.list(QString());
@@ -363,8 +367,7 @@ private slots:
         QCOMPARE(after.body, QByteArray("the old text"));
         // What the cut upload left is not a file the sync reads.
         for (const TWebDavEntry &e : dav.list(QString()).entries)
-            QVERIFY2(e.path == QStringLiteral("big.md") || webDavIsStagingName(e.path)
-                             || e.path.startsWith(QLatin1String(".davfs.tmp")),
+            QVERIFY2(e.path == QStringLiteral("big.md") || webDavIsTemporaryName(e.path),
                      qPrintable(e.path));
     }
 
@@ -487,9 +490,11 @@ private slots:
 
         QCOMPARE(WebDavText::encodedUrl(folder, QStringLiteral("a b/100%#?.md")),
                  QByteArray("https://h/remote.php/dav/files/Ann%20B/Notes/a%20b/100%25%23%3F.md"));
-        QVERIFY(webDavIsStagingName(QStringLiteral("x/.a.md.upload-0123abcd")));
-        QVERIFY(!webDavIsStagingName(QStringLiteral(".a.md.upload-0123abcX")));
-        QVERIFY(!webDavIsStagingName(QStringLiteral("a.md.upload-0123abcd")));
+        QVERIFY(webDavIsTemporaryName(QStringLiteral("x/.a.md.upload-0123abcd")));
+        QVERIFY(!webDavIsTemporaryName(QStringLiteral(".a.md.upload-0123abcX")));
+        QVERIFY(!webDavIsTemporaryName(QStringLiteral("a.md.upload-0123abcd")));
+        QVERIFY(webDavIsTemporaryName(QStringLiteral("Work/.davfs.tmpAb12Cd")));
+        QVERIFY(!webDavIsTemporaryName(QStringLiteral(".davfs.tmp")));
     }
 };
 
