@@ -19,6 +19,7 @@
 #include <thread>
 
 Q_DECLARE_METATYPE(WebDavTestServer::Kind)
+Q_DECLARE_METATYPE(TWebDavUploadMode)
 
 namespace {
 
@@ -70,17 +71,30 @@ private:
                 + (tls ? QStringLiteral("-https") : QStringLiteral("-http"));
     }
 
-    void serverRows(bool tlsOnly = false)
+    // Each server over http and https; with stagedOnApache also the staged
+    // uploads against Apache, a server that checks the conditions itself.
+    void serverRows(bool tlsOnly = false, bool stagedOnApache = false)
     {
         QTest::addColumn<WebDavTestServer::Kind>("kind");
         QTest::addColumn<bool>("tls");
+        QTest::addColumn<TWebDavUploadMode>("mode");
         for (auto kind : { WebDavTestServer::Kind::Apache, WebDavTestServer::Kind::Rclone }) {
             for (bool tls : { false, true }) {
                 if (!tls && tlsOnly)
                     continue;
-                QTest::newRow(qPrintable(key(kind, tls))) << kind << tls;
+                QTest::newRow(qPrintable(key(kind, tls))) << kind << tls << TWebDavUploadMode::Auto;
             }
         }
+        if (stagedOnApache)
+            QTest::newRow("apache-http-staged")
+                    << WebDavTestServer::Kind::Apache << false << TWebDavUploadMode::Staged;
+    }
+
+    static TWebDavAccount withMode(TWebDavAccount account)
+    {
+        QFETCH(TWebDavUploadMode, mode);
+        account.uploadMode = mode;
+        return account;
     }
 
     WebDavTestServer *server()
@@ -195,16 +209,18 @@ private slots:
     // A stale If-Match and If-None-Match: * on an existing file are refused
     // by every server, whether it checks the conditions itself (Apache) or
     // the client checks them around a staged upload (rclone).
-    void conditionalPut_data() { serverRows(); }
+    void conditionalPut_data() { serverRows(false, true); }
     void conditionalPut()
     {
         DD_SERVER(s);
         const QString folder = freshFolder(s);
-        TWebDavClient dav(s->account(folder));
+        QFETCH(TWebDavUploadMode, mode);
+        TWebDavClient dav(withMode(s->account(folder)));
         const QString disk = s->folderOnDisk(folder) + QStringLiteral("/n.md");
         const TWebDavPutReply first = dav.put(QStringLiteral("n.md"), "mine", QString(), true);
         QVERIFY(first.ok());
-        QCOMPARE(dav.uploadsDirect(), s->kind() == WebDavTestServer::Kind::Apache);
+        QCOMPARE(dav.uploadsDirect(),
+                 mode == TWebDavUploadMode::Auto && s->kind() == WebDavTestServer::Kind::Apache);
 
         const TWebDavPutReply again = dav.put(QStringLiteral("n.md"), "again", QString(), true);
         QCOMPARE(again.status, TWebDavStatus::PreconditionFailed);
@@ -213,7 +229,7 @@ private slots:
 
         // Changed elsewhere: a newer ETag on the server.
         QTest::qWait(1100);
-        TWebDavClient other(s->account(folder));
+        TWebDavClient other(withMode(s->account(folder)));
         const TWebDavPutReply theirs =
                 other.put(QStringLiteral("n.md"), "theirs", first.etag, false);
         QVERIFY2(theirs.ok(), qPrintable(theirs.message));
@@ -323,7 +339,7 @@ private slots:
     // The server dies while a large upload replaces a file: the file keeps
     // its old text, whether the server stages the upload itself (Apache)
     // or the client does (rclone).
-    void serverKilledDuringUpload_data() { serverRows(); }
+    void serverKilledDuringUpload_data() { serverRows(false, true); }
     void serverKilledDuringUpload()
     {
         QFETCH(WebDavTestServer::Kind, kind);
@@ -331,7 +347,7 @@ private slots:
         WebDavTestServer s(kind, tls);
         QVERIFY2(s.start(), qPrintable(s.errorText()));
         QVERIFY(s.makeFolderOnDisk(QStringLiteral("Notes")));
-        TWebDavAccount account = s.account(QStringLiteral("Notes"));
+        TWebDavAccount account = withMode(s.account(QStringLiteral("Notes")));
         account.uploadBytesPerSecond = 4 << 20;
         const QString file = s.folderOnDisk(QStringLiteral("Notes")) + QStringLiteral("/big.md");
         TWebDavClient dav(account);
