@@ -55,6 +55,27 @@ struct TWebDavClient::TCurlCallbacks
         return size * count;
     }
 
+    // Ends a transfer in which no byte moved either way for the timeout:
+    // a server that froze, or a connection that went silent. (libcurl's
+    // low-speed check averages over seconds and ends one only after up
+    // to twice the time.)
+    static int progress(void *user, curl_off_t downloaded, curl_off_t, curl_off_t uploaded,
+                        curl_off_t)
+    {
+        auto *answer = static_cast<TAnswer *>(user);
+        const qint64 moved = qint64(downloaded) + qint64(uploaded);
+        const qint64 now = answer->clock.elapsed();
+        if (moved != answer->moved) {
+            answer->moved = moved;
+            answer->stillSinceMs = now;
+            return 0;
+        }
+        if (now - answer->stillSinceMs < answer->stallLimitMs)
+            return 0;
+        answer->stalled = true;
+        return 1;
+    }
+
     // Keeps the ETag and Server lines of the final answer; an interim
     // answer (100 Continue) starts the collection again.
     static size_t header(char *data, size_t size, size_t count, void *user)
@@ -115,8 +136,11 @@ TWebDavClient::TAnswer TWebDavClient::send(const QByteArray &method, const QByte
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
     // Stalled transfers end; a large one that moves goes on.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    answer.stallLimitMs = qint64(timeout) * 1000;
+    answer.clock.start();
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TCurlCallbacks::progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &answer);
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
     // HTTP/1.1 with keep-alive: libcurl's HTTP/2 breaks off streams whose
     // body a server answers early (Go's server, rclone, does so on errors).
@@ -152,6 +176,8 @@ TWebDavClient::TAnswer TWebDavClient::send(const QByteArray &method, const QByte
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
 
     answer.curlCode = curl_easy_perform(curl);
+    if (answer.stalled)
+        answer.curlCode = CURLE_OPERATION_TIMEDOUT;
     ++m_requests;
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -351,14 +377,17 @@ TWebDavPutReply TWebDavClient::putStaged(const QString &path, const QByteArray &
                                     &body);
     static_cast<TWebDavReply &>(reply) = replyOf(upload);
     if (!reply.ok()) {
-        if (upload.curlCode != CURLE_OK || reply.status == TWebDavStatus::InsufficientStorage
+        // A server that answered may hold part of the body. One that did
+        // not answer is not asked again: that would only add a timeout.
+        if (reply.status == TWebDavStatus::InsufficientStorage
             || reply.status == TWebDavStatus::ServerError)
             discard(staging);
         return reply;
     }
     const TWebDavReply check = checkUnchanged(path, ifMatch, mustBeNew);
     if (!check.ok()) {
-        discard(staging);
+        if (check.status != TWebDavStatus::NetworkError && check.status != TWebDavStatus::TlsError)
+            discard(staging);
         static_cast<TWebDavReply &>(reply) = check;
         return reply;
     }
@@ -370,7 +399,8 @@ TWebDavPutReply TWebDavClient::putStaged(const QString &path, const QByteArray &
               mustBeNew ? QByteArrayLiteral("Overwrite: F") : QByteArrayLiteral("Overwrite: T") });
     static_cast<TWebDavReply &>(reply) = replyOf(move);
     if (!reply.ok()) {
-        discard(staging);
+        if (move.curlCode == CURLE_OK)
+            discard(staging);
         return reply;
     }
     return withEtag(reply, path, QByteArray());

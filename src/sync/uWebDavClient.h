@@ -3,6 +3,7 @@
 #include "sync/uWebDav.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 
 // The WebDAV client of the sync, on libcurl. One client belongs to one
@@ -43,6 +44,12 @@ private:
         QByteArray body;
         QByteArray etag;
         QByteArray server;
+        // Stall watch: the bytes moved so far and since when none moved.
+        qint64 moved = 0;
+        qint64 stillSinceMs = 0;
+        qint64 stallLimitMs = 0;
+        bool stalled = false;
+        QElapsedTimer clock;
     };
     struct TCurlCallbacks;
 

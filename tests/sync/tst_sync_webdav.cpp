@@ -333,7 +333,8 @@ private slots:
         ::kill(pid_t(pid), SIGCONT);
         QCOMPARE(frozen.status, TWebDavStatus::NetworkError);
         QCOMPARE(frozen.message, QStringLiteral("The server did not answer in time"));
-        QVERIFY2(waited >= 1500 && waited < 6000, qPrintable(QString::number(waited)));
+        // One timeout, not one for each request of a staged upload.
+        QVERIFY2(waited >= 1500 && waited < 3500, qPrintable(QString::number(waited)));
     }
 
     // The server dies while a large upload replaces a file: the file keeps
