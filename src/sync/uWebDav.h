@@ -37,7 +37,7 @@ struct TWebDavReply
 struct TWebDavEntry
 {
     QString path;
-    QString etag; // as the server sent it, quotes included (see webDavEtag)
+    QString etag; // as the server sent it, quotes included, weak marker W/ dropped (webDavEtag)
     bool isFolder = false;
     qint64 size = 0;
     QDateTime modified;
