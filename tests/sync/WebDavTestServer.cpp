@@ -1,6 +1,7 @@
 #include "WebDavTestServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <grp.h>
+#include <sys/types.h>
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -18,14 +20,13 @@ namespace {
 
 const char *apacheModules = "/usr/lib/apache2/modules";
 
-// Apache as root drops to this user; the served folder is made its own.
+// A test run by root starts Apache as this user, the owner of the
+// server's folder.
 struct TServerUser
 {
     bool dropsPrivileges = false;
     uid_t uid = 0;
     gid_t gid = 0;
-    QString name;
-    QString group;
 };
 
 TServerUser serverUser()
@@ -38,9 +39,6 @@ TServerUser serverUser()
             u.dropsPrivileges = true;
             u.uid = pw->pw_uid;
             u.gid = pw->pw_gid;
-            u.name = QString::fromLocal8Bit(candidate);
-            const group *gr = getgrgid(pw->pw_gid);
-            u.group = gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(pw->pw_gid);
             return u;
         }
     }
@@ -63,6 +61,19 @@ bool writeFile(const QString &path, const QByteArray &text)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+// Gives the folder and all in it to the server's user.
+bool handOver(const QString &root, const TServerUser &u)
+{
+    if (!u.dropsPrivileges)
+        return true;
+    bool ok = ::chown(QFile::encodeName(root).constData(), u.uid, u.gid) == 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ok = ::lchown(QFile::encodeName(it.next()).constData(), u.uid, u.gid) == 0 && ok;
+    return ok;
 }
 
 } // namespace
@@ -186,14 +197,6 @@ bool WebDavTestServer::prepare()
                  &m_error))
             return false;
         QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
-        const TServerUser u = serverUser();
-        if (u.dropsPrivileges) {
-            const QByteArray run = QFile::encodeName(m_dir.filePath(QStringLiteral("run")));
-            if (::chown(run.constData(), u.uid, u.gid) != 0) {
-                m_error = QStringLiteral("cannot hand the lock folder to ") + u.name;
-                return false;
-            }
-        }
     } else {
         writeFile(m_dir.filePath(QStringLiteral("rclone.conf")), QByteArray());
     }
@@ -207,7 +210,6 @@ bool WebDavTestServer::prepare()
 bool WebDavTestServer::writeApacheConfig() const
 {
     const QString dir = m_dir.path();
-    const TServerUser u = serverUser();
     QString conf;
     conf += QStringLiteral("ServerRoot %1\nDefaultRuntimeDir %1/run\nPidFile %1/run/httpd.pid\n"
                            "Listen 127.0.0.1:%2\nServerName 127.0.0.1\n")
@@ -222,8 +224,6 @@ bool WebDavTestServer::writeApacheConfig() const
     for (const QString &m : std::as_const(modules))
         conf += QStringLiteral("LoadModule %1_module %2/mod_%1.so\n")
                         .arg(m, QString::fromLatin1(apacheModules));
-    if (u.dropsPrivileges)
-        conf += QStringLiteral("User %1\nGroup %2\n").arg(u.name, u.group);
     conf += QStringLiteral("ErrorLog %1/error.log\nLogLevel warn\n"
                            "DavLockDB %1/run/DavLock\nDocumentRoot %1/dav\n"
                            "KeepAliveTimeout 30\nMaxKeepAliveRequests 0\n")
@@ -287,7 +287,8 @@ bool WebDavTestServer::start()
     m_error.clear();
     if (!prepare())
         return false;
-    if (m_kind == Kind::Apache && !writeApacheConfig()) {
+    const TServerUser u = m_kind == Kind::Apache ? serverUser() : TServerUser();
+    if (m_kind == Kind::Apache && (!writeApacheConfig() || !handOver(m_dir.path(), u))) {
         m_error = QStringLiteral("cannot write the Apache configuration");
         return false;
     }
@@ -295,8 +296,15 @@ bool WebDavTestServer::start()
     const QStringList args = command(&program);
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    // The server goes when the test goes, even when it crashes.
-    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // Apache is started as its unprivileged user rather than dropping to it
+    // itself: a change of user clears the parent-death signal, which ends
+    // the server when the test ends, even when the test crashes.
+    m_process->setChildProcessModifier([u] {
+        if (u.dropsPrivileges
+            && (::setgroups(0, nullptr) != 0 || ::setgid(u.gid) != 0 || ::setuid(u.uid) != 0))
+            ::_exit(127);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     m_process->start(program, args);
     if (!m_process->waitForStarted(10000) || !waitUntilListening(20000)) {
         m_error = QStringLiteral("%1 did not start: %2 %3")
