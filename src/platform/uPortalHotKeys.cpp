@@ -58,7 +58,8 @@ QList<PortalShortcut> shortcutList(const QVariant &value)
 // portals send an object path.
 QString pathText(const QVariant &value)
 {
-    if (value.canConvert<QDBusObjectPath>() && value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+    if (value.canConvert<QDBusObjectPath>()
+        && value.metaType() == QMetaType::fromType<QDBusObjectPath>())
         return value.value<QDBusObjectPath>().path();
     return value.toString();
 }
@@ -72,8 +73,7 @@ class TPortalRequest : public QObject
 public:
     using TAnswer = std::function<void(uint, const QVariantMap &)>;
 
-    TPortalRequest(const QDBusConnection &bus, const QString &path, TAnswer answer,
-                   QObject *parent)
+    TPortalRequest(const QDBusConnection &bus, const QString &path, TAnswer answer, QObject *parent)
         : QObject(parent), m_bus(bus), m_answer(std::move(answer))
     {
         follow(path);
@@ -133,9 +133,8 @@ TPortalHotKeys::TPortalHotKeys(const QDBusConnection &bus, QObject *parent)
     }
     m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
                   SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    m_bus.connect(PortalService, PortalPath, ShortcutsInterface,
-                  QStringLiteral("ShortcutsChanged"), this,
-                  SLOT(onShortcutsChanged(QDBusMessage)));
+    m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("ShortcutsChanged"),
+                  this, SLOT(onShortcutsChanged(QDBusMessage)));
     m_watcher = new QDBusServiceWatcher(PortalService, m_bus,
                                         QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -182,9 +181,8 @@ bool TPortalHotKeys::registerHotKey(int id, quint16 virtualKey, int modifiers)
 
 void TPortalHotKeys::unregisterHotKey(int id)
 {
-    const auto it = m_wanted.find(id);
-    if (it != m_wanted.end())
-        it->registered = false;
+    if (m_wanted.remove(id))
+        m_bindSoon->start();
 }
 
 void TPortalHotKeys::unregisterAll()
@@ -284,8 +282,8 @@ void TPortalHotKeys::createSession()
     setState(TState::Binding);
     const QString token = newToken();
     const QString sessionToken = newToken();
-    QString predicted = requestPath(sessionToken).replace(QStringLiteral("/request/"),
-                                                          QStringLiteral("/session/"));
+    QString predicted = requestPath(sessionToken)
+                                .replace(QStringLiteral("/request/"), QStringLiteral("/session/"));
     const QVariantMap options { { QStringLiteral("handle_token"), token },
                                 { QStringLiteral("session_handle_token"), sessionToken } };
     request(QStringLiteral("CreateSession"), { options }, token,
@@ -310,10 +308,8 @@ void TPortalHotKeys::bind(bool always)
         return;
     }
     QHash<int, QString> set;
-    for (auto it = m_wanted.cbegin(); it != m_wanted.cend(); ++it) {
-        if (it->registered)
-            set.insert(it.key(), it->trigger);
-    }
+    for (auto it = m_wanted.cbegin(); it != m_wanted.cend(); ++it)
+        set.insert(it.key(), it->trigger);
     const bool settled = m_state == TState::Bound || m_state == TState::Refused;
     if (!always && settled && set == m_lastBound)
         return; // nothing new to ask: no dialog for the same set again
@@ -374,7 +370,8 @@ void TPortalHotKeys::takeShortcuts(const QVariant &list)
     QHash<int, QString> triggers;
     for (const PortalShortcut &s : shortcutList(list)) {
         if (const int id = idOfName(s.id))
-            triggers.insert(id, s.properties.value(QStringLiteral("trigger_description")).toString());
+            triggers.insert(id,
+                            s.properties.value(QStringLiteral("trigger_description")).toString());
     }
     if (triggers == m_boundTriggers)
         return;
@@ -413,8 +410,7 @@ void TPortalHotKeys::onActivated(const QDBusObjectPath &session, const QString &
 void TPortalHotKeys::onShortcutsChanged(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2 || m_session.isEmpty()
-        || pathText(arguments.at(0)) != m_session)
+    if (arguments.size() < 2 || m_session.isEmpty() || pathText(arguments.at(0)) != m_session)
         return;
     takeShortcuts(arguments.at(1));
 }

@@ -50,9 +50,11 @@ public:
     // False only for a key the portal has no name for. The combination is
     // the preferred trigger; the desktop has the last word.
     bool registerHotKey(int id, quint16 virtualKey, int modifiers) override;
-    // Activations of an unregistered id are ignored; the desktop keeps its
-    // binding, so taking the hotkey again later needs no new dialog.
+    // The hotkey leaves the set the next binding hands over.
     void unregisterHotKey(int id) override;
+    // Activations are ignored until the hotkeys are registered again. The
+    // set and the desktop's bindings stay: taking the same hotkeys again
+    // needs no new dialog, and bindAgain() still has them.
     void unregisterAll() override;
     bool isRegistered(int id) const override;
 
