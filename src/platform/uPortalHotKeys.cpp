@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
 const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -131,10 +133,7 @@ TPortalHotKeys::TPortalHotKeys(const QDBusConnection &bus, QObject *parent)
         m_state = TState::Unavailable;
         return;
     }
-    m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
-                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("ShortcutsChanged"),
-                  this, SLOT(onShortcutsChanged(QDBusMessage)));
+    subscribe();
     m_watcher = new QDBusServiceWatcher(PortalService, m_bus,
                                         QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -217,7 +216,10 @@ void TPortalHotKeys::setState(TState state)
 
 QString TPortalHotKeys::newToken()
 {
-    return QStringLiteral("dudodiredur_%1").arg(++m_tokenCount);
+    // Unique in the process: a path of an earlier session or request of the
+    // same connection is never reused.
+    static std::atomic<int> count { 0 };
+    return QStringLiteral("dudodiredur_%1").arg(++count);
 }
 
 QString TPortalHotKeys::requestPath(const QString &token) const
@@ -275,6 +277,19 @@ void TPortalHotKeys::probe()
                 }
                 createSession();
             });
+}
+
+void TPortalHotKeys::subscribe()
+{
+    // QtDBus finds a slot's argument types by name, and Qt 6 knows a type's
+    // name only once the type was used: without this, the subscription
+    // fails in a process that has not met an object path yet.
+    qRegisterMetaType<QDBusObjectPath>();
+    qRegisterMetaType<QVariantMap>();
+    m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
+                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("ShortcutsChanged"),
+                  this, SLOT(onShortcutsChanged(QDBusMessage)));
 }
 
 void TPortalHotKeys::createSession()

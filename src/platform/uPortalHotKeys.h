@@ -91,6 +91,7 @@ private:
     using TResponse = std::function<void(uint code, const QVariantMap &results)>;
 
     void probe();
+    void subscribe();
     void createSession();
     void bind(bool always);
     void listShortcuts();
@@ -101,7 +102,7 @@ private:
     // the predicted request path before calling, as the portal documents.
     void request(const QString &method, const QList<QVariant> &arguments, const QString &token,
                  TResponse response);
-    QString newToken();
+    static QString newToken();
     QString requestPath(const QString &token) const;
     int idOfName(const QString &name) const;
 
@@ -119,5 +120,4 @@ private:
     QHash<int, Wanted> m_wanted;
     QHash<int, QString> m_lastBound; // triggers of the set last handed over
     QHash<int, QString> m_boundTriggers;
-    int m_tokenCount = 0;
 };
