@@ -10,9 +10,12 @@
 #include "platform/uPrompt.h"
 #include "shell/uCommands.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QStandardPaths>
 
 namespace {
 constexpr auto NoticeSection = "TDudodiRedurMainForm";
@@ -208,15 +211,20 @@ bool TellHotKeysFallbackOnce(TSettingsService &settings, IPrompt &prompt, QWidge
     if (settings.text(section, key) == QLatin1String("True"))
         return false;
     settings.write(TSettingsChanges().setText(section, key, QStringLiteral("True")));
+    // The command a desktop shortcut runs: the program's name where the
+    // search path finds it, its whole path otherwise.
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString name = QFileInfo(program).fileName();
+    const QString command = QStandardPaths::findExecutable(name) == program ? name : program;
     prompt.notice(owner, infoCaption(),
                   LangText(QStringLiteral("messages"), QStringLiteral("MSG_HOTKEYSDESKTOPFALLBACK"),
                            QStringLiteral("The desktop does not give QZ7 DudodiRedur system-wide "
                                           "hotkeys, so they work only while one of its windows "
                                           "has the focus. To have them everywhere, add keyboard "
-                                          "shortcuts in the desktop's settings that run "
-                                          "\"dudodiredur --new-note\", \"dudodiredur "
-                                          "--search\", \"dudodiredur --show-all\" or "
-                                          "\"dudodiredur --hide-all\".")));
+                                          "shortcuts in the desktop's settings that run \"%1 "
+                                          "--new-note\", \"%1 --search\", \"%1 --show-all\" "
+                                          "or \"%1 --hide-all\"."))
+                          .arg(command));
     return true;
 }
 

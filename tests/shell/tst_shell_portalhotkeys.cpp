@@ -176,6 +176,12 @@ private slots:
         newForm();
         form->finishCreation();
         QTRY_COMPARE(fallbackNotices(), 1);
+        // It names the command a desktop shortcut can run: this program,
+        // by its whole path since the search path does not lead to it.
+        QVERIFY2(prompt.log.last().text.contains(
+                         QStringLiteral("\"%1 --search\"")
+                                 .arg(QCoreApplication::applicationFilePath())),
+                 qPrintable(prompt.log.last().text));
         // Back on the X grab, which fails here without an X server.
         QCOMPARE(f->data->HotKeys[0].ErrorText,
                  QStringLiteral("Unable to assgn hotkey: (Ctrl+Alt+N)"));
