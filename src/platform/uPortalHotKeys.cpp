@@ -60,8 +60,7 @@ QList<PortalShortcut> shortcutList(const QVariant &value)
 // portals send an object path.
 QString pathText(const QVariant &value)
 {
-    if (value.canConvert<QDBusObjectPath>()
-        && value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
         return value.value<QDBusObjectPath>().path();
     return value.toString();
 }
@@ -199,7 +198,7 @@ bool TPortalHotKeys::isRegistered(int id) const
 void TPortalHotKeys::bindAgain()
 {
     if (m_session.isEmpty()) {
-        if (m_state == TState::Unavailable || m_state == TState::Lost)
+        if (m_bus.isConnected() && (m_state == TState::Unavailable || m_state == TState::Lost))
             probe();
         return;
     }

@@ -81,6 +81,10 @@ void TSystemEvents::startPortal()
     connect(m_portal, &TPortalHotKeys::stateChanged, this, &TSystemEvents::portalStateChanged);
     connect(m_portal, &TPortalHotKeys::boundTriggersChanged, this,
             &TSystemEvents::desktopHotKeysChanged);
+    // Without a session bus it is unavailable from the start: the X grab
+    // takes the hotkeys, and the user hears of it as of a missing portal.
+    if (m_portal->state() == TPortalHotKeys::TState::Unavailable)
+        QMetaObject::invokeMethod(this, &TSystemEvents::portalStateChanged, Qt::QueuedConnection);
 }
 
 bool TSystemEvents::portalInCharge() const
@@ -154,6 +158,8 @@ void TSystemEvents::registerHotKeys(TSettingsService &settings)
         // comes (back); it answers for the hotkeys only while in charge.
         registerOn(*m_portal, settings);
         if (portalInCharge()) {
+            if (m_grabbed)
+                m_hotKeys->unregisterAll();
             m_grabbed = false;
             return;
         }

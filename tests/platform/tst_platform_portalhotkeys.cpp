@@ -269,6 +269,15 @@ private slots:
         QCOMPARE(m_portal->bindCalls.size(), 1);
     }
 
+    void withoutASessionBusThePortalIsUnavailable()
+    {
+        TPortalHotKeys hotKeys(QDBusConnection(QStringLiteral("no-such-connection")));
+        QCOMPARE(hotKeys.state(), TState::Unavailable);
+        QVERIFY(hotKeys.registerHotKey(1, 'N', CtrlAlt));
+        hotKeys.bindAgain();
+        QCOMPARE(hotKeys.state(), TState::Unavailable);
+    }
+
     void portalGoneAndBackBindsAgain_data()
     {
         QTest::addColumn<bool>("killed");
