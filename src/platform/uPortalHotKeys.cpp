@@ -308,6 +308,10 @@ void TPortalHotKeys::createSession()
                 }
                 const QString handle = pathText(results.value(QStringLiteral("session_handle")));
                 m_session = handle.isEmpty() ? predicted : handle;
+                // The desktop may end the session itself (the user took the
+                // program's shortcuts away in its settings).
+                m_bus.connect(PortalService, m_session, SessionInterface, QStringLiteral("Closed"),
+                              this, SLOT(onSessionClosed()));
                 m_lastBound.clear();
                 bind(true);
             });
@@ -400,6 +404,9 @@ void TPortalHotKeys::portalGone()
     m_pending = new QObject(this);
     m_bindInFlight = false;
     m_bindQueued = false;
+    if (!m_session.isEmpty())
+        m_bus.disconnect(PortalService, m_session, SessionInterface, QStringLiteral("Closed"), this,
+                         SLOT(onSessionClosed()));
     m_session.clear();
     m_lastBound.clear();
     if (!m_boundTriggers.isEmpty()) {
@@ -407,6 +414,14 @@ void TPortalHotKeys::portalGone()
         emit boundTriggersChanged();
     }
     setState(TState::Lost);
+}
+
+void TPortalHotKeys::onSessionClosed()
+{
+    // As good as a portal gone, but no new owner will come to say it is
+    // back: a new session waits for bindAgain() (or a restarted portal), so
+    // that a desktop that ended it is not asked again behind the user's back.
+    portalGone();
 }
 
 void TPortalHotKeys::onActivated(const QDBusObjectPath &session, const QString &shortcutId,

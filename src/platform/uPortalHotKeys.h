@@ -33,7 +33,8 @@ public:
         Binding, // session or binding under way
         Bound, // the desktop took the set (with the triggers it chose)
         Refused, // the user or the desktop refused the binding
-        Lost, // the portal went away; it binds again when it returns
+        Lost, // the portal went away (binds again when it returns), or the
+              // desktop ended the session (binds again when asked)
     };
 
     // bus: the session bus, or a test's own.
@@ -73,6 +74,7 @@ signals:
     void boundTriggersChanged();
 
 private slots:
+    void onSessionClosed();
     void onActivated(const QDBusObjectPath &session, const QString &shortcutId,
                      qulonglong timestamp, const QVariantMap &options);
     void onShortcutsChanged(const QDBusMessage &message);

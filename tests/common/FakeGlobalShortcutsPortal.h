@@ -187,6 +187,16 @@ public:
         m_bus.send(up);
     }
 
+    // The desktop ends the session on its own.
+    void closeSession()
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(
+                lastSession(), QStringLiteral("org.freedesktop.portal.Session"),
+                QStringLiteral("Closed"));
+        signal << QVariantMap();
+        m_bus.send(signal);
+    }
+
     // The user changed a trigger in the desktop's settings.
     void changeTrigger(const QString &id, const QString &description)
     {

@@ -269,6 +269,29 @@ private slots:
         QCOMPARE(m_portal->bindCalls.size(), 1);
     }
 
+    void sessionEndedByTheDesktopIsOnlyRenewedWhenAsked()
+    {
+        startPortal();
+        auto hotKeys = program();
+        registerFour(*hotKeys);
+        QTRY_COMPARE(hotKeys->state(), TState::Bound);
+        QSignalSpy spy(hotKeys.get(), &THotKeyBackend::activated);
+        const QString ended = m_portal->lastSession();
+        m_portal->closeSession();
+        QTRY_COMPARE(hotKeys->state(), TState::Lost);
+        QVERIFY(hotKeys->boundTriggers().isEmpty());
+        m_portal->activate(QStringLiteral("new-note"), ended);
+        QTest::qWait(200);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(m_portal->sessions.size(), 1);
+
+        hotKeys->bindAgain();
+        QTRY_COMPARE(hotKeys->state(), TState::Bound);
+        QCOMPARE(m_portal->sessions.size(), 2);
+        m_portal->activate(QStringLiteral("new-note"));
+        QTRY_COMPARE(spy.count(), 1);
+    }
+
     void withoutASessionBusThePortalIsUnavailable()
     {
         TPortalHotKeys hotKeys(QDBusConnection(QStringLiteral("no-such-connection")));
