@@ -74,9 +74,6 @@ void TSystemEvents::start()
 void TSystemEvents::startPortal()
 {
     m_portal = new TPortalHotKeys(QDBusConnection::sessionBus(), this);
-    for (const PortalName &n : PortalNames)
-        m_portal->describe(int(n.command), QLatin1String(n.name),
-                           HotKeyDescription(int(n.command)));
     connect(m_portal, &TPortalHotKeys::activated, this, &TSystemEvents::hotKey);
     connect(m_portal, &TPortalHotKeys::stateChanged, this, &TSystemEvents::portalStateChanged);
     connect(m_portal, &TPortalHotKeys::boundTriggersChanged, this,
@@ -156,6 +153,10 @@ void TSystemEvents::registerHotKeys(TSettingsService &settings)
     if (m_portal) {
         // The portal always learns the set, so that it can bind it when it
         // comes (back); it answers for the hotkeys only while in charge.
+        // The descriptions follow the language the user may have switched.
+        for (const PortalName &n : PortalNames)
+            m_portal->describe(int(n.command), QLatin1String(n.name),
+                               HotKeyDescription(int(n.command)));
         registerOn(*m_portal, settings);
         if (portalInCharge()) {
             if (m_grabbed)
