@@ -157,6 +157,11 @@ void TfrmProgramSettings::createPages()
     btnSetDefaults = m_hotKeysPage->btnSetDefaults;
     lblHotKeyHint = m_hotKeysPage->lblHotKeyHint;
     m_pages->addWidget(m_hotKeysPage);
+    connect(m_hotKeysPage, &TSettingsHotKeysPage::askDesktopRequested, this,
+            [this] { m_host.askDesktopForHotKeys(); });
+    m_host.watchDesktopHotKeys(
+            this, [this] { m_hotKeysPage->showDesktopHotKeys(m_host.desktopHotKeys()); });
+    m_hotKeysPage->showDesktopHotKeys(m_host.desktopHotKeys());
 
     m_emailPage = new TSettingsEMailPage(m_model);
     email_edtFromName = m_emailPage->email_edtFromName;

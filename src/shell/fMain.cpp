@@ -93,6 +93,12 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
 
     m_system = new TSystemEvents(compositing, this);
     connect(m_system, &TSystemEvents::hotKey, this, &TDudodiRedurMainForm::onHotKey);
+    // Queued: the portal's answer arrives in the middle of its own work,
+    // which a modal message must not run inside.
+    connect(
+            m_system, &TSystemEvents::hotKeysFellBack, this,
+            [this] { TellHotKeysFallbackOnce(m_data.settings(), m_prompt, nullptr); },
+            Qt::QueuedConnection);
     connect(
             m_system, &TSystemEvents::suspending, this, [this] { OnWMPower(true); },
             Qt::DirectConnection);

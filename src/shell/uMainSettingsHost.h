@@ -36,6 +36,9 @@ public:
     IPrompt &prompt() override { return m_prompt; }
     void languageSwitched() override { m_actions.languageSwitched(); }
     void translateEditorChanged(QWidget *editor) override;
+    TDesktopHotKeys desktopHotKeys() const override;
+    void askDesktopForHotKeys() override;
+    void watchDesktopHotKeys(QObject *context, std::function<void()> changed) override;
 
 private:
     TSystemEvents &m_system;
