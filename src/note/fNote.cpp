@@ -1,10 +1,11 @@
 #include "note/fNote.h"
 
-#include "note/fFindOnNoteDialog.h"
 #include "note/uNoteEditor.h"
 #include "note/uNoteFrame.h"
 #include "note/uNoteGeometry.h"
+#include "note/uNoteFindFeature.h"
 #include "note/uNoteMenu.h"
+#include "note/uNotePrintFeature.h"
 #include "note/uNoteRegistry.h"
 #include "note/uNoteShadow.h"
 #include "platform/uAppIcon.h"
@@ -103,7 +104,9 @@ TfrmNote::~TfrmNote()
     // (a note deleted while shown), when this part of the note is gone.
     delete m_menu;
     m_menu = nullptr;
-    TfrmFindOnNoteDialog::noteClosing(this);
+    // The find dialog, when this note has it, leaves it before the note's
+    // children are deleted.
+    m_find.reset();
     NoteRegistry::remove(this);
     m_ctx.session.forgetNoteWindow(m_handle);
     // A window destroyed half created (its row could not be made or read)

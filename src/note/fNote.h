@@ -18,8 +18,10 @@
 #include <memory>
 
 class TNoteEditor;
+class TNoteFindFeature;
 class TNoteFrame;
 class TNoteMenu;
+class TNotePrintFeature;
 class TNoteShadow;
 
 // A note on the desktop: a frameless window built from the skin's pictures
@@ -75,10 +77,10 @@ public:
 
     void saveShortcut(); // Ctrl+S
     void ApplyGroup(int groupId, bool change);
-    bool SetStayOnTop(bool onTop);
+    bool SetStayOnTop(bool onTop) override;
     bool IsNoteEmpty() const;
     bool LocateNoteRow() const;
-    void NoteMinimizeNormalize();
+    void NoteMinimizeNormalize() override;
     void pin();
     void unpin();
     void deleteNote();
@@ -99,11 +101,8 @@ public:
     // The open lock or unlock dialog (null when none is open).
     QDialog *lockDialog() const { return m_lockDialog; }
 
-    // Find and print (fNoteFind.cpp).
-    void startFind();
     // Finds the next match of the find dialog's text (WM_NOTEFINDNEXT).
     void noteFindNext();
-    void printNote();
     bool hasReminder() const;
     // The opacity the window asks for (255 while active or opaque).
     int currentAlpha() const { return m_currentAlpha; }
@@ -123,6 +122,10 @@ public:
     QString noteId() const override { return m_ctl.state().NoteID; }
     int noteGroupId() const override { return m_ctl.state().GroupID; }
     void moveToGroup(int groupId) override { ApplyGroup(groupId, true); }
+    bool isClosing() const override { return m_closing; }
+    bool isCollapsed() const override { return m_ctl.state().Minimized; }
+    bool isPinned() const override { return m_ctl.state().OnTop; }
+    void hideFormatToolbar() override;
     bool noteCommandAvailable(TNoteCommand command) const override;
     void runNoteCommand(TNoteCommand command) override;
 
@@ -152,7 +155,9 @@ private:
 
     void connectFrame();
     void createMenus(); // fNoteMenu.cpp
-    void hideFormatToolbar();
+    // Find and print are made when first used.
+    TNoteFindFeature &findFeature();
+    TNotePrintFeature &printFeature();
     void openReminderDialog();
     void applyTypingStyle(const QString &fontName, int fontSize, int fontColor);
     void setAlpha(int alpha);
@@ -190,7 +195,6 @@ private:
     bool m_pressInTextToDrag = false;
     QString m_lockData = QStringLiteral("0");
     QPointer<QDialog> m_lockDialog;
-    bool m_findFromStart = false;
     QTimer m_autoSave;
 
     std::unique_ptr<TNoteShadow> m_shadow;
@@ -198,4 +202,6 @@ private:
     TNoteEditor *m_editor = nullptr;
     TNoteFrame *m_frame = nullptr;
     TNoteMenu *m_menu = nullptr;
+    std::unique_ptr<TNoteFindFeature> m_find;
+    std::unique_ptr<TNotePrintFeature> m_print;
 };

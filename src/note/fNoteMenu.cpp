@@ -1,9 +1,12 @@
 #include "note/fNote.h"
 
+#include "note/uNoteFindFeature.h"
 #include "note/uNoteMenu.h"
+#include "note/uNotePrintFeature.h"
 
 // The note's popup menu, formatting toolbar and palette: made here, and the
-// menu's commands that act on the note itself wired to it.
+// menu's commands that act on the note itself wired to it; the features that
+// are made on first use.
 
 void TfrmNote::createMenus()
 {
@@ -22,4 +25,23 @@ void TfrmNote::hideFormatToolbar()
 {
     if (m_menu)
         m_menu->hideToolbar();
+}
+
+TNoteFindFeature &TfrmNote::findFeature()
+{
+    if (!m_find)
+        m_find = std::make_unique<TNoteFindFeature>(*this, m_ctx);
+    return *m_find;
+}
+
+TNotePrintFeature &TfrmNote::printFeature()
+{
+    if (!m_print)
+        m_print = std::make_unique<TNotePrintFeature>(*this);
+    return *m_print;
+}
+
+void TfrmNote::noteFindNext()
+{
+    findFeature().findNext();
 }

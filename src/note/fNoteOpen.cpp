@@ -8,7 +8,9 @@
 #include "note/uNoteHost.h"
 #include "note/uNoteLinks.h"
 #include "note/uNoteLock.h"
+#include "note/uNoteFindFeature.h"
 #include "note/uNoteMenu.h"
+#include "note/uNotePrintFeature.h"
 #include "note/uNoteShadow.h"
 #include "note/uNoteTextRuns.h"
 #include "platform/uFileDialogs.h"
@@ -343,10 +345,10 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         lockCommand();
         break;
     case TNoteCommand::FindText:
-        startFind();
+        findFeature().start();
         break;
     case TNoteCommand::Print:
-        printNote();
+        printFeature().print();
         break;
     case TNoteCommand::InsertLinkToFile: {
         // The toolbar would stand over the dialog.
