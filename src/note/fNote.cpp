@@ -32,7 +32,10 @@ constexpr qint64 ActivationClickMs = 500;
 } // namespace
 
 TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_ctx(context), m_isNew(isNew)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    , m_ctx(context)
+    , m_persistence(*this, m_ctl, context)
+    , m_isNew(isNew)
 {
     setObjectName(QStringLiteral("TfrmNote"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,10 +80,6 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     save->setContext(Qt::WindowShortcut);
     auto *closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] { close(); });
     closeKey->setContext(Qt::WindowShortcut);
-
-    m_autoSave.setSingleShot(true);
-    m_autoSave.setInterval(m_ctx.autoSaveDelayMs);
-    connect(&m_autoSave, &QTimer::timeout, this, &TfrmNote::onAutoSave);
 
     windowHandle()->installEventFilter(this);
     NoteRegistry::add(this);
@@ -340,7 +339,7 @@ void TfrmNote::syncWindowHandle()
         m_ctx.session.setActiveNoteWindow(m_handle);
     const TThisNote &t = m_ctl.state();
     if (!t.NoteID.isEmpty() && !t.Deleted && !m_closing)
-        m_ctx.records.setWindowHandle(t.NoteID, m_handle);
+        m_persistence.setWindowHandle(m_handle);
 }
 
 void TfrmNote::showEvent(QShowEvent *event)

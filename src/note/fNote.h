@@ -4,6 +4,7 @@
 #include "note/uNoteController.h"
 #include "note/uNoteFeatureHost.h"
 #include "note/uNoteNotify.h"
+#include "note/uNotePersistence.h"
 #include "note/uNoteWindow.h"
 
 #include <QDateTime>
@@ -148,10 +149,6 @@ private:
     void finishCreation();
     bool initNewNote();
     bool initRestoredNote(const TNoteRow &row);
-    // Closing and deleting; false when the store refused and the note stays.
-    // stayOnTop: whether the note was pinned before the delete began.
-    bool deleteRow(bool stayOnTop);
-    void reportSaveFailure();
 
     void connectFrame();
     void createMenus(); // fNoteMenu.cpp
@@ -162,7 +159,6 @@ private:
     void applyTypingStyle(const QString &fontName, int fontSize, int fontColor);
     void setAlpha(int alpha);
     void onTextChanged();
-    void onAutoSave();
     void onActivated();
     void onDeactivated();
     void startResize(Qt::Edges edges);
@@ -182,9 +178,10 @@ private:
 
     TNoteContext &m_ctx;
     TNoteController m_ctl;
+    // Everything the note writes to its row.
+    TNotePersistence m_persistence;
     bool m_isNew;
     quintptr m_handle = 0;
-    bool m_loaded = false; // the row's text is in the editor
     bool m_closing = false;
     bool m_settling = false; // the program itself is changing the geometry
     bool m_placePending = false; // shown, not yet exposed: see keepShownPlace()
@@ -195,7 +192,6 @@ private:
     bool m_pressInTextToDrag = false;
     QString m_lockData = QStringLiteral("0");
     QPointer<QDialog> m_lockDialog;
-    QTimer m_autoSave;
 
     std::unique_ptr<TNoteShadow> m_shadow;
     QWidget *m_body = nullptr; // the note itself: frame, title and text

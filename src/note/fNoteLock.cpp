@@ -52,10 +52,8 @@ bool TfrmNote::LockNote()
     delete dialog;
     if (!here || result != QDialog::Accepted)
         return false;
-    if (!m_ctx.records.lockNoteRow(m_ctl.state().NoteID, digest)) {
-        reportSaveFailure();
+    if (!m_persistence.lockRow(digest))
         return false;
-    }
     m_lockData = digest;
     return true;
 }
@@ -68,10 +66,8 @@ bool TfrmNote::UnlockNote()
     delete dialog;
     if (!here || result != QDialog::Accepted)
         return false;
-    if (!m_ctx.records.unlockNoteRow(m_ctl.state().NoteID)) {
-        reportSaveFailure();
+    if (!m_persistence.unlockRow())
         return false;
-    }
     m_lockData = QString::fromLatin1(NoteLock::Unlocked);
     return true;
 }

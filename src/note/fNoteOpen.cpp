@@ -61,7 +61,7 @@ TfrmNote *TfrmNote::CreateNewNote(TNoteContext &context, int groupId)
     auto *note = new TfrmNote(context, groupId, true);
     if (!note->initNewNote()) {
         // A window without a row would take typing that is never saved.
-        const TStoreError error = context.records.lastError();
+        const TStoreError error = note->m_persistence.lastError();
         note->m_closing = true;
         delete note;
         if (context.host)
@@ -126,9 +126,9 @@ bool TfrmNote::initNewNote()
 
     createWindowHandle();
     // The identity is made with the row: one taken meanwhile gets another.
-    if (!m_ctx.records.appendNewNote(&t.NoteID, nullptr, t.GroupID, m_handle))
+    if (!m_persistence.appendNewRow(m_handle))
         return false;
-    m_loaded = true;
+    m_persistence.setLoaded();
 
     ApplyGroup(t.GroupID, false);
     const std::optional<TGroupRecord> group = m_ctx.skins.groups().groupById(t.GroupID);
@@ -137,7 +137,7 @@ bool TfrmNote::initNewNote()
     setNoteRect(QRect(NoteGeometry::CentredOn(screen, size), size));
     m_editor->setFocus();
 
-    m_ctx.records.AdjustGroupMemberCount(t.GroupID, +1);
+    m_persistence.countInGroup();
     if (group && group->StayOnTop)
         pin();
     connect(m_editor->document(), &QTextDocument::contentsChanged, this, &TfrmNote::onTextChanged);
@@ -171,7 +171,7 @@ bool TfrmNote::initRestoredNote(const TNoteRow &row)
     }
     setNoteRect(placement);
     createWindowHandle();
-    if (!m_ctx.records.setWindowHandle(t.NoteID, m_handle))
+    if (!m_persistence.setWindowHandle(m_handle))
         return false;
 
     m_frame->setReminderShown(row.HasTask, t.Minimized);
@@ -183,8 +183,8 @@ bool TfrmNote::initRestoredNote(const TNoteRow &row)
     // is first painted with it: a "Loading data..." placeholder set here
     // would never reach the screen, and its layout cost every note's show.
     show();
-    loadDocumentData(row.RVFData);
-    m_loaded = true;
+    m_persistence.loadDocumentData(row.RVFData);
+    m_persistence.setLoaded();
     if (t.Minimized && !isLocked())
         m_frame->header()->setText(m_editor->firstItemText());
     m_editor->setFocus();
@@ -233,11 +233,8 @@ void TfrmNote::ApplyGroup(int groupId, bool change)
     TThisNote &t = m_ctl.state();
     // The row and both counts move first: a note the database could not
     // move keeps its group and its looks.
-    if (change && groupId != t.GroupID
-        && !m_ctx.records.moveNoteToGroup(t.NoteID, t.GroupID, groupId)) {
-        reportSaveFailure();
+    if (change && groupId != t.GroupID && !m_persistence.moveToGroup(groupId))
         return;
-    }
     m_ctx.skins.LoadNoteSkin(quint16(groupId));
     m_frame->applySkin(m_ctx.skins);
     if (m_ctx.skins.loadedNoteSkinId() != TSkinsAndGroupsData::NothingLoaded)
