@@ -35,6 +35,7 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
     , m_ctx(context)
     , m_persistence(*this, m_ctl, context)
+    , m_lock(*this, context, m_persistence)
     , m_isNew(isNew)
 {
     setObjectName(QStringLiteral("TfrmNote"));
@@ -289,6 +290,20 @@ void TfrmNote::collapseOrExpand()
         m_editor->setFocus();
     }
     update();
+}
+
+void TfrmNote::showLockState(bool locked)
+{
+    if (!locked) {
+        m_frame->setLocked(false, m_ctl.state().Minimized);
+        return;
+    }
+    // Collapsed before the icon shows: a locked note neither collapses nor
+    // expands.
+    if (!m_ctl.state().Minimized)
+        collapseOrExpand();
+    m_frame->setLocked(true, true);
+    m_frame->header()->clear();
 }
 
 // --- Window system ----------------------------------------------------------

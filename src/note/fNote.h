@@ -3,6 +3,7 @@
 #include "note/uNoteContext.h"
 #include "note/uNoteController.h"
 #include "note/uNoteFeatureHost.h"
+#include "note/uNoteLockFeature.h"
 #include "note/uNoteNotify.h"
 #include "note/uNotePersistence.h"
 #include "note/uNoteWindow.h"
@@ -91,16 +92,14 @@ public:
     // "Send to e-mail": the note's runs go to the send-note dialog.
     void sendToEMail();
 
-    bool isLocked() const override;
-    // The lock (fNoteLock.cpp): the dialogs and the row's LockData.
-    bool LockNote();
-    bool UnlockNote();
-    // The menu's "Lock": locks an unlocked note, unlocks a locked one.
-    void lockCommand();
+    bool isLocked() const override { return m_lock.isLocked(); }
+    // The lock's dialogs; false when the note stays as it was.
+    bool LockNote() { return m_lock.lock(); }
+    bool UnlockNote() { return m_lock.unlock(); }
     // A click on the lock icon or a double click on a locked note's title.
-    void unlockFromTitle();
+    void unlockFromTitle() { m_lock.unlockFromTitle(); }
     // The open lock or unlock dialog (null when none is open).
-    QDialog *lockDialog() const { return m_lockDialog; }
+    QDialog *lockDialog() const { return m_lock.dialog(); }
 
     // Finds the next match of the find dialog's text (WM_NOTEFINDNEXT).
     void noteFindNext();
@@ -125,6 +124,7 @@ public:
     void moveToGroup(int groupId) override { ApplyGroup(groupId, true); }
     bool isClosing() const override { return m_closing; }
     bool isCollapsed() const override { return m_ctl.state().Minimized; }
+    void showLockState(bool locked) override;
     bool isPinned() const override { return m_ctl.state().OnTop; }
     void hideFormatToolbar() override;
     bool noteCommandAvailable(TNoteCommand command) const override;
@@ -170,9 +170,6 @@ private:
     // Collapses or expands whatever the lock says (the lock itself collapses
     // a note before it shows the lock icon).
     void collapseOrExpand();
-    // Runs a modal dialog of the note: a pinned note leaves the top for the
-    // time of the dialog. False when the note went away meanwhile.
-    bool runModal(QDialog *dialog, int *result);
     void createWindowHandle();
     QSize withMargins(const QSize &noteSize) const { return noteSize.grownBy(shadowMargins()); }
 
@@ -180,6 +177,7 @@ private:
     TNoteController m_ctl;
     // Everything the note writes to its row.
     TNotePersistence m_persistence;
+    TNoteLockFeature m_lock;
     bool m_isNew;
     quintptr m_handle = 0;
     bool m_closing = false;
@@ -190,8 +188,6 @@ private:
     int m_currentAlpha = 255;
     qint64 m_activatedAtMs = -1;
     bool m_pressInTextToDrag = false;
-    QString m_lockData = QStringLiteral("0");
-    QPointer<QDialog> m_lockDialog;
 
     std::unique_ptr<TNoteShadow> m_shadow;
     QWidget *m_body = nullptr; // the note itself: frame, title and text

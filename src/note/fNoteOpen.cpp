@@ -7,7 +7,6 @@
 #include "note/uNoteGeometry.h"
 #include "note/uNoteHost.h"
 #include "note/uNoteLinks.h"
-#include "note/uNoteLock.h"
 #include "note/uNoteFindFeature.h"
 #include "note/uNoteMenu.h"
 #include "note/uNotePrintFeature.h"
@@ -150,7 +149,7 @@ bool TfrmNote::initRestoredNote(const TNoteRow &row)
     t.NoteID = row.UniqueID;
     t.GroupID = quint16(row.SkinID);
     m_ctx.session.setCurrentGroup(row.SkinID);
-    m_lockData = row.LockData.trimmed();
+    m_lock.setLockData(row.LockData);
 
     t.Placement = NoteGeometry::RestoredRect(row.WP_L, row.WP_T, row.WP_R, row.WP_B,
                                              primaryScreenRect(), screenRects());
@@ -295,11 +294,6 @@ void TfrmNote::mergeTypingFormat(const QTextCharFormat &format)
         m_editor->mergeCurrentCharFormat(format);
 }
 
-bool TfrmNote::isLocked() const
-{
-    return NoteLock::isLocked(m_lockData);
-}
-
 bool TfrmNote::hasReminder() const
 {
     return m_frame->reminderShown();
@@ -307,22 +301,23 @@ bool TfrmNote::hasReminder() const
 
 bool TfrmNote::noteCommandAvailable(TNoteCommand command) const
 {
-    // Each feature answers for its own command.
+    // The lock has its say first; then each feature answers for its own
+    // command.
+    if (!m_lock.allows(command))
+        return false;
     switch (command) {
     case TNoteCommand::SendEMail:
         return bool(m_ctx.sendEMail);
     case TNoteCommand::Reminder:
-        // A locked note's text is hidden; its reminder stays as it is.
-        return bool(m_ctx.openReminderDialog) && !isLocked();
+        return bool(m_ctx.openReminderDialog);
     case TNoteCommand::Lock:
-        return !m_ctl.state().Deleted && !m_lockDialog;
+        return !m_ctl.state().Deleted;
     case TNoteCommand::FindText:
     case TNoteCommand::Print:
-        // A locked note keeps its text out of sight, on paper too.
-        return !isLocked();
+        return true;
     case TNoteCommand::InsertLinkToFile:
         // Only into text the user can edit.
-        return !isLocked() && m_editor->isEnabled() && !m_editor->isReadOnly();
+        return m_editor->isEnabled() && !m_editor->isReadOnly();
     }
     return false;
 }
@@ -339,7 +334,7 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         openReminderDialog();
         break;
     case TNoteCommand::Lock:
-        lockCommand();
+        m_lock.toggle();
         break;
     case TNoteCommand::FindText:
         findFeature().start();

@@ -55,6 +55,9 @@ public:
     virtual bool isClosing() const = 0;
     // Collapsed to its title bar.
     virtual bool isCollapsed() const = 0;
+    // The note takes the looks of a locked note (collapsed to its title bar,
+    // the lock icon, no title text) or loses the lock icon (still collapsed).
+    virtual void showLockState(bool locked) = 0;
     // Collapses or expands the note (not a locked one).
     virtual void NoteMinimizeNormalize() = 0;
     // Pinned by the user; SetStayOnTop() changes only the window, so a
