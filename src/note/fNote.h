@@ -145,10 +145,11 @@ protected:
 private:
     TfrmNote(TNoteContext &context, int groupId, bool isNew);
 
-    // Creating the note and its row (fNoteRow.cpp).
+    // The opener builds the window from its row, through the steps below.
+    friend class TNoteOpener;
     void finishCreation();
-    bool initNewNote();
-    bool initRestoredNote(const TNoteRow &row);
+    // Typing from now on is saved.
+    void watchTyping();
 
     void connectFrame();
     void createMenus(); // fNoteMenu.cpp

@@ -9,6 +9,7 @@
 #include "note/uNoteLinks.h"
 #include "note/uNoteFindFeature.h"
 #include "note/uNoteMenu.h"
+#include "note/uNoteOpener.h"
 #include "note/uNotePrintFeature.h"
 #include "note/uNoteShadow.h"
 #include "note/uNoteTextRuns.h"
@@ -24,7 +25,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -37,158 +37,28 @@ QColor fromWindowsColor(int bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
-
-QList<QRect> screenRects()
-{
-    QList<QRect> rects;
-    for (QScreen *s : QGuiApplication::screens())
-        rects << s->geometry();
-    return rects;
-}
-
-QRect primaryScreenRect()
-{
-    QScreen *s = QGuiApplication::primaryScreen();
-    return s ? s->geometry() : QRect(0, 0, 1024, 768);
-}
 } // namespace
 
 // --- Creation ---------------------------------------------------------------
 
 TfrmNote *TfrmNote::CreateNewNote(TNoteContext &context, int groupId)
 {
-    auto *note = new TfrmNote(context, groupId, true);
-    if (!note->initNewNote()) {
-        // A window without a row would take typing that is never saved.
-        const TStoreError error = note->m_persistence.lastError();
-        note->m_closing = true;
-        delete note;
-        if (context.host)
-            context.host->noteCreateFailed(error);
-        return nullptr;
-    }
-    QMetaObject::invokeMethod(
-            note, [note] { note->noteNotify(TNoteNotify::CreationFinished); },
-            Qt::QueuedConnection);
-    return note;
+    return TNoteOpener(context).openNew(groupId);
 }
 
 TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const QString &uniqueId)
 {
-    const std::optional<TNoteRow> row = context.records.readNoteRow(uniqueId);
-    if (!row) {
-        context.records.setWindowHandle(uniqueId, 0);
-        return nullptr;
-    }
-    return CreateRestoredNote(context, *row);
+    return TNoteOpener(context).openRestored(uniqueId);
 }
 
 TfrmNote *TfrmNote::CreateRestoredNote(TNoteContext &context, const TNoteRow &row)
 {
-    auto *note = new TfrmNote(context, 0, false);
-    if (!note->initRestoredNote(row)) {
-        context.records.setWindowHandle(row.UniqueID, 0);
-        note->m_closing = true;
-        delete note;
-        return nullptr;
-    }
-    QMetaObject::invokeMethod(
-            note, [note] { note->noteNotify(TNoteNotify::CreationFinished); },
-            Qt::QueuedConnection);
-    return note;
+    return TNoteOpener(context).openRestored(row);
 }
 
-INoteWindow *NoteWindows::openNew(TNoteContext &context, int groupId)
+void TfrmNote::watchTyping()
 {
-    return TfrmNote::CreateNewNote(context, groupId);
-}
-
-INoteWindow *NoteWindows::openRestored(TNoteContext &context, const QString &uniqueId)
-{
-    return TfrmNote::CreateRestoredNote(context, uniqueId);
-}
-
-INoteWindow *NoteWindows::openRestored(TNoteContext &context, const TNoteRow &row)
-{
-    return TfrmNote::CreateRestoredNote(context, row);
-}
-
-bool TfrmNote::initNewNote()
-{
-    TThisNote &t = m_ctl.state();
-    const QRect panelScreen = m_ctx.host ? m_ctx.host->controlPanelScreen() : QRect();
-    const QRect screen = (QGuiApplication::screens().size() >= 2 && panelScreen.isValid())
-            ? panelScreen
-            : primaryScreenRect();
-    t.Deleted = t.Minimized = t.OnTop = t.Modified = false;
-    m_ctx.session.setCurrentGroup(t.GroupID);
-
-    createWindowHandle();
-    // The identity is made with the row: one taken meanwhile gets another.
-    if (!m_persistence.appendNewRow(m_handle))
-        return false;
-    m_persistence.setLoaded();
-
-    ApplyGroup(t.GroupID, false);
-    const std::optional<TGroupRecord> group = m_ctx.skins.groups().groupById(t.GroupID);
-    const QSize size(NoteGeometry::GroupWidth(group ? group->Width : NoteGeometry::DefaultSide),
-                     NoteGeometry::GroupHeight(group ? group->Height : NoteGeometry::DefaultSide));
-    setNoteRect(QRect(NoteGeometry::CentredOn(screen, size), size));
-    m_editor->setFocus();
-
-    m_persistence.countInGroup();
-    if (group && group->StayOnTop)
-        pin();
     connect(m_editor->document(), &QTextDocument::contentsChanged, this, &TfrmNote::onTextChanged);
-    return true;
-}
-
-bool TfrmNote::initRestoredNote(const TNoteRow &row)
-{
-    TThisNote &t = m_ctl.state();
-    t.NoteID = row.UniqueID;
-    t.GroupID = quint16(row.SkinID);
-    m_ctx.session.setCurrentGroup(row.SkinID);
-    m_lock.setLockData(row.LockData);
-
-    t.Placement = NoteGeometry::RestoredRect(row.WP_L, row.WP_T, row.WP_R, row.WP_B,
-                                             primaryScreenRect(), screenRects());
-    ApplyGroup(t.GroupID, false);
-
-    QRect placement = t.Placement;
-    // A locked note shows no text: it opens collapsed even when its row
-    // says otherwise (a row written by hand or by an older copy).
-    if (row.Minimized || isLocked()) {
-        t.Minimized = true;
-        t.FullPlacement = row.Minimized
-                ? QRect(placement.topLeft(),
-                        NoteGeometry::ExpandedSize(row.WPM_W, row.WPM_H, placement.width()))
-                : placement;
-        placement.setHeight(NoteGeometry::CollapsedHeight);
-        m_frame->setCollapsed(true, isLocked());
-        applySizeLimits(true);
-    }
-    setNoteRect(placement);
-    createWindowHandle();
-    if (!m_persistence.setWindowHandle(m_handle))
-        return false;
-
-    m_frame->setReminderShown(row.HasTask, t.Minimized);
-    m_frame->setLocked(isLocked(), t.Minimized);
-    if (row.StayOnTop)
-        pin();
-
-    // The text is loaded before the event loop runs again, so the window
-    // is first painted with it: a "Loading data..." placeholder set here
-    // would never reach the screen, and its layout cost every note's show.
-    show();
-    m_persistence.loadDocumentData(row.RVFData);
-    m_persistence.setLoaded();
-    if (t.Minimized && !isLocked())
-        m_frame->header()->setText(m_editor->firstItemText());
-    m_editor->setFocus();
-    connect(m_editor->document(), &QTextDocument::contentsChanged, this, &TfrmNote::onTextChanged);
-    return true;
 }
 
 void TfrmNote::noteNotify(TNoteNotify code)
