@@ -22,8 +22,8 @@
 #include <QWindow>
 
 // The window of a note: its events, its place on the screen, its looks while
-// active and inactive. Creating, saving, closing and deleting the note's row
-// are in fNoteRow.cpp.
+// active and inactive. Its text, closing and deleting are in fNoteRow.cpp,
+// its commands and group looks in fNoteCommands.cpp.
 
 namespace {
 // A press in the text this soon after the window was activated is the press

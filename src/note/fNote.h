@@ -28,8 +28,11 @@ class TNoteShadow;
 
 // A note on the desktop: a frameless window built from the skin's pictures
 // around a rich-text editor. The window is a view of its row in the Notes
-// table; what it decides about the row lives in its controller, its frame
-// and shadow in their own classes, and this class wires them together.
+// table; what it decides about the row lives in its controller, what it
+// writes in its persistence, its frame and shadow in their own classes; the
+// opener builds it from its row, and its features (menu, formatting, lock,
+// find, print) act on it through INoteFeatureHost. This class handles the
+// window's events and wires the parts together.
 //
 // With a compositor the window also carries the note's soft drop shadow in a
 // translucent margin around the note. The note's own rectangle (what is
@@ -152,7 +155,7 @@ private:
     void watchTyping();
 
     void connectFrame();
-    void createMenus(); // fNoteMenu.cpp
+    void createMenus();
     // Find and print are made when first used.
     TNoteFindFeature &findFeature();
     TNotePrintFeature &printFeature();

@@ -30,7 +30,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-// Opening a note: creating its row or reading it, and the group's looks.
+// The note's commands and looks: its menu and the features made on first
+// use, the group's looks, and the commands the menu and keys run. Opening
+// the window from its row is the opener's (uNoteOpener.cpp).
 
 namespace {
 QColor fromWindowsColor(int bgr)
@@ -39,7 +41,7 @@ QColor fromWindowsColor(int bgr)
 }
 } // namespace
 
-// --- Creation ---------------------------------------------------------------
+// --- Opening ----------------------------------------------------------------
 
 TfrmNote *TfrmNote::CreateNewNote(TNoteContext &context, int groupId)
 {
@@ -93,6 +95,46 @@ void TfrmNote::finishCreation()
     // Qt may still swap the native window right after the first showing.
     QTimer::singleShot(250, this, &TfrmNote::syncWindowHandle);
     m_ctx.run.finishNoteCreation();
+}
+
+// --- Menu and features -----------------------------------------------------
+
+void TfrmNote::createMenus()
+{
+    m_menu = new TNoteMenu(*this, m_ctx);
+    connect(m_menu, &TNoteMenu::opening, this, [this] {
+        m_ctx.session.setCurrentGroup(m_ctl.state().GroupID);
+        m_ctx.session.setActiveNoteWindow(m_handle);
+    });
+    connect(m_menu, &TNoteMenu::deleteRequested, this, &TfrmNote::deleteNote);
+    connect(m_menu, &TNoteMenu::hideAllRequested, this, &TfrmNote::hideAllNotes);
+    connect(m_menu, &TNoteMenu::hideThisGroupRequested, this, &TfrmNote::hideThisGroup);
+    connect(m_menu, &TNoteMenu::hideOtherRequested, this, &TfrmNote::hideOtherNotes);
+}
+
+void TfrmNote::hideFormatToolbar()
+{
+    if (m_menu)
+        m_menu->hideToolbar();
+}
+
+TNoteFindFeature &TfrmNote::findFeature()
+{
+    if (!m_find)
+        m_find = std::make_unique<TNoteFindFeature>(*this, m_ctx);
+    return *m_find;
+}
+
+TNotePrintFeature &TfrmNote::printFeature()
+{
+    if (!m_print)
+        m_print = std::make_unique<TNotePrintFeature>(*this);
+    return *m_print;
+}
+
+void TfrmNote::noteFindNext()
+{
+    findFeature().findNext();
 }
 
 // --- Group and looks --------------------------------------------------------
