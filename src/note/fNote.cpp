@@ -5,7 +5,6 @@
 #include "note/uNoteGeometry.h"
 #include "note/uNoteFindFeature.h"
 #include "note/uNoteMenu.h"
-#include "note/uNotePrintFeature.h"
 #include "note/uNoteRegistry.h"
 #include "note/uNoteShadow.h"
 #include "platform/uAppIcon.h"

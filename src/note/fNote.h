@@ -23,7 +23,6 @@ class TNoteEditor;
 class TNoteFindFeature;
 class TNoteFrame;
 class TNoteMenu;
-class TNotePrintFeature;
 class TNoteShadow;
 
 // A note on the desktop: a frameless window built from the skin's pictures
@@ -92,8 +91,6 @@ public:
     void hideAllNotes();
     void hideOtherNotes();
     void hideThisGroup();
-    // "Send to e-mail": the note's runs go to the send-note dialog.
-    void sendToEMail();
 
     bool isLocked() const override { return m_lock.isLocked(); }
     // The lock's dialogs; false when the note stays as it was.
@@ -128,6 +125,7 @@ public:
     bool isClosing() const override { return m_closing; }
     bool isCollapsed() const override { return m_ctl.state().Minimized; }
     void showLockState(bool locked) override;
+    void showReminderIcon(bool shown) override;
     bool isPinned() const override { return m_ctl.state().OnTop; }
     void hideFormatToolbar() override;
     bool noteCommandAvailable(TNoteCommand command) const override;
@@ -156,10 +154,8 @@ private:
 
     void connectFrame();
     void createMenus();
-    // Find and print are made when first used.
+    // Made when the note first looks for text.
     TNoteFindFeature &findFeature();
-    TNotePrintFeature &printFeature();
-    void openReminderDialog();
     void applyTypingStyle(const QString &fontName, int fontSize, int fontColor);
     void setAlpha(int alpha);
     void onTextChanged();
@@ -199,5 +195,4 @@ private:
     TNoteFrame *m_frame = nullptr;
     TNoteMenu *m_menu = nullptr;
     std::unique_ptr<TNoteFindFeature> m_find;
-    std::unique_ptr<TNotePrintFeature> m_print;
 };

@@ -1,31 +1,19 @@
 #include "note/fNote.h"
 
 #include "appearance/uSkinsAndGroupsData.h"
-#include "i18n/uLanguage.h"
+#include "note/uNoteEMailFeature.h"
 #include "note/uNoteEditor.h"
+#include "note/uNoteFileLinkFeature.h"
+#include "note/uNoteFindFeature.h"
 #include "note/uNoteFrame.h"
 #include "note/uNoteGeometry.h"
-#include "note/uNoteHost.h"
-#include "note/uNoteLinks.h"
-#include "note/uNoteFindFeature.h"
 #include "note/uNoteMenu.h"
 #include "note/uNoteOpener.h"
 #include "note/uNotePrintFeature.h"
+#include "note/uNoteReminderFeature.h"
 #include "note/uNoteShadow.h"
-#include "note/uNoteTextRuns.h"
-#include "platform/uFileDialogs.h"
-#include "platform/uPrompt.h"
-#include "platform/uQtPrompt.h"
-#include "platform/uStartFolders.h"
-#include "store/uNoteRecords.h"
 
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
-#include <QStandardPaths>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -70,7 +58,7 @@ void TfrmNote::noteNotify(TNoteNotify code)
         m_menu->hideToolbar();
         break;
     case TNoteNotify::HideReminderIcon:
-        m_frame->setReminderShown(false, m_ctl.state().Minimized);
+        showReminderIcon(false);
         break;
     case TNoteNotify::CreationFinished:
         finishCreation();
@@ -123,13 +111,6 @@ TNoteFindFeature &TfrmNote::findFeature()
     if (!m_find)
         m_find = std::make_unique<TNoteFindFeature>(*this, m_ctx);
     return *m_find;
-}
-
-TNotePrintFeature &TfrmNote::printFeature()
-{
-    if (!m_print)
-        m_print = std::make_unique<TNotePrintFeature>(*this);
-    return *m_print;
 }
 
 void TfrmNote::noteFindNext()
@@ -239,11 +220,13 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
     if (!noteCommandAvailable(command))
         return;
     switch (command) {
+    // The features that keep nothing between uses are made for each use:
+    // the note may go away while their dialogs are open.
     case TNoteCommand::SendEMail:
-        sendToEMail();
+        TNoteEMailFeature(*this, m_ctx).send();
         break;
     case TNoteCommand::Reminder:
-        openReminderDialog();
+        TNoteReminderFeature(*this, m_ctx).open();
         break;
     case TNoteCommand::Lock:
         m_lock.toggle();
@@ -252,98 +235,17 @@ void TfrmNote::runNoteCommand(TNoteCommand command)
         findFeature().start();
         break;
     case TNoteCommand::Print:
-        printFeature().print();
+        TNotePrintFeature(*this).print();
         break;
-    case TNoteCommand::InsertLinkToFile: {
-        // The toolbar would stand over the dialog.
-        hideFormatToolbar();
-        auto *dialog = new QFileDialog(this,
-                                       LangText(QStringLiteral("captions"),
-                                                QStringLiteral("CPT_SELECTFILETOLINK"),
-                                                QStringLiteral("Please select a file to link")),
-                                       StartFolders::start());
-        dialog->setObjectName(QStringLiteral("dlgLinkToFile"));
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        // The dialog goes with the note if the note is closed meanwhile.
-        const QPointer<TfrmNote> self(this);
-        const QString file = FileDialogs::runAndDelete(dialog);
-        if (file.isEmpty())
-            return;
-        StartFolders::remember(file);
-        if (!self || m_closing)
-            return;
-        QTextCursor cursor = m_editor->textCursor();
-        NoteLinks::InsertFileLink(cursor, file);
-        m_editor->setTextCursor(cursor);
-        m_editor->setFocus();
+    case TNoteCommand::InsertLinkToFile:
+        TNoteFileLinkFeature(*this).insert();
         break;
-    }
     }
 }
 
-void TfrmNote::sendToEMail()
+void TfrmNote::showReminderIcon(bool shown)
 {
-    // The toolbar would stand over the dialog.
-    hideFormatToolbar();
-    if (!m_ctx.sendEMail)
-        return;
-    const TEMailSettings &mail = m_ctx.email;
-    if (mail.SMTPServer.trimmed().isEmpty() || mail.FromName.trimmed().isEmpty()
-        || mail.FromAddress.trimmed().isEmpty()) {
-        IPrompt &prompt = m_ctx.prompt ? *m_ctx.prompt : TQtPrompt::instance();
-        prompt.notice(this,
-                      LangText(QStringLiteral("captions"), QStringLiteral("CPT_INFO"),
-                               QStringLiteral("Information")),
-                      LangText(QStringLiteral("messages"),
-                               QStringLiteral("MSG_PLEASECONFIGEMAILSETTINGS"),
-                               QStringLiteral("Please configure e-mail settings first")));
-        return;
-    }
-    QString subject;
-    QStringList body;
-    if (const QTextDocument *document = m_editor ? m_editor->document() : nullptr) {
-        subject = FirstTextRun(*document);
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        body = NoteTextRuns(*document);
-        QGuiApplication::restoreOverrideCursor();
-    } else {
-        subject = LangText(QStringLiteral("labels"), QStringLiteral("LBL_NOSUBJECT"),
-                           QStringLiteral("no subject"));
-    }
-
-    // Hiding all notes leaves this one on screen while its dialog is open.
-    // The context outlives the note, which may close meanwhile.
-    TNoteContext &context = m_ctx;
-    const QString noteId = m_ctl.state().NoteID;
-    context.records.setDontHide(noteId, true);
-    context.sendEMail(this, subject, body);
-    if (context.records.isDatabaseOpen())
-        context.records.setDontHide(noteId, false);
-}
-
-void TfrmNote::openReminderDialog()
-{
-    noteNotify(TNoteNotify::HideToolbar);
-    if (isLocked() || !m_ctx.openReminderDialog)
-        return;
-    QString subject = m_editor->firstItemText();
-    if (subject.trimmed().isEmpty())
-        subject = LangText(QStringLiteral("labels"), QStringLiteral("LBL_NOSUBJECT"),
-                           QStringLiteral("no subject"));
-    // A pinned note would cover its own dialog.
-    const bool onTop = m_ctl.state().OnTop;
-    if (onTop)
-        SetStayOnTop(false);
-    const QPointer<TfrmNote> self(this);
-    const QString id = uniqueId();
-    m_ctx.openReminderDialog(this, id, subject);
-    // The note may have been closed while the dialog was open.
-    if (!self)
-        return;
-    const std::optional<TNoteRow> row = m_ctx.records.readNoteRow(id);
-    m_frame->setReminderShown(row && row->HasTask, m_ctl.state().Minimized);
-    if (onTop && m_ctl.state().OnTop)
-        SetStayOnTop(true);
+    m_frame->setReminderShown(shown, m_ctl.state().Minimized);
 }
 
 QString TfrmNote::headerText() const

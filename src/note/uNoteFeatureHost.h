@@ -64,6 +64,8 @@ public:
     // pinned note can leave the top while its dialog is open.
     virtual bool isPinned() const = 0;
     virtual bool SetStayOnTop(bool onTop) = 0;
+    // The reminder icon in the title bar.
+    virtual void showReminderIcon(bool shown) = 0;
     // The floating toolbar would stand over a feature's dialog.
     virtual void hideFormatToolbar() = 0;
 

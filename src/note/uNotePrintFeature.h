@@ -4,7 +4,7 @@ class INoteFeatureHost;
 
 // Printing a note from its menu: the print dialog owned by the note, then
 // the note's text on the chosen printer (the page rules are NotePrint's).
-// Made when the note is first printed.
+// Made for each use.
 class TNotePrintFeature
 {
 public:
