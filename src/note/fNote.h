@@ -12,9 +12,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QMargins>
-#include <QPointer>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -175,7 +173,7 @@ private:
 
     TNoteContext &m_ctx;
     TNoteController m_ctl;
-    // Everything the note writes to its row.
+    // The note's writes to its row, and the report of one that failed.
     TNotePersistence m_persistence;
     TNoteLockFeature m_lock;
     bool m_isNew;

@@ -17,6 +17,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 // The note's commands and looks: its menu and the features made on first
 // use, the group's looks, and the commands the menu and keys run. Opening
