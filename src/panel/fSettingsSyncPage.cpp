@@ -1,6 +1,7 @@
 #include "panel/fSettingsSyncPage.h"
 
 #include "files/uSettingsRecords.h"
+#include "files/uSyncSetup.h"
 #include "panel/uProgramSettingsModel.h"
 #include "panel/uSettingsPage.h"
 
@@ -144,34 +145,25 @@ void TSettingsSyncPage::updateCheck()
 {
     TProgramSettingsValues values;
     store(values);
+    const TSyncCheck check = TProgramSettingsModel::checkSync(values);
     QString problem;
-    switch (TProgramSettingsModel::checkSync(values)) {
-    case TSyncCheck::Ok:
-        break;
-    case TSyncCheck::PlainServer:
-        problem = text("messages", "MSG_SYNCPLAINHTTP",
-                       "Warning: without https, the password and the notes travel "
-                       "unencrypted. Use http only for a server on this computer.");
-        break;
-    case TSyncCheck::NoServer:
-        if (values.syncEnabled)
-            problem =
-                    text("messages", "MSG_SYNCNOSERVER", "Enter the address of the WebDAV server.");
-        break;
-    case TSyncCheck::InvalidServer:
+    if (check == TSyncCheck::InvalidServer) {
         problem = text("messages", "MSG_SYNCBADSERVER",
                        "The server address must start with https:// and name the server, "
                        "without a user name or password in it.");
-        break;
-    case TSyncCheck::NoUser:
-        if (values.syncEnabled)
-            problem = text("messages", "MSG_SYNCNOUSER", "Enter the user name of the server.");
-        break;
-    case TSyncCheck::InvalidFolder:
+    } else if (check == TSyncCheck::InvalidFolder) {
         problem = text("messages", "MSG_SYNCBADFOLDER",
                        "The remote folder is a path on the server such as Notes or "
                        "Documents/Notes, without \"..\" or a backslash.");
-        break;
+    } else if (check == TSyncCheck::NoServer && values.syncEnabled) {
+        problem = text("messages", "MSG_SYNCNOSERVER", "Enter the address of the WebDAV server.");
+    } else if (check == TSyncCheck::NoUser && values.syncEnabled) {
+        problem = text("messages", "MSG_SYNCNOUSER", "Enter the user name of the server.");
+    } else if (SyncSetup::checkServerUrl(values.syncServerUrl) == SyncSetup::TServerCheck::Plain) {
+        // Said as soon as the address is typed, not only on Close.
+        problem = text("messages", "MSG_SYNCPLAINHTTP",
+                       "Warning: without https, the password and the notes travel "
+                       "unencrypted. Use http only for a server on this computer.");
     }
     lblSyncCheck->setText(problem);
     lblSyncCheck->setVisible(!problem.isEmpty());

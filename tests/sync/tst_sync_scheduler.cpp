@@ -42,6 +42,11 @@ struct RunnerControl
         std::lock_guard lock(mutex);
         return started;
     }
+    int endedRuns()
+    {
+        std::lock_guard lock(mutex);
+        return ended;
+    }
 };
 
 class FakeRunner : public ISyncRunner
@@ -257,7 +262,7 @@ private slots:
             QVERIFY(!m_scheduler->lastOutcome()->ok);
         }
         m_control->release();
-        QTRY_COMPARE(m_control->ended, 1);
+        QTRY_COMPARE(m_control->endedRuns(), 1);
         m_scheduler.reset();
         // The one left behind must not reach the scheduler that is gone.
         QTest::qWait(50);
