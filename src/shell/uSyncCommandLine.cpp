@@ -35,6 +35,13 @@ int setup(const QStringList &values, TSingleInstance &instance, const QString &p
                    ExitUsage);
     wanted.folder = *folder;
 
+    // Read before the instance lock is taken: a program started while the
+    // user types must find the lock free.
+    const std::optional<QString> password = SecretInput::readLine(
+            in, err, QStringLiteral("Password for %1: ").arg(wanted.user.trimmed()));
+    if (!password || password->isEmpty())
+        return say(err, programName, QStringLiteral("no password on standard input"), ExitFailed);
+
     // Without a running copy the settings are written here: into the
     // profile's file, which exists once the program has run.
     const bool running = !instance.tryBecomeFirstInstance();
@@ -45,13 +52,6 @@ int setup(const QStringList &values, TSingleInstance &instance, const QString &p
                    QStringLiteral("QZ7 DudodiRedur has not run with this profile yet; start "
                                   "it once, then set sync up"),
                    ExitFailed);
-    }
-
-    const std::optional<QString> password = SecretInput::readLine(
-            in, err, QStringLiteral("Password for %1: ").arg(wanted.user.trimmed()));
-    if (!password || password->isEmpty()) {
-        instance.release();
-        return say(err, programName, QStringLiteral("no password on standard input"), ExitFailed);
     }
     if (!storePassword(nullptr, *password)) {
         instance.release();
