@@ -212,7 +212,7 @@ void TSyncScheduler::finish(int waitMs)
             }
             collect();
         }
-        if (!lastRun || lastStarted || stopAt.hasExpired())
+        if (!lastRun || lastStarted || m_suspended || stopAt.hasExpired())
             break;
         // The run after the last hide pass: what was typed last goes too.
         lastStarted = true;
