@@ -40,6 +40,9 @@ public:
     // The active language was switched: the long-lived windows take its
     // texts.
     virtual void languageSwitched() { }
+    // Sync now: one run as soon as possible, with the stored settings.
+    // False when sync is off or not set up.
+    virtual bool syncNow() { return false; }
     // The translation editor opened (nullptr: it closed).
     virtual void translateEditorChanged(QWidget *editor) { Q_UNUSED(editor); }
 

@@ -273,6 +273,7 @@ void TDudodiRedurMainForm::programSettings()
         actions.hideAllNotes = [this] { HideNotes(QStringLiteral("ALL"), nullptr); };
         actions.languageSwitched = [this] { emit m_data.events().languageSwitched(); };
         actions.backupCommands = [this] { return m_backupCommands; };
+        actions.syncNow = [this] { return m_syncNow && m_syncNow(); };
         actions.groupsReordered = [this] {
             if (m_panel)
                 m_panel->RebuildGroupIcons();
@@ -330,6 +331,7 @@ void TDudodiRedurMainForm::ShowNotes(const QString &which)
 void TDudodiRedurMainForm::HideNotes(const QString &which, QObject *caller)
 {
     runPass([&] { m_passes.HideNotes(which, caller); });
+    emit notesHidden();
 }
 
 void TDudodiRedurMainForm::SaveNotes()

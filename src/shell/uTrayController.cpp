@@ -51,9 +51,9 @@ void TTrayController::start()
                     break;
                 }
             });
-    m_tray->setToolTip(LangText(QStringLiteral("messages"),
-                                QStringLiteral("MSG_CLICKTOOPENNOTESMENU"),
-                                QStringLiteral("Click to open QZ7 DudodiRedur menu")));
+    m_hint = LangText(QStringLiteral("messages"), QStringLiteral("MSG_CLICKTOOPENNOTESMENU"),
+                      QStringLiteral("Click to open QZ7 DudodiRedur menu"));
+    applyHint();
     m_tray->show();
 }
 
@@ -91,7 +91,28 @@ void TTrayController::updateHint()
                        QStringLiteral("note"))
             : LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTES"),
                        QStringLiteral("notes"));
-    m_tray->setToolTip(QString::number(count) + u' ' + word);
+    m_hint = QString::number(count) + u' ' + word;
+    applyHint();
+}
+
+void TTrayController::setSyncProblem(const QString &text)
+{
+    if (text == m_syncProblem)
+        return;
+    m_syncProblem = text;
+    applyHint();
+}
+
+QString TTrayController::hint() const
+{
+    if (m_syncProblem.isEmpty() || m_hint.isEmpty())
+        return m_syncProblem.isEmpty() ? m_hint : m_syncProblem;
+    return m_hint + u'\n' + m_syncProblem;
+}
+
+void TTrayController::applyHint()
+{
+    m_tray->setToolTip(hint());
 }
 
 void TTrayController::panelShown()

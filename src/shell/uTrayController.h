@@ -36,6 +36,9 @@ public:
     void updateHint();
     void panelShown();
     void panelClosed();
+    // A second line of the hint: why the last sync failed (empty: none).
+    void setSyncProblem(const QString &text);
+    QString hint() const;
 
     void clicked(const QPoint &at);
     // Beside the icon when its rectangle is known (icon), else at the
@@ -58,4 +61,8 @@ private:
     QElapsedTimer m_lastTrigger;
     bool m_menuMayPop = true;
     bool m_panelShownOnce = false;
+    // The hint's first line: how to open the menu, then the number of notes.
+    QString m_hint;
+    QString m_syncProblem;
+    void applyHint();
 };
