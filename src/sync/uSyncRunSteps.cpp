@@ -29,6 +29,7 @@ bool TSyncRun::ensureFolder(const QString &folder)
     if (folder.isEmpty() || m_folders.contains(folder))
         return true;
     ++m_result.requests;
+    m_wrote = true;
     if (!accept(m_dav.makeFolder(folder)))
         return false;
     m_folders.insert(folder);
