@@ -50,14 +50,6 @@ TWebDavFile TSyncRun::getCounted(const QString &path)
     return m_dav.get(path);
 }
 
-TWebDavPutReply TSyncRun::putCounted(const QString &path, const QByteArray &body,
-                                     const QString &ifMatch, bool mustBeNew)
-{
-    ++m_result.requests;
-    m_wrote = true;
-    return m_dav.put(path, body, ifMatch, mustBeNew);
-}
-
 TWebDavReply TSyncRun::removeCounted(const QString &path, const QString &ifMatch)
 {
     ++m_result.requests;

@@ -19,11 +19,38 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
 namespace {
 enum class Backend { Fake, Apache, Rclone };
+
+// A server on which something else happens just before an upload.
+class ElsewhereDav : public IWebDav
+{
+public:
+    explicit ElsewhereDav(IWebDav &dav) : m_dav(dav) { }
+    std::function<void(const QString &path)> beforePut;
+
+    TWebDavListing list(const QString &folder) override { return m_dav.list(folder); }
+    TWebDavFile get(const QString &path) override { return m_dav.get(path); }
+    TWebDavPutReply put(const QString &path, const QByteArray &body, const QString &ifMatch,
+                        bool mustBeNew) override
+    {
+        if (beforePut)
+            beforePut(path);
+        return m_dav.put(path, body, ifMatch, mustBeNew);
+    }
+    TWebDavReply remove(const QString &path, const QString &ifMatch) override
+    {
+        return m_dav.remove(path, ifMatch);
+    }
+    TWebDavReply makeFolder(const QString &path) override { return m_dav.makeFolder(path); }
+
+private:
+    IWebDav &m_dav;
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Backend)
@@ -199,6 +226,31 @@ private slots:
             QVERIFY2(texts.contains("Meeting at ten (conflicted copy, alpha)"),
                      qPrintable(texts.join(" / ")));
         }
+    }
+
+    // A group's folder removed elsewhere between the listing and the
+    // upload: 409 on Apache, 404 on rclone; the folder is made again.
+    void folderGoneBeforeTheUpload()
+    {
+        m_a->create("2027010409300012", "<p>First</p>");
+        syncBoth();
+        m_b->create("2027010409300013", "<p>An idea</p>", 3);
+        ElsewhereDav racing(dav(m_b.get()));
+        int removed = 0;
+        racing.beforePut = [&](const QString &path) {
+            if (!path.startsWith("Ideas/") || removed++)
+                return;
+            if (real())
+                QVERIFY(dav(m_a.get()).remove("Ideas/", QString()).ok());
+            else
+                m_fake->removeFolder("Ideas/");
+        };
+        const TSyncResult r = m_b->sync(racing);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(removed, 2);
+        QVERIFY(remoteHas("Ideas/An idea.md"));
+        syncBoth();
+        QCOMPARE(m_a->notes().size(), 2);
     }
 
     void thousandNotes()
