@@ -228,6 +228,36 @@ private slots:
         }
     }
 
+    // Days without the server: edits, a deletion, a new note, a move and a
+    // restore on one side, an edit on the other, all carried over.
+    void offlineForDays()
+    {
+        m_a->create("2027010409300012", "<p>Stays</p>");
+        m_a->create("2027010409300013", "<p>Goes</p>");
+        m_a->create("2027010409300014", "<p>Changes</p>", 2);
+        m_a->create("2027010409300015", "<p>Beta edits this</p>", 3);
+        syncBoth();
+        serverDown();
+        m_a->edit("2027010409300014", "<p>Changes, day one</p>");
+        QVERIFY(!sync(m_a.get()).ok());
+        m_a->remove("2027010409300013");
+        m_a->create("2027010409300016", "<p>New on day two</p>", 3);
+        m_b->edit("2027010409300015", "<p>Beta edits this</p><p>on day two</p>");
+        QVERIFY(!sync(m_b.get()).ok());
+        m_a->edit("2027010409300014", "<p>Changes, day three</p>");
+        QVERIFY(TNotesStore(m_a->connection()).setGroup("2027010409300014", 3));
+        m_a->restoreNewest("2027010409300017");
+        QVERIFY(!sync(m_a.get()).ok());
+        serverUp();
+        syncBoth();
+        QCOMPARE(m_b->plainTexts(),
+                 QStringList({ "Stays", "Changes, day three", "Beta edits this\non day two",
+                               "New on day two", "Goes" }));
+        QCOMPARE(m_b->recycled(), 1);
+        QVERIFY(remoteHas("Ideas/Changes, day three.md"));
+        QVERIFY(!remoteHas("Home/Changes.md"));
+    }
+
     // A group's folder removed elsewhere between the listing and the
     // upload: 409 on Apache, 404 on rclone; the folder is made again.
     void folderGoneBeforeTheUpload()
