@@ -18,8 +18,9 @@
 #include <functional>
 #include <memory>
 
-// A computer for the sync tests: its own notes database with three groups,
-// its windows (recorded) and its sync engine.
+// A computer for the sync tests (Profile): its own notes database with
+// three groups, its windows (recorded) and its sync engine.
+
 // What the windows of a profile were asked to do.
 class RecordingNotes : public ISyncLocalNotes
 {
