@@ -50,16 +50,10 @@ TWebDavFile TSyncRun::getCounted(const QString &path)
     return m_dav.get(path);
 }
 
-TWebDavPutReply TSyncRun::putCounted(const QString &path, const QByteArray &body,
-                                     const QString &ifMatch, bool mustBeNew)
-{
-    ++m_result.requests;
-    return m_dav.put(path, body, ifMatch, mustBeNew);
-}
-
 TWebDavReply TSyncRun::removeCounted(const QString &path, const QString &ifMatch)
 {
     ++m_result.requests;
+    m_wrote = true;
     return m_dav.remove(path, ifMatch);
 }
 
@@ -103,7 +97,9 @@ bool TSyncRun::listFolder(const QString &folder)
     if (!accept(listing, true))
         return false;
     for (const TWebDavEntry &entry : listing.entries) {
-        if (entry.isFolder)
+        // An upload the server or the connection died in leaves its
+        // temporary file beside the real one: it is no note.
+        if (entry.isFolder || webDavIsTemporaryName(entry.path))
             continue;
         if (folder == QLatin1String(SyncNoteFile::SidecarFolder)) {
             if (const std::optional<QString> id = SyncNoteFile::idOfSidecarPath(entry.path))
@@ -120,6 +116,7 @@ bool TSyncRun::listRemote(bool *unchanged)
     TWebDavListing root = listCounted(QString());
     if (root.status == TWebDavStatus::NotFound) {
         ++m_result.requests;
+        m_wrote = true;
         if (!accept(m_dav.makeFolder(QString())))
             return false;
         root = TWebDavListing();
@@ -134,7 +131,8 @@ bool TSyncRun::listRemote(bool *unchanged)
     QSet<QString> reused;
     for (const TWebDavEntry &entry : root.entries) {
         if (!entry.isFolder) {
-            if (entry.path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
+            if (!webDavIsTemporaryName(entry.path)
+                && entry.path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
                 m_mdFiles.insert(entry.path, entry.etag);
             continue;
         }
@@ -564,5 +562,10 @@ TSyncResult TSyncRun::run()
     if (m_massLoss && !m_failed)
         m_result.message = QStringLiteral("Most notes were missing on the server; they were sent "
                                           "again rather than deleted here.");
-    return finish(TSyncResult::Outcome::Synced);
+    // A server without folder ETags (rclone) has every folder listed each
+    // run; a run that found nothing to carry over either way is still one
+    // that changed nothing.
+    const bool nothingDone = !m_wrote && m_result.downloaded == 0 && m_result.deletedHere == 0
+            && m_result.conflicts == 0 && m_result.message.isEmpty();
+    return finish(nothingDone ? TSyncResult::Outcome::Unchanged : TSyncResult::Outcome::Synced);
 }

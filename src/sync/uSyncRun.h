@@ -96,6 +96,8 @@ private:
     bool m_failed = false;
     // Something was left for the next run: the folders are listed in full then.
     bool m_incomplete = false;
+    // Something was sent to the server that changes it (PUT, DELETE, MKCOL).
+    bool m_wrote = false;
 
     QHash<QString, TSyncLocalNote> m_notes;
     QHash<QString, TSyncStateRow> m_state;

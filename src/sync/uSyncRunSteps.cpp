@@ -24,11 +24,36 @@ QString stemOf(const QString &path)
 constexpr int CopyOffset = 24;
 } // namespace
 
+TWebDavPutReply TSyncRun::putCounted(const QString &path, const QByteArray &body,
+                                     const QString &ifMatch, bool mustBeNew)
+{
+    ++m_result.requests;
+    m_wrote = true;
+    TWebDavPutReply reply = m_dav.put(path, body, ifMatch, mustBeNew);
+    // The folder went away since the listing (removed elsewhere): Apache
+    // answers 409, rclone 404 for a PUT below a missing folder. For a new
+    // file the folder is made again and the upload sent once more. A
+    // changed file went with its folder: that run ends, and the next
+    // listing sees the file gone.
+    const QString folder = folderOf(path);
+    const bool folderMissing = ifMatch.isEmpty()
+            && (reply.status == TWebDavStatus::Conflict || reply.status == TWebDavStatus::NotFound);
+    if (folderMissing && !folder.isEmpty()) {
+        m_folders.remove(folder);
+        if (!ensureFolder(folder))
+            return reply;
+        ++m_result.requests;
+        reply = m_dav.put(path, body, ifMatch, mustBeNew);
+    }
+    return reply;
+}
+
 bool TSyncRun::ensureFolder(const QString &folder)
 {
     if (folder.isEmpty() || m_folders.contains(folder))
         return true;
     ++m_result.requests;
+    m_wrote = true;
     if (!accept(m_dav.makeFolder(folder)))
         return false;
     m_folders.insert(folder);
