@@ -1,5 +1,6 @@
 #include "BenchUtil.h"
 
+#include "files/uSettings.h"
 #include "store/uDatabase.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,15 @@ bool Bench::primeLanguageFiles(const QString &home)
     for (const QString &name : QDir(shipped).entryList({ QStringLiteral("*.ini") }, QDir::Files))
         ok = QFile::copy(shipped + name, target + name) && ok;
     return ok;
+}
+
+bool Bench::primeSettings(const QString &home)
+{
+    const TFilesAndPaths paths = benchPaths(home);
+    QDir().mkpath(paths.DataFolder);
+    TSettingsService settings(paths.DataFolder + QLatin1String(Paths::SettingsFileName));
+    settings.writeDefaults();
+    return settings.write(TSettingsChanges().setNumber(TSetting::PopupQuickStart, 0));
 }
 
 QString Bench::dataFolder(const QString &home)

@@ -33,6 +33,11 @@ QString dataFolder(const QString &home);
 // the program does, so that a measured start is an ordinary one.
 bool primeLanguageFiles(const QString &home);
 
+// Writes the settings file as the first start leaves it once the user has
+// gone through the quick-start guide: a later start is an ordinary one,
+// without the guide that only a new profile opens.
+bool primeSettings(const QString &home);
+
 // The environment of a program run with its own HOME and XDG folders under
 // home (the runtime folder is made, private to the user).
 QProcessEnvironment profileEnvironment(const QString &home);

@@ -393,9 +393,13 @@ Program ourProgram()
     p.executable = qEnvironmentVariable("DD_BENCH_PROGRAM",
                                         QCoreApplication::applicationDirPath()
                                                 + QStringLiteral("/../bin/dudodiredur"));
-    // An ordinary start: the first start's copy of the language files is done.
+    // An ordinary start: the first start's copy of the language files and
+    // its settings file are there, and the quick-start guide, which opens on
+    // a new profile only, has been seen (as xpad's profiles are made by
+    // starting xpad first).
     p.prepare = [](const QString &home, int notes) {
-        return Bench::makeNotesDatabase(home, notes) && Bench::primeLanguageFiles(home);
+        return Bench::makeNotesDatabase(home, notes) && Bench::primeLanguageFiles(home)
+                && Bench::primeSettings(home);
     };
     // Note windows are 250x250, with a compositor grown by the room their
     // shadow takes (not the tray icon's or the hidden main window's).

@@ -138,6 +138,7 @@ int main(int argc, char *argv[])
     measure("database with 10,000 notes", [](const QString &home) {
         Bench::makeNotesDatabase(home, 10000);
         Bench::primeLanguageFiles(home);
+        Bench::primeSettings(home);
         // The groups are known and none opens its notes at start-up: this
         // measures the start-up itself, not the opening of 10,000 windows.
         QSqlDatabase db =

@@ -4,6 +4,7 @@
 #include "platform/uQtPrompt.h"
 #include "platform/uSingleInstance.h"
 #include "shell/uProgram.h"
+#include "shell/uSyncCommandLine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +58,14 @@ int main(int argc, char *argv[])
         return refuse(programName, commandLine.error);
     case CommandLine::TAction::Run:
         break;
+    }
+
+    // The sync commands need no display and never start the program: an
+    // application object without windows is enough (paths, keyring).
+    if (CommandLine::isSyncCommand(commandLine.command)) {
+        QCoreApplication app(argc, argv);
+        TSingleInstance instance;
+        return SyncCommandLine::run(commandLine.command, commandLine.values, instance, programName);
     }
 
     TInstanceCommand command { commandLine.command, commandLine.argument };

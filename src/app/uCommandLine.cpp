@@ -48,7 +48,29 @@ constexpr TOption Commands[] = {
     { "hide-all", TValue::None, false },       { "show-group", TValue::Required, false },
     { "search", TValue::Optional, false },     { "control-panel", TValue::None, false },
     { "import-xpad", TValue::Optional, true }, { "import-text", TValue::Required, true },
+    { "sync-setup", TValue::Required, false }, { "sync-now", TValue::None, false },
+    { "sync-status", TValue::None, false },
 };
+
+// --sync-setup URL USER [FOLDER]: the values after the option, up to the
+// next option. The checks of the values come with the setup itself.
+std::optional<QString> takeSyncSetup(const QStringList &arguments, qsizetype &i,
+                                     const std::optional<QString> &first, QStringList *values)
+{
+    QStringList taken;
+    if (first)
+        taken << *first;
+    while (taken.size() < 3 && i + 1 < arguments.size()
+           && !arguments.at(i + 1).startsWith(QLatin1String("--"))) {
+        taken << arguments.at(++i);
+    }
+    if (taken.size() < 2 || taken.at(0).trimmed().isEmpty() || taken.at(1).trimmed().isEmpty())
+        return QStringLiteral("option '--sync-setup' needs a server address and a user name");
+    if (taken.size() < 3)
+        taken << QStringLiteral("Notes");
+    *values = taken;
+    return std::nullopt;
+}
 
 const TOption *findCommand(const QString &name)
 {
@@ -101,6 +123,16 @@ TCommandLine parse(const QStringList &arguments, const QString &workingFolder)
         given = written;
         result.command = name;
 
+        if (name == QLatin1String("sync-setup")) {
+            std::optional<QString> first;
+            if (equals >= 0)
+                first = argument.mid(equals + 1);
+            if (const std::optional<QString> why =
+                        takeSyncSetup(arguments, i, first, &result.values))
+                return refuse(*why);
+            continue;
+        }
+
         std::optional<QString> value;
         if (equals >= 0) {
             value = argument.mid(equals + 1);
@@ -136,6 +168,11 @@ TCommandLine parse(const QStringList &arguments, const QString &workingFolder)
     return result;
 }
 
+bool isSyncCommand(const QString &command)
+{
+    return command.startsWith(QLatin1String("sync-"));
+}
+
 QString noteTextFromBytes(const QByteArray &bytes)
 {
     QString text = QString::fromUtf8(bytes);
@@ -161,6 +198,18 @@ QString helpText(const QString &programName)
                    "      --control-panel       open the Control Panel at the mouse pointer\n"
                    "      --import-xpad [DIR]   import the notes of Xpad (from ~/.config/xpad)\n"
                    "      --import-text DIR     import every .txt and .md file of DIR as a note\n"
+                   "\n"
+                   "Sync of the notes with a folder on your own WebDAV server (Nextcloud:\n"
+                   "https://HOST/remote.php/dav/files/USER/); off until it is set up:\n"
+                   "      --sync-setup URL USER [FOLDER]\n"
+                   "                            sync with the server at URL as USER, in FOLDER\n"
+                   "                            (default Notes); the password is read from\n"
+                   "                            standard input and kept in the desktop's keyring\n"
+                   "      --sync-now            have the running copy sync once; exit status 1\n"
+                   "                            and the reason on standard error when it failed\n"
+                   "                            or no copy runs\n"
+                   "      --sync-status         show whether sync is on, and the last sync's\n"
+                   "                            result and time\n"
                    "\n"
                    "  -h, --help                show this help and exit\n"
                    "  -v, --version             show the version and exit\n"

@@ -27,7 +27,14 @@ struct TCommandLine
     QString argument;
     // "--new-note -": the text comes from standard input.
     bool readStdin = false;
+    // --sync-setup URL USER [FOLDER]: the address, user and folder (Notes
+    // when none is given).
+    QStringList values;
 };
+
+// The sync commands are not handed to a copy started for them: --sync-setup
+// and --sync-status work without one, --sync-now needs a running copy.
+bool isSyncCommand(const QString &command);
 
 // The largest text taken from standard input, in bytes.
 inline constexpr qsizetype MaxNoteTextBytes = 8 * 1024 * 1024;

@@ -1,22 +1,10 @@
 #pragma once
 
+#include "files/uKeyring.h"
+
 #include <QString>
 
 #include <optional>
-
-// Where the secret lives: the desktop's keyring (a Secret Service) when one
-// answers. The system one is QtKeychain's; tests hand in their own.
-class IPasswordKeyring
-{
-public:
-    virtual ~IPasswordKeyring() = default;
-    // The password; an empty text when the keyring holds none. Nothing when
-    // the keyring could not be asked or did not answer in time (a locked one
-    // waiting for the user): then nobody knows what it holds.
-    virtual std::optional<QString> read() = 0;
-    virtual bool write(const QString &password) = 0;
-    virtual void remove() = 0;
-};
 
 // The SMTP password. Kept in the desktop's keyring when one answers; the
 // settings file then holds only the placeholder "Label10". Without a keyring
@@ -26,9 +14,6 @@ public:
 class TMailPassword
 {
 public:
-    static constexpr auto KeyringService = "QZ7 DudodiRedur";
-    static constexpr auto KeyringKey = "SMTP password";
-
     // The keyring of the desktop (nullptr: the system's, through QtKeychain).
     explicit TMailPassword(IPasswordKeyring *keyring = nullptr);
     ~TMailPassword();
@@ -46,6 +31,5 @@ public:
     QString store(const QString &password);
 
 private:
-    IPasswordKeyring *m_keyring;
-    IPasswordKeyring *m_own = nullptr;
+    TKeyringPassword m_keyring;
 };

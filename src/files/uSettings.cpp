@@ -131,6 +131,27 @@ TGeneralSettings generalFrom(const TIniFile &ini)
     return g;
 }
 
+TSyncSettings syncFrom(const TIniFile &ini)
+{
+    TSyncSettings s;
+    s.Enabled = readFlag(ini, TSetting::SyncEnabled);
+    s.ServerUrl = readText(ini, TSetting::SyncServerUrl).trimmed();
+    s.User = readText(ini, TSetting::SyncUser).trimmed();
+    s.Folder = readText(ini, TSetting::SyncFolder).trimmed();
+    if (s.Folder.isEmpty())
+        s.Folder = QStringLiteral("Notes");
+    const int interval =
+            readNumber(ini, TSetting::SyncIntervalMinutes, TSyncSettings::DefaultIntervalMinutes);
+    s.IntervalMinutes = interval >= 1 && interval <= TSyncSettings::MaxIntervalMinutes
+            ? interval
+            : TSyncSettings::DefaultIntervalMinutes;
+    s.LastResult = readText(ini, TSetting::SyncLastResult);
+    s.LastResultOk = readFlag(ini, TSetting::SyncLastResultOk);
+    s.LastResultTime = QDateTime::fromString(readText(ini, TSetting::SyncLastResultTime).trimmed(),
+                                             Qt::ISODate);
+    return s;
+}
+
 TEMailSettings emailFrom(const TIniFile &ini)
 {
     TEMailSettings e;
@@ -211,7 +232,7 @@ bool TSettingsService::writeDefaults()
         if (k.writtenAtCreation && !m_ini->keyExists(section, key))
             m_ini->writeString(section, key, QLatin1String(k.writtenAtCreation));
     }
-    m_current = { generalFrom(*m_ini), emailFrom(*m_ini), hotKeysFrom(*m_ini) };
+    m_current = { generalFrom(*m_ini), emailFrom(*m_ini), hotKeysFrom(*m_ini), syncFrom(*m_ini) };
     return m_ini->save();
 }
 
@@ -220,7 +241,7 @@ void TSettingsService::reload()
     m_unsaved = false;
     m_ini->load();
     m_loaded = true;
-    m_current = { generalFrom(*m_ini), emailFrom(*m_ini), hotKeysFrom(*m_ini) };
+    m_current = { generalFrom(*m_ini), emailFrom(*m_ini), hotKeysFrom(*m_ini), syncFrom(*m_ini) };
 }
 
 void TSettingsService::applyUnsaved(const std::function<void(TSettingsSnapshot &)> &change)
@@ -252,6 +273,11 @@ TEMailSettings TSettingsService::email() const
 THotKeys TSettingsService::hotKeys() const
 {
     return hotKeysFrom(document());
+}
+
+TSyncSettings TSettingsService::sync() const
+{
+    return syncFrom(document());
 }
 
 QString TSettingsService::text(TSetting id) const
@@ -291,6 +317,8 @@ bool TSettingsService::write(const TSettingsChanges &changes)
         m_current.email = emailFrom(*m_ini);
     if (records & TSettingsRecord::HotKeys)
         m_current.hotKeys = hotKeysFrom(*m_ini);
+    if (records & TSettingsRecord::Sync)
+        m_current.sync = syncFrom(*m_ini);
     if (records)
         emit changed(records);
     return written;
@@ -320,6 +348,13 @@ THotKeys ReadHotKeys(const QString &settingsFile)
     TIniFile ini(settingsFile);
     ini.load();
     return hotKeysFrom(ini);
+}
+
+TSyncSettings ReadSyncSettings(const QString &settingsFile)
+{
+    TIniFile ini(settingsFile);
+    ini.load();
+    return syncFrom(ini);
 }
 
 bool WriteSetting(const QString &settingsFile, const QString &key, const QString &value)

@@ -48,6 +48,14 @@ enum class TSetting {
     SendEMailLastAddress,
     ReminderLastAddress,
     AutoBackup,
+    SyncEnabled,
+    SyncServerUrl,
+    SyncUser,
+    SyncFolder,
+    SyncIntervalMinutes,
+    SyncLastResult,
+    SyncLastResultOk,
+    SyncLastResultTime,
 };
 
 // Which settings record an entry is read into; the running program refreshes
@@ -57,6 +65,7 @@ enum class TSettingsRecord {
     General = 0x1,
     EMail = 0x2,
     HotKeys = 0x4,
+    Sync = 0x8,
 };
 Q_DECLARE_FLAGS(TSettingsRecords, TSettingsRecord)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSettingsRecords)
@@ -84,10 +93,11 @@ namespace Settings {
 inline constexpr auto Section = "frmSettings";
 inline constexpr auto SendEMailSection = "frmSendEMail";
 inline constexpr auto ReminderSection = "frmReminderDialog";
+inline constexpr auto SyncSection = "Sync";
 inline constexpr auto EmptyPasswordPlaceholder = "Label10";
 
 // The one table of the settings file.
-inline constexpr std::array<TSettingKey, 31> Keys { {
+inline constexpr std::array<TSettingKey, 39> Keys { {
         { TSetting::TrayIconDblClickAction, Section, "general_TrayIconDblClickAction_ItemIndex",
           TSettingType::Number, "0", "0", TSettingsRecord::General },
         { TSetting::LanguageFile, Section, "general_LanguageFile", TSettingType::Text,
@@ -152,6 +162,25 @@ inline constexpr std::array<TSettingKey, 31> Keys { {
         // The daily backup into the backups folder; on unless turned off.
         { TSetting::AutoBackup, Section, "advanced_chkAutoBackup_Checked",
           TSettingType::FlagOffOnlyIfFalse, nullptr, "True", TSettingsRecord::General },
+        // Sync with the user's WebDAV server: a new file has none of these,
+        // and sync stays off until it is set up. The password is in the
+        // keyring only. The last result is written after each run.
+        { TSetting::SyncEnabled, SyncSection, "Enabled", TSettingType::FlagOnOnlyIfTrue, nullptr,
+          "False", TSettingsRecord::Sync },
+        { TSetting::SyncServerUrl, SyncSection, "ServerUrl", TSettingType::Text, nullptr, "",
+          TSettingsRecord::Sync },
+        { TSetting::SyncUser, SyncSection, "User", TSettingType::Text, nullptr, "",
+          TSettingsRecord::Sync },
+        { TSetting::SyncFolder, SyncSection, "Folder", TSettingType::Text, nullptr, "Notes",
+          TSettingsRecord::Sync },
+        { TSetting::SyncIntervalMinutes, SyncSection, "IntervalMinutes", TSettingType::Number,
+          nullptr, "5", TSettingsRecord::Sync },
+        { TSetting::SyncLastResult, SyncSection, "LastResult", TSettingType::Text, nullptr, "",
+          TSettingsRecord::Sync },
+        { TSetting::SyncLastResultOk, SyncSection, "LastResultOk", TSettingType::FlagOnOnlyIfTrue,
+          nullptr, "False", TSettingsRecord::Sync },
+        { TSetting::SyncLastResultTime, SyncSection, "LastResultTime", TSettingType::Text, nullptr,
+          "", TSettingsRecord::Sync },
 } };
 
 constexpr const TSettingKey &key(TSetting id)
@@ -202,6 +231,7 @@ struct TSettingsSnapshot
     TGeneralSettings general;
     TEMailSettings email;
     THotKeys hotKeys {};
+    TSyncSettings sync;
 };
 
 // The settings file of the running program. It holds the file's entries in
@@ -228,6 +258,7 @@ public:
     TGeneralSettings general() const;
     TEMailSettings email() const;
     THotKeys hotKeys() const;
+    TSyncSettings sync() const;
     // The stored text of an entry, or its read default.
     QString text(TSetting id) const;
     QString text(const QString &section, const QString &key,
@@ -270,6 +301,7 @@ TEMailSettings ReadEMailSettings(const QString &settingsFile);
 // All four or none: one stored value that is not a number disables every
 // hotkey for the run.
 THotKeys ReadHotKeys(const QString &settingsFile);
+TSyncSettings ReadSyncSettings(const QString &settingsFile);
 bool WriteSetting(const QString &settingsFile, const QString &key, const QString &value);
 
 // mode "E" scrambles a password into its stored hexadecimal form, "D" turns

@@ -2,6 +2,7 @@
 
 #include "files/uShortCut.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -44,6 +45,34 @@ struct TEMailSettings
     QString SMTPPassword; // scrambled form, see ScramblePassword
     QString SMTPUserName;
     quint8 SMTPSecurity = 0;
+};
+
+// Sync of the notes with a folder on the user's WebDAV server. The
+// password is not here: it lives in the keyring only.
+struct TSyncSettings
+{
+    static constexpr int DefaultIntervalMinutes = 5;
+    static constexpr int MaxIntervalMinutes = 24 * 60;
+
+    bool Enabled = false;
+    QString ServerUrl;
+    QString User;
+    QString Folder = QStringLiteral("Notes");
+    int IntervalMinutes = DefaultIntervalMinutes; // 1..MaxIntervalMinutes
+    // What the last run came to; empty before the first.
+    QString LastResult;
+    bool LastResultOk = false;
+    QDateTime LastResultTime; // UTC; invalid before the first run
+
+    // On and with a server and user to go to.
+    bool runs() const { return Enabled && !ServerUrl.isEmpty() && !User.isEmpty(); }
+    // The same server, account, folder and interval: a new last result
+    // changes none of them.
+    bool sameSetup(const TSyncSettings &other) const
+    {
+        return Enabled == other.Enabled && ServerUrl == other.ServerUrl && User == other.User
+                && Folder == other.Folder && IntervalMinutes == other.IntervalMinutes;
+    }
 };
 
 struct THotKeyHolder

@@ -1,9 +1,9 @@
 #include "note/fNote.h"
 
-#include "note/fFindOnNoteDialog.h"
 #include "note/uNoteEditor.h"
 #include "note/uNoteFrame.h"
 #include "note/uNoteGeometry.h"
+#include "note/uNoteFindFeature.h"
 #include "note/uNoteMenu.h"
 #include "note/uNoteRegistry.h"
 #include "note/uNoteShadow.h"
@@ -21,8 +21,8 @@
 #include <QWindow>
 
 // The window of a note: its events, its place on the screen, its looks while
-// active and inactive. Creating, saving, closing and deleting the note's row
-// are in fNoteRow.cpp.
+// active and inactive. Its text, closing and deleting are in fNoteRow.cpp,
+// its commands and group looks in fNoteCommands.cpp.
 
 namespace {
 // A press in the text this soon after the window was activated is the press
@@ -31,7 +31,11 @@ constexpr qint64 ActivationClickMs = 500;
 } // namespace
 
 TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_ctx(context), m_isNew(isNew)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    , m_ctx(context)
+    , m_persistence(*this, m_ctl, context)
+    , m_lock(*this, context, m_persistence)
+    , m_isNew(isNew)
 {
     setObjectName(QStringLiteral("TfrmNote"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,10 +81,6 @@ TfrmNote::TfrmNote(TNoteContext &context, int groupId, bool isNew)
     auto *closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] { close(); });
     closeKey->setContext(Qt::WindowShortcut);
 
-    m_autoSave.setSingleShot(true);
-    m_autoSave.setInterval(m_ctx.autoSaveDelayMs);
-    connect(&m_autoSave, &QTimer::timeout, this, &TfrmNote::onAutoSave);
-
     windowHandle()->installEventFilter(this);
     NoteRegistry::add(this);
 }
@@ -103,7 +103,9 @@ TfrmNote::~TfrmNote()
     // (a note deleted while shown), when this part of the note is gone.
     delete m_menu;
     m_menu = nullptr;
-    TfrmFindOnNoteDialog::noteClosing(this);
+    // The find dialog, when this note has it, leaves it before the note's
+    // children are deleted.
+    m_find.reset();
     NoteRegistry::remove(this);
     m_ctx.session.forgetNoteWindow(m_handle);
     // A window destroyed half created (its row could not be made or read)
@@ -289,6 +291,20 @@ void TfrmNote::collapseOrExpand()
     update();
 }
 
+void TfrmNote::showLockState(bool locked)
+{
+    if (!locked) {
+        m_frame->setLocked(false, m_ctl.state().Minimized);
+        return;
+    }
+    // Collapsed before the icon shows: a locked note neither collapses nor
+    // expands.
+    if (!m_ctl.state().Minimized)
+        collapseOrExpand();
+    m_frame->setLocked(true, true);
+    m_frame->header()->clear();
+}
+
 // --- Window system ----------------------------------------------------------
 
 bool TfrmNote::eventFilter(QObject *watched, QEvent *event)
@@ -337,7 +353,7 @@ void TfrmNote::syncWindowHandle()
         m_ctx.session.setActiveNoteWindow(m_handle);
     const TThisNote &t = m_ctl.state();
     if (!t.NoteID.isEmpty() && !t.Deleted && !m_closing)
-        ignoreStoreResult(m_ctx.records.setWindowHandle(t.NoteID, m_handle));
+        ignoreStoreResult(m_persistence.setWindowHandle(m_handle));
 }
 
 void TfrmNote::showEvent(QShowEvent *event)

@@ -3,29 +3,33 @@
 #include "note/uNoteContext.h"
 #include "note/uNoteController.h"
 #include "note/uNoteFeatureHost.h"
+#include "note/uNoteLockFeature.h"
 #include "note/uNoteNotify.h"
+#include "note/uNotePersistence.h"
 #include "note/uNoteWindow.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <QImage>
 #include <QMargins>
-#include <QPointer>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
 class TNoteEditor;
+class TNoteFindFeature;
 class TNoteFrame;
 class TNoteMenu;
 class TNoteShadow;
 
 // A note on the desktop: a frameless window built from the skin's pictures
 // around a rich-text editor. The window is a view of its row in the Notes
-// table; what it decides about the row lives in its controller, its frame
-// and shadow in their own classes, and this class wires them together.
+// table; what it decides about the row lives in its controller, what it
+// writes in its persistence, its frame and shadow in their own classes; the
+// opener builds it from its row, and its features (menu, formatting, lock,
+// find, print) act on it through INoteFeatureHost. This class handles the
+// window's events and wires the parts together.
 //
 // With a compositor the window also carries the note's soft drop shadow in a
 // translucent margin around the note. The note's own rectangle (what is
@@ -75,35 +79,28 @@ public:
 
     void saveShortcut(); // Ctrl+S
     void ApplyGroup(int groupId, bool change);
-    bool SetStayOnTop(bool onTop);
+    bool SetStayOnTop(bool onTop) override;
     bool IsNoteEmpty() const;
     bool LocateNoteRow() const;
-    void NoteMinimizeNormalize();
+    void NoteMinimizeNormalize() override;
     void pin();
     void unpin();
     void deleteNote();
     void hideAllNotes();
     void hideOtherNotes();
     void hideThisGroup();
-    // "Send to e-mail": the note's runs go to the send-note dialog.
-    void sendToEMail();
 
-    bool isLocked() const override;
-    // The lock (fNoteLock.cpp): the dialogs and the row's LockData.
-    bool LockNote();
-    bool UnlockNote();
-    // The menu's "Lock": locks an unlocked note, unlocks a locked one.
-    void lockCommand();
+    bool isLocked() const override { return m_lock.isLocked(); }
+    // The lock's dialogs; false when the note stays as it was.
+    bool LockNote() { return m_lock.lock(); }
+    bool UnlockNote() { return m_lock.unlock(); }
     // A click on the lock icon or a double click on a locked note's title.
-    void unlockFromTitle();
+    void unlockFromTitle() { m_lock.unlockFromTitle(); }
     // The open lock or unlock dialog (null when none is open).
-    QDialog *lockDialog() const { return m_lockDialog; }
+    QDialog *lockDialog() const { return m_lock.dialog(); }
 
-    // Find and print (fNoteFind.cpp).
-    void startFind();
     // Finds the next match of the find dialog's text (WM_NOTEFINDNEXT).
     void noteFindNext();
-    void printNote();
     bool hasReminder() const;
     // The opacity the window asks for (255 while active or opaque).
     int currentAlpha() const { return m_currentAlpha; }
@@ -123,6 +120,12 @@ public:
     QString noteId() const override { return m_ctl.state().NoteID; }
     int noteGroupId() const override { return m_ctl.state().GroupID; }
     void moveToGroup(int groupId) override { ApplyGroup(groupId, true); }
+    bool isClosing() const override { return m_closing; }
+    bool isCollapsed() const override { return m_ctl.state().Minimized; }
+    void showLockState(bool locked) override;
+    void showReminderIcon(bool shown) override;
+    bool isPinned() const override { return m_ctl.state().OnTop; }
+    void hideFormatToolbar() override;
     bool noteCommandAvailable(TNoteCommand command) const override;
     void runNoteCommand(TNoteCommand command) override;
 
@@ -141,23 +144,19 @@ protected:
 private:
     TfrmNote(TNoteContext &context, int groupId, bool isNew);
 
-    // Creating the note and its row (fNoteRow.cpp).
+    // The opener builds the window from its row, through the steps below.
+    friend class TNoteOpener;
     void finishCreation();
-    TStoreResult<void> initNewNote();
-    bool initRestoredNote(const TNoteRow &row);
-    // Closing and deleting; false when the store refused and the note stays.
-    // stayOnTop: whether the note was pinned before the delete began.
-    bool deleteRow(bool stayOnTop);
-    void reportSaveFailure(TStoreError error);
+    // Typing from now on is saved.
+    void watchTyping();
 
     void connectFrame();
-    void createMenus(); // fNoteMenu.cpp
-    void hideFormatToolbar();
-    void openReminderDialog();
+    void createMenus();
+    // Made when the note first looks for text.
+    TNoteFindFeature &findFeature();
     void applyTypingStyle(const QString &fontName, int fontSize, int fontColor);
     void setAlpha(int alpha);
     void onTextChanged();
-    void onAutoSave();
     void onActivated();
     void onDeactivated();
     void startResize(Qt::Edges edges);
@@ -169,17 +168,16 @@ private:
     // Collapses or expands whatever the lock says (the lock itself collapses
     // a note before it shows the lock icon).
     void collapseOrExpand();
-    // Runs a modal dialog of the note: a pinned note leaves the top for the
-    // time of the dialog. False when the note went away meanwhile.
-    bool runModal(QDialog *dialog, int *result);
     void createWindowHandle();
     QSize withMargins(const QSize &noteSize) const { return noteSize.grownBy(shadowMargins()); }
 
     TNoteContext &m_ctx;
     TNoteController m_ctl;
+    // The note's writes to its row, and the report of one that failed.
+    TNotePersistence m_persistence;
+    TNoteLockFeature m_lock;
     bool m_isNew;
     quintptr m_handle = 0;
-    bool m_loaded = false; // the row's text is in the editor
     bool m_closing = false;
     bool m_settling = false; // the program itself is changing the geometry
     bool m_placePending = false; // shown, not yet exposed: see keepShownPlace()
@@ -188,14 +186,11 @@ private:
     int m_currentAlpha = 255;
     qint64 m_activatedAtMs = -1;
     bool m_pressInTextToDrag = false;
-    QString m_lockData = QStringLiteral("0");
-    QPointer<QDialog> m_lockDialog;
-    bool m_findFromStart = false;
-    QTimer m_autoSave;
 
     std::unique_ptr<TNoteShadow> m_shadow;
     QWidget *m_body = nullptr; // the note itself: frame, title and text
     TNoteEditor *m_editor = nullptr;
     TNoteFrame *m_frame = nullptr;
     TNoteMenu *m_menu = nullptr;
+    std::unique_ptr<TNoteFindFeature> m_find;
 };

@@ -2,41 +2,28 @@
 
 #include "i18n/uLanguage.h"
 #include "note/uNoteEditor.h"
-#include "note/uNoteFrame.h"
 #include "note/uNoteHost.h"
-#include "note/uNoteText.h"
+#include "note/uNotePersistence.h"
 #include "platform/uQtPrompt.h"
-#include "store/uNoteRecords.h"
 
 #include <QCloseEvent>
 #include <QDialog>
 #include <QPointer>
 #include <QTextDocument>
 
-// A note and its row while it is open: saving the text, and what closing and
-// deleting write.
+// A note and its row while it is open: the text, closing, deleting and
+// hiding. What is written goes through the note's persistence.
 
 // --- Text -------------------------------------------------------------------
 
 QByteArray TfrmNote::documentData() const
 {
-    return NoteText::save(*m_editor->document());
+    return m_persistence.documentData();
 }
 
 void TfrmNote::loadDocumentData(const QByteArray &data)
 {
-    const QSignalBlocker block(m_editor->document());
-    if (data.isEmpty()) {
-        m_editor->clear();
-    } else {
-        const QString text = QString::fromUtf8(data);
-        if (Qt::mightBeRichText(text))
-            m_editor->setHtml(text);
-        else
-            m_editor->setPlainText(text);
-    }
-    m_editor->document()->setModified(false);
-    m_ctl.state().Modified = false;
+    m_persistence.loadDocumentData(data);
 }
 
 bool TfrmNote::IsNoteEmpty() const
@@ -48,53 +35,22 @@ bool TfrmNote::IsNoteEmpty() const
 
 bool TfrmNote::LocateNoteRow() const
 {
-    return m_ctx.records.noteRowExists(m_ctl.state().NoteID);
+    return m_persistence.rowExists();
 }
 
 void TfrmNote::onTextChanged()
 {
-    if (!m_loaded)
-        return;
-    // One delayed save per burst of typing, never one per keystroke.
-    if (m_ctl.textChanged())
-        m_autoSave.start(m_ctx.autoSaveDelayMs);
-    if (m_ctx.host)
-        m_ctx.host->noteTextChanged();
-}
-
-void TfrmNote::onAutoSave()
-{
-    if (m_ctl.autoSaveDue() && !m_closing)
-        noteSave();
+    m_persistence.textChanged();
 }
 
 void TfrmNote::noteSave()
 {
-    const TThisNote &t = m_ctl.state();
-    if (!t.Modified || t.Deleted || !LocateNoteRow())
-        return;
-    const TStoreResult<void> saved =
-            m_ctx.records.saveNoteText(t.NoteID, documentData(), t.GroupID, t.OnTop,
-                                       NoteText::runTexts(*m_editor->document()));
-    if (m_ctl.textSaved(saved.ok()))
-        reportSaveFailure(saved.error());
+    m_persistence.save();
 }
 
 void TfrmNote::saveShortcut()
 {
-    const TThisNote &t = m_ctl.state();
-    if (!t.Modified || t.Deleted)
-        return;
-    const TStoreResult<void> saved = m_ctx.records.saveNoteText(
-            t.NoteID, documentData(), NoteText::runTexts(*m_editor->document()));
-    if (m_ctl.textSaved(saved.ok()))
-        reportSaveFailure(saved.error());
-}
-
-void TfrmNote::reportSaveFailure(TStoreError error)
-{
-    if (m_ctx.host)
-        m_ctx.host->noteSaveFailed(error);
+    m_persistence.saveText();
 }
 
 // --- Closing and deleting ---------------------------------------------------
@@ -124,40 +80,33 @@ void TfrmNote::closeEvent(QCloseEvent *event)
         if (dialog->isVisible())
             dialog->reject();
     }
-    TThisNote &t = m_ctl.state();
-    const bool wasOnTop = t.OnTop;
-    switch (m_ctl.closeStep(m_loaded, IsNoteEmpty(), isLocked(), m_ctx.general.DeleteOnClose)) {
+    const bool wasOnTop = m_ctl.state().OnTop;
+    const bool empty = IsNoteEmpty();
+    switch (m_ctl.closeStep(m_persistence.loaded(), empty, isLocked(),
+                            m_ctx.general.DeleteOnClose)) {
     case TNoteController::TCloseStep::ForgetWindow:
-        if (!m_loaded)
-            ignoreStoreResult(m_ctx.records.setWindowHandle(t.NoteID, 0));
+        m_persistence.forgetWindow();
         break;
     case TNoteController::TCloseStep::DeleteNote:
         // A row that is gone already leaves nothing to delete or write.
-        if (LocateNoteRow() && !deleteRow(wasOnTop)) {
+        if (m_persistence.rowExists() && !m_persistence.deleteRow(empty, wasOnTop)) {
             m_closing = false;
             event->ignore();
             return;
         }
         break;
     case TNoteController::TCloseStep::WriteRow:
-        if (LocateNoteRow()) {
-            TNoteCloseState state = m_ctl.closeState(
-                    wasOnTop, t.Modified ? std::optional(documentData()) : std::nullopt);
-            if (state.text)
-                state.runTexts = NoteText::runTexts(*m_editor->document());
-            const TStoreResult<void> written = m_ctx.records.writeNoteOnClose(t.NoteID, state);
-            if (!m_ctl.closeWritten(written.ok())) {
-                // The note keeps its text and the user hears why it could
-                // not be saved; closing it later tries again.
-                m_closing = false;
-                event->ignore();
-                reportSaveFailure(written.error());
-                return;
-            }
+        if (const TStoreResult<void> written = m_persistence.writeOnClose(wasOnTop); !written) {
+            // The note keeps its text and the user hears why it could not
+            // be saved; closing it later tries again.
+            m_closing = false;
+            event->ignore();
+            m_persistence.reportFailure(written.error());
+            return;
         }
         break;
     }
-    m_autoSave.stop();
+    m_persistence.stopAutoSave();
     event->accept();
     emit closedAndSaved();
 }
@@ -190,28 +139,13 @@ void TfrmNote::deleteNote()
             return;
         }
     }
-    if (!deleteRow(wasPinned)) {
+    if (!m_persistence.deleteRow(IsNoteEmpty(), wasPinned)) {
         if (wasPinned)
             pin();
         return;
     }
     if (!m_closing)
         close();
-}
-
-// The row goes, and a note that holds something goes to the recycle bin in
-// the same step: either both happen or neither. False when the note stays.
-bool TfrmNote::deleteRow(bool stayOnTop)
-{
-    if (!LocateNoteRow())
-        return false;
-    const bool empty = IsNoteEmpty();
-    const auto copy = m_ctl.recycleCopy(empty, empty ? QByteArray() : documentData(), stayOnTop);
-    const TStoreResult<void> deleted = m_ctx.records.deleteNote(m_ctl.state().NoteID, copy);
-    m_ctl.deleteFinished(deleted.ok());
-    if (!deleted)
-        reportSaveFailure(deleted.error());
-    return deleted.ok();
 }
 
 void TfrmNote::hideAllNotes()
@@ -226,9 +160,9 @@ void TfrmNote::hideOtherNotes()
     hideFormatToolbar();
     if (!m_ctx.host)
         return;
-    ignoreStoreResult(m_ctx.records.setDontHide(m_ctl.state().NoteID, true));
+    ignoreStoreResult(m_persistence.setDontHide(true));
     m_ctx.host->HideNotes(QStringLiteral("ALL"), this);
-    ignoreStoreResult(m_ctx.records.setDontHide(m_ctl.state().NoteID, false));
+    ignoreStoreResult(m_persistence.setDontHide(false));
 }
 
 void TfrmNote::hideThisGroup()

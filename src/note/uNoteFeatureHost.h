@@ -51,6 +51,23 @@ public:
 
     // A locked note keeps its text out of sight and unchanged.
     virtual bool isLocked() const = 0;
+    // The close has begun: a feature back from a dialog leaves the note alone.
+    virtual bool isClosing() const = 0;
+    // Collapsed to its title bar.
+    virtual bool isCollapsed() const = 0;
+    // The note takes the looks of a locked note (collapsed to its title bar,
+    // the lock icon, no title text) or loses the lock icon (still collapsed).
+    virtual void showLockState(bool locked) = 0;
+    // Collapses or expands the note (not a locked one).
+    virtual void NoteMinimizeNormalize() = 0;
+    // Pinned by the user; SetStayOnTop() changes only the window, so a
+    // pinned note can leave the top while its dialog is open.
+    virtual bool isPinned() const = 0;
+    virtual bool SetStayOnTop(bool onTop) = 0;
+    // The reminder icon in the title bar.
+    virtual void showReminderIcon(bool shown) = 0;
+    // The floating toolbar would stand over a feature's dialog.
+    virtual void hideFormatToolbar() = 0;
 
     virtual bool noteCommandAvailable(TNoteCommand command) const = 0;
     virtual void runNoteCommand(TNoteCommand command) = 0;

@@ -10,6 +10,7 @@
 #include "panel/fSettingsGeneralPage.h"
 #include "panel/fSettingsGroupsPage.h"
 #include "panel/fSettingsHotKeysPage.h"
+#include "panel/fSettingsSyncPage.h"
 #include "panel/fTranslate.h"
 #include "panel/uHotKeyEdit.h"
 #include "panel/uNoteCascade.h"
@@ -26,6 +27,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -45,13 +47,14 @@ QString text(const char *section, const char *key, const char *englishDefault)
 
 TfrmProgramSettings::TfrmProgramSettings(const TDialogContext &context, const TFilesAndPaths &paths,
                                          TSkinsAndGroupsData &skins, ISettingsHost &host,
-                                         IPasswordKeyring *keyring, QWidget *parent)
+                                         IPasswordKeyring *keyring, QWidget *parent,
+                                         IPasswordKeyring *syncKeyring)
     : QDialog(parent)
     , m_context(context)
     , m_paths(paths)
     , m_skins(skins)
     , m_host(host)
-    , m_model(keyring)
+    , m_model(keyring, syncKeyring)
     , m_hold(context.run.holdReminders())
     , m_themeAtOpen(context.settings.current().general.ProgramColorTheme)
 {
@@ -70,8 +73,9 @@ TfrmProgramSettings::TfrmProgramSettings(const TDialogContext &context, const TF
     toolbar->setSpacing(4);
     m_pageGroup = new QButtonGroup(this);
     m_pageGroup->setExclusive(true);
-    static constexpr const char *ButtonNames[PageCount] = { "btnGeneral", "btnGroups", "btnHotkeys",
-                                                            "btnEMail", "btnAdvanced" };
+    static constexpr const char *ButtonNames[PageCount] = {
+        "btnGeneral", "btnGroups", "btnHotkeys", "btnEMail", "btnSync", "btnAdvanced"
+    };
     for (int i = 0; i < PageCount; ++i) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(ButtonNames[i]));
@@ -157,6 +161,11 @@ void TfrmProgramSettings::createPages()
     btnSetDefaults = m_hotKeysPage->btnSetDefaults;
     lblHotKeyHint = m_hotKeysPage->lblHotKeyHint;
     m_pages->addWidget(m_hotKeysPage);
+    connect(m_hotKeysPage, &TSettingsHotKeysPage::askDesktopRequested, this,
+            [this] { m_host.askDesktopForHotKeys(); });
+    m_host.watchDesktopHotKeys(
+            this, [this] { m_hotKeysPage->showDesktopHotKeys(m_host.desktopHotKeys()); });
+    m_hotKeysPage->showDesktopHotKeys(m_host.desktopHotKeys());
 
     m_emailPage = new TSettingsEMailPage(m_model);
     email_edtFromName = m_emailPage->email_edtFromName;
@@ -169,6 +178,26 @@ void TfrmProgramSettings::createPages()
     email_edtSMTPPassword = m_emailPage->email_edtSMTPPassword;
     email_cbSMTPSecurity = m_emailPage->email_cbSMTPSecurity;
     m_pages->addWidget(m_emailPage);
+
+    m_syncPage = new TSettingsSyncPage;
+    sync_chkEnabled = m_syncPage->sync_chkEnabled;
+    sync_edtServerUrl = m_syncPage->sync_edtServerUrl;
+    sync_edtUser = m_syncPage->sync_edtUser;
+    sync_edtPassword = m_syncPage->sync_edtPassword;
+    sync_edtFolder = m_syncPage->sync_edtFolder;
+    sync_edtInterval = m_syncPage->sync_edtInterval;
+    btnSyncNow = m_syncPage->btnSyncNow;
+    lblSyncCheck = m_syncPage->lblSyncCheck;
+    lblSyncLastResult = m_syncPage->lblSyncLastResult;
+    connect(m_syncPage, &TSettingsSyncPage::syncNowRequested, this,
+            &TfrmProgramSettings::syncNowClick);
+    // A run that ends while the dialog is open shows its result here.
+    connect(&m_context.settings, &TSettingsService::changed, this,
+            [this](TSettingsRecords records) {
+                if (records & TSettingsRecord::Sync)
+                    m_syncPage->showLastResult(m_context.settings.current().sync);
+            });
+    m_pages->addWidget(m_syncPage);
 
     m_advancedPage =
             new TSettingsAdvancedPage(m_context.connection, m_paths, m_host, askNewLanguageName);
@@ -209,12 +238,14 @@ void TfrmProgramSettings::applyTexts()
     m_pageButtons[Groups]->setText(text("captions", "CPT_GROUPS", "Groups"));
     m_pageButtons[HotKeys]->setText(text("captions", "CPT_HOTKEYS", "Hotkeys"));
     m_pageButtons[EMail]->setText(text("captions", "CPT_EMAIL", "E-Mail"));
+    m_pageButtons[Sync]->setText(text("captions", "CPT_SYNC", "Sync"));
     m_pageButtons[Advanced]->setText(text("captions", "CPT_ADVANCED", "Advanced"));
     btnClose->setText(text("buttons", "BTN_CLOSE", "Close"));
     m_generalPage->applyTexts();
     m_groupsPage->applyTexts();
     m_hotKeysPage->applyTexts();
     m_emailPage->applyTexts();
+    m_syncPage->applyTexts();
     m_advancedPage->applyTexts();
 }
 
@@ -224,6 +255,8 @@ void TfrmProgramSettings::loadPages()
     m_generalPage->load(values);
     m_hotKeysPage->load(values);
     m_emailPage->load(values);
+    m_syncPage->load(values);
+    m_syncPage->showLastResult(m_context.settings.current().sync);
     m_advancedPage->load(values);
 }
 
@@ -233,6 +266,7 @@ void TfrmProgramSettings::storePages()
     m_generalPage->store(values);
     m_hotKeysPage->store(values);
     m_emailPage->store(values);
+    m_syncPage->store(values);
     m_advancedPage->store(values);
 }
 
@@ -338,6 +372,8 @@ void TfrmProgramSettings::closeClick()
                                      "goes to the mail server unencrypted. Choose a connection "
                                      "security unless the server runs on this computer."));
 
+    tellSyncProblems();
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_closing = true;
     m_emailPage->showCleaned(m_model.validate());
@@ -361,6 +397,11 @@ void TfrmProgramSettings::closeClick()
         return;
     }
     m_writeFailed = false;
+    if (m_model.syncPasswordLost()) {
+        QApplication::restoreOverrideCursor();
+        tellSyncPasswordLost();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
 
     if (m_groupsPageEntered) {
         // An order that cannot be written leaves the old one; the dialog
@@ -403,6 +444,45 @@ void TfrmProgramSettings::done(int result)
         m_hold.release();
     }
     QDialog::done(result);
+}
+
+void TfrmProgramSettings::tellSyncProblems()
+{
+    const TSyncCheck check = m_model.syncCheck();
+    if (!m_model.values().syncEnabled || check == TSyncCheck::Ok
+        || check == TSyncCheck::PlainServer)
+        return;
+    showPage(Sync);
+    m_host.prompt().warning(this, text("captions", "CPT_WARNING", "Warning"),
+                            text("messages", "MSG_SYNCSTAYSOFF",
+                                 "Sync stays off until the server address, user name and "
+                                 "remote folder on the Sync page are right.")
+                                    + QStringLiteral("\n\n") + lblSyncCheck->text());
+}
+
+void TfrmProgramSettings::tellSyncPasswordLost()
+{
+    m_host.prompt().warning(this, text("captions", "CPT_WARNING", "Warning"),
+                            text("messages", "MSG_SYNCPASSWORDNOTKEPT",
+                                 "The sync password could not be stored: no keyring answered. "
+                                 "The password is never kept in the settings file; sync needs "
+                                 "the desktop's keyring (GNOME Keyring, KWallet or another "
+                                 "Secret Service)."));
+}
+
+void TfrmProgramSettings::syncNowClick()
+{
+    storePages();
+    tellSyncProblems();
+    m_model.validate();
+    m_syncPage->load(m_model.values());
+    m_context.settings.write(m_model.syncChanges());
+    if (m_model.syncPasswordLost()) {
+        tellSyncPasswordLost();
+        m_syncPage->showLastResult(m_context.settings.current().sync);
+        return;
+    }
+    m_syncPage->showSyncing(m_host.syncNow());
 }
 
 void TfrmProgramSettings::resetPositionsClick()

@@ -33,6 +33,7 @@ class TSettingsEMailPage;
 class TSettingsGeneralPage;
 class TSettingsGroupsPage;
 class TSettingsHotKeysPage;
+class TSettingsSyncPage;
 
 // The Program Settings dialog: every user setting in one window, on five
 // pages chosen from a toolbar. The plain settings are written to the
@@ -47,12 +48,14 @@ public:
     static constexpr auto WindowName = "frmSettings";
     static constexpr int ClientWidth = 497;
     static constexpr int ClientHeight = 447;
-    enum Page { General, Groups, HotKeys, EMail, Advanced, PageCount };
+    enum Page { General, Groups, HotKeys, EMail, Sync, Advanced, PageCount };
 
-    // keyring: where the SMTP password is kept (nullptr: the desktop's).
+    // keyring, syncKeyring: where the SMTP and the sync passwords are kept
+    // (nullptr: the desktop's entries).
     TfrmProgramSettings(const TDialogContext &context, const TFilesAndPaths &paths,
                         TSkinsAndGroupsData &skins, ISettingsHost &host,
-                        IPasswordKeyring *keyring = nullptr, QWidget *parent = nullptr);
+                        IPasswordKeyring *keyring = nullptr, QWidget *parent = nullptr,
+                        IPasswordKeyring *syncKeyring = nullptr);
     ~TfrmProgramSettings() override;
 
     void showPage(Page page);
@@ -69,6 +72,9 @@ public:
     void closeClick();
     // Puts every note back on the screen after asking.
     void resetPositionsClick();
+    // Sync now: the Sync page's values are stored (a new server or password
+    // is what the user wants tried) and the running program asked for a run.
+    void syncNowClick();
 
     // Controls, named as their stored properties; they live on the pages.
     QToolButton *pageButton(Page page) const { return m_pageButtons[page]; }
@@ -111,6 +117,16 @@ public:
     QLineEdit *email_edtSMTPUserName = nullptr;
     QLineEdit *email_edtSMTPPassword = nullptr;
     QComboBox *email_cbSMTPSecurity = nullptr;
+
+    QCheckBox *sync_chkEnabled = nullptr;
+    QLineEdit *sync_edtServerUrl = nullptr;
+    QLineEdit *sync_edtUser = nullptr;
+    QLineEdit *sync_edtPassword = nullptr;
+    QLineEdit *sync_edtFolder = nullptr;
+    QSpinBox *sync_edtInterval = nullptr;
+    QPushButton *btnSyncNow = nullptr;
+    QLabel *lblSyncCheck = nullptr;
+    QLabel *lblSyncLastResult = nullptr;
 
     QPushButton *btnCreateBackup = nullptr;
     QPushButton *btnRestoreBackup = nullptr;
@@ -157,6 +173,8 @@ private:
     void openTranslateEditor(const QString &editedFile, int languageId, const QString &name);
     void loadPages();
     void storePages();
+    void tellSyncProblems();
+    void tellSyncPasswordLost();
 
     TDialogContext m_context;
     const TFilesAndPaths &m_paths;
@@ -171,6 +189,7 @@ private:
     TSettingsGroupsPage *m_groupsPage = nullptr;
     TSettingsHotKeysPage *m_hotKeysPage = nullptr;
     TSettingsEMailPage *m_emailPage = nullptr;
+    TSettingsSyncPage *m_syncPage = nullptr;
     TSettingsAdvancedPage *m_advancedPage = nullptr;
     // The groups were looked at or edited: Close writes their order.
     bool m_groupsPageEntered = false;

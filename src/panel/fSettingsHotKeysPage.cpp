@@ -49,8 +49,21 @@ TSettingsHotKeysPage::TSettingsHotKeysPage(QWidget *parent) : QWidget(parent)
     row->addWidget(btnSetDefaults);
     l->addLayout(row);
     l->addWidget(lblHotKeyHint);
+    lblDesktopHotKeys = label(QStringLiteral("lblDesktopHotKeys"), this);
+    lblDesktopHotKeys->setWordWrap(true);
+    lblDesktopHotKeys->setTextFormat(Qt::PlainText);
+    l->addWidget(lblDesktopHotKeys);
+    btnAskDesktop = new QPushButton(this);
+    btnAskDesktop->setObjectName(QStringLiteral("btnAskDesktop"));
+    auto *askRow = new QHBoxLayout;
+    askRow->addStretch(1);
+    askRow->addWidget(btnAskDesktop);
+    l->addLayout(askRow);
     l->addStretch(1);
+    lblDesktopHotKeys->hide();
+    btnAskDesktop->hide();
     connect(btnSetDefaults, &QPushButton::clicked, this, &TSettingsHotKeysPage::setDefaults);
+    connect(btnAskDesktop, &QPushButton::clicked, this, &TSettingsHotKeysPage::askDesktopRequested);
 }
 
 THotKeyEdit *TSettingsHotKeysPage::createHotKeyEdit(const char *name)
@@ -96,6 +109,49 @@ void TSettingsHotKeysPage::applyTexts()
     m_lblHideNotes->setText(text("labels", "LBL_HKHIDENOTES", "Hide notes:"));
     m_lblSearchNotes->setText(text("labels", "LBL_HKSEARCHNOTES", "Search notes:"));
     btnSetDefaults->setText(text("buttons", "BTN_SETDEFAULTS", "Set defaults"));
+    btnAskDesktop->setText(text("buttons", "BTN_HKASKDESKTOP", "Ask the desktop again"));
+    applyDesktopTexts();
+}
+
+void TSettingsHotKeysPage::showDesktopHotKeys(const TDesktopHotKeys &desktop)
+{
+    m_desktop = desktop;
+    lblDesktopHotKeys->setVisible(desktop.offered);
+    btnAskDesktop->setVisible(desktop.offered);
+    applyDesktopTexts();
+}
+
+void TSettingsHotKeysPage::applyDesktopTexts()
+{
+    if (!m_desktop.offered) {
+        lblDesktopHotKeys->clear();
+        return;
+    }
+    if (m_desktop.refused) {
+        lblDesktopHotKeys->setText(text("labels", "LBL_HKDESKTOPREFUSED",
+                                        "The desktop did not take these hotkeys: they work only "
+                                        "while a window of QZ7 DudodiRedur has the focus."));
+        return;
+    }
+    if (!m_desktop.managed) {
+        lblDesktopHotKeys->setText(text("labels", "LBL_HKDESKTOPWAITING",
+                                        "Waiting for the desktop to bind the hotkeys."));
+        return;
+    }
+    // The desktop's own words for each trigger, in the order of the boxes.
+    const std::pair<int, QLabel *> rows[] = { { 1, m_lblCreateNewNote },
+                                              { 3, m_lblShowNotes },
+                                              { 4, m_lblHideNotes },
+                                              { 2, m_lblSearchNotes } };
+    QString list =
+            text("labels", "LBL_HKDESKTOPMANAGED", "The desktop manages these hotkeys. It bound:");
+    for (const auto &[id, label] : rows) {
+        QString trigger = m_desktop.triggers.value(id);
+        if (trigger.isEmpty())
+            trigger = text("labels", "LBL_HKDESKTOPNOTBOUND", "not bound");
+        list += u'\n' + label->text() + u' ' + trigger;
+    }
+    lblDesktopHotKeys->setText(list);
 }
 
 void TSettingsHotKeysPage::load(const TProgramSettingsValues &values)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/uHotKeyEdit.h"
+#include "panel/uSettingsHost.h"
 
 #include <QWidget>
 
@@ -10,7 +11,9 @@ struct TProgramSettingsValues;
 
 // The Hotkeys page of Program Settings: the four system-wide hotkeys. While
 // the dialog is open the program's own hotkeys are not registered, so the
-// boxes receive the combinations.
+// boxes receive the combinations. Where the desktop binds the hotkeys
+// itself (Wayland), the page shows what it bound: the combinations in the
+// boxes are only what the program asks for.
 class TSettingsHotKeysPage : public QWidget
 {
     Q_OBJECT
@@ -20,6 +23,7 @@ public:
     void applyTexts();
     void load(const TProgramSettingsValues &values);
     void store(TProgramSettingsValues &values) const;
+    void showDesktopHotKeys(const TDesktopHotKeys &desktop);
 
     // Controls, named as their stored properties.
     THotKeyEdit *hotkeys_hkNewNote = nullptr;
@@ -29,8 +33,16 @@ public:
     QPushButton *btnSetDefaults = nullptr;
     // Says why a key pressed in a hotkey box was not taken.
     QLabel *lblHotKeyHint = nullptr;
+    // What the desktop bound, and the way to its own dialog.
+    QLabel *lblDesktopHotKeys = nullptr;
+    QPushButton *btnAskDesktop = nullptr;
+
+signals:
+    void askDesktopRequested();
 
 private:
+    void applyDesktopTexts();
+
     THotKeyEdit *createHotKeyEdit(const char *name);
     void showRefusal(THotKeyEdit::Refusal why);
     void setDefaults();
@@ -39,4 +51,5 @@ private:
     QLabel *m_lblShowNotes = nullptr;
     QLabel *m_lblHideNotes = nullptr;
     QLabel *m_lblSearchNotes = nullptr;
+    TDesktopHotKeys m_desktop;
 };

@@ -3,6 +3,7 @@
 #include "appearance/uColourThemes.h"
 #include "files/uMailPassword.h"
 #include "files/uSettings.h"
+#include "files/uSyncSetup.h"
 
 #include <algorithm>
 
@@ -62,7 +63,11 @@ private:
 
 } // namespace
 
-TProgramSettingsModel::TProgramSettingsModel(IPasswordKeyring *keyring) : m_keyring(keyring) { }
+TProgramSettingsModel::TProgramSettingsModel(IPasswordKeyring *keyring,
+                                             IPasswordKeyring *syncKeyring)
+    : m_keyring(keyring), m_syncKeyring(syncKeyring)
+{
+}
 
 void TProgramSettingsModel::load(const TSettingsService &settings)
 {
@@ -106,6 +111,26 @@ void TProgramSettingsModel::load(const TSettingsService &settings)
     v.passwordKnown = known.has_value();
     v.smtpPassword = known.value_or(QString()).left(MaxPasswordLength);
     v.passwordEdited = false;
+
+    const TSyncSettings sync = settings.sync();
+    v.syncEnabled = sync.Enabled;
+    v.syncServerUrl = sync.ServerUrl.left(MaxTextLength);
+    v.syncUser = sync.User.left(MaxTextLength);
+    v.syncFolder = sync.Folder.left(MaxTextLength);
+    v.syncIntervalMinutes = sync.IntervalMinutes;
+    // The keyring is asked only where sync was ever set up: a profile
+    // without sync waits for no keyring here.
+    v.syncPassword.clear();
+    v.syncPasswordKnown = true;
+    if (!sync.ServerUrl.isEmpty()) {
+        const std::optional<QString> known =
+                TKeyringPassword(Keyring::SyncPasswordKey, m_syncKeyring).read();
+        v.syncPasswordKnown = known.has_value();
+        v.syncPassword = known.value_or(QString()).left(MaxPasswordLength);
+    }
+    v.syncPasswordEdited = false;
+    m_loadedSync = v;
+    m_syncPasswordLost = false;
 }
 
 void TProgramSettingsModel::portTyped(const QString &port)
@@ -131,9 +156,34 @@ bool TProgramSettingsModel::plainLoginWarningDue(bool emailPageSeen) const
             && m_values.smtpSecurity <= 0;
 }
 
+TSyncCheck TProgramSettingsModel::checkSync(const TProgramSettingsValues &v)
+{
+    if (v.syncServerUrl.trimmed().isEmpty())
+        return TSyncCheck::NoServer;
+    const SyncSetup::TServerCheck server = SyncSetup::checkServerUrl(v.syncServerUrl);
+    if (server == SyncSetup::TServerCheck::Invalid)
+        return TSyncCheck::InvalidServer;
+    if (v.syncUser.trimmed().isEmpty())
+        return TSyncCheck::NoUser;
+    if (!v.syncFolder.trimmed().isEmpty() && !SyncSetup::cleanFolder(v.syncFolder))
+        return TSyncCheck::InvalidFolder;
+    return server == SyncSetup::TServerCheck::Plain ? TSyncCheck::PlainServer : TSyncCheck::Ok;
+}
+
 const TProgramSettingsValues &TProgramSettingsModel::validate()
 {
     TProgramSettingsValues &v = m_values;
+    const TSyncCheck sync = syncCheck();
+    if (sync != TSyncCheck::Ok && sync != TSyncCheck::PlainServer)
+        v.syncEnabled = false;
+    v.syncServerUrl = v.syncServerUrl.trimmed();
+    v.syncUser = v.syncUser.trimmed();
+    if (const std::optional<QString> folder = SyncSetup::cleanFolder(v.syncFolder))
+        v.syncFolder = *folder;
+    else if (v.syncFolder.trimmed().isEmpty())
+        v.syncFolder = QStringLiteral("Notes");
+    v.syncIntervalMinutes =
+            std::clamp(v.syncIntervalMinutes, 1, int(TSyncSettings::MaxIntervalMinutes));
     v.fromName = v.fromName.trimmed();
     v.fromAddress = v.fromAddress.trimmed();
     v.smtpServer = v.smtpServer.trimmed();
@@ -184,5 +234,32 @@ TSettingsChanges TProgramSettingsModel::changes()
             .setText(TSetting::LanguageID, v.languageId);
     if (writesPassword())
         c.setText(TSetting::Password, TMailPassword(m_keyring).store(v.smtpPassword));
+    const TSettingsChanges sync = syncChanges();
+    for (const TIniSetting &entry : sync.entries())
+        c.setText(entry.Section, entry.Key, entry.Value);
+    return c;
+}
+
+TSettingsChanges TProgramSettingsModel::syncChanges()
+{
+    const TProgramSettingsValues &v = m_values;
+    const TProgramSettingsValues &was = m_loadedSync;
+    TSettingsChanges c;
+    if (v.syncEnabled != was.syncEnabled || v.syncServerUrl != was.syncServerUrl
+        || v.syncUser != was.syncUser || v.syncFolder != was.syncFolder
+        || v.syncIntervalMinutes != was.syncIntervalMinutes) {
+        c.setFlag(TSetting::SyncEnabled, v.syncEnabled)
+                .setText(TSetting::SyncServerUrl, v.syncServerUrl)
+                .setText(TSetting::SyncUser, v.syncUser)
+                .setText(TSetting::SyncFolder, v.syncFolder)
+                .setNumber(TSetting::SyncIntervalMinutes, v.syncIntervalMinutes);
+    }
+    // Written only when typed: the keyring is not asked on every Close.
+    if (v.syncPasswordEdited && v.syncPassword != was.syncPassword) {
+        m_syncPasswordLost =
+                !TKeyringPassword(Keyring::SyncPasswordKey, m_syncKeyring).store(v.syncPassword);
+        if (!m_syncPasswordLost)
+            m_loadedSync.syncPassword = v.syncPassword;
+    }
     return c;
 }

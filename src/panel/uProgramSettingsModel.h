@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 class IPasswordKeyring;
@@ -44,8 +45,32 @@ struct TProgramSettingsValues
     bool passwordEdited = false;
 
     bool autoBackup = true;
+
+    // Sync with the user's WebDAV server; the password is in the keyring.
+    bool syncEnabled = false;
+    QString syncServerUrl;
+    QString syncUser;
+    QString syncFolder = QStringLiteral("Notes");
+    int syncIntervalMinutes = 5;
+    QString syncPassword;
+    // As for the SMTP password: a keyring that did not answer leaves the
+    // stored password alone unless a new one is typed.
+    bool syncPasswordKnown = true;
+    bool syncPasswordEdited = false;
+
     // Kept as the file holds it: the language list changes it, nothing else.
     QString languageId = QStringLiteral("1");
+};
+
+// What is wrong with the sync values as they stand; Close keeps sync off
+// for any but Ok and PlainServer, and the page tells why.
+enum class TSyncCheck {
+    Ok,
+    PlainServer, // http: allowed, with a warning
+    NoServer,
+    InvalidServer,
+    NoUser,
+    InvalidFolder,
 };
 
 // What the dialog decides about those values, without its widgets: what it
@@ -62,8 +87,10 @@ public:
     static constexpr int TrayActionCount = 2;
     static constexpr int SecurityCount = 4;
 
-    // keyring: where the SMTP password is kept (nullptr: the desktop's).
-    explicit TProgramSettingsModel(IPasswordKeyring *keyring = nullptr);
+    // keyring, syncKeyring: where the SMTP and the sync passwords are kept
+    // (nullptr: the desktop's entries).
+    explicit TProgramSettingsModel(IPasswordKeyring *keyring = nullptr,
+                                   IPasswordKeyring *syncKeyring = nullptr);
 
     TProgramSettingsValues &values() { return m_values; }
     const TProgramSettingsValues &values() const { return m_values; }
@@ -84,9 +111,15 @@ public:
     // whoever has just looked at the e-mail settings is told on Close.
     bool plainLoginWarningDue(bool emailPageSeen) const;
 
+    // The sync values as typed, checked as the page shows it.
+    static TSyncCheck checkSync(const TProgramSettingsValues &values);
+    TSyncCheck syncCheck() const { return checkSync(m_values); }
+
     // Cleans the values as Close stores them: texts trimmed, no login
     // without a user name, and a port no server can have (or 25) becomes
-    // the default port; another is written as its plain number.
+    // the default port; another is written as its plain number. Sync: the
+    // folder without its outer slashes (empty: Notes), the interval within
+    // 1 minute and a day, and sync off unless syncCheck() lets it run.
     const TProgramSettingsValues &validate();
 
     // The password field is written back when the stored password was read
@@ -95,10 +128,21 @@ public:
     // The entries Close writes. A password that is written goes to the
     // keyring now; the entry holds what the settings file keeps of it.
     TSettingsChanges changes();
+    // The sync entries alone (Sync now stores them before it asks for a
+    // run): nothing when they are as loaded, so a profile that never set
+    // sync up gets no entries. A typed password goes to the keyring now.
+    TSettingsChanges syncChanges();
+    // The last typed sync password could not be put into the keyring (none
+    // answered): it is kept nowhere, never in the settings file.
+    bool syncPasswordLost() const { return m_syncPasswordLost; }
 
 private:
     IPasswordKeyring *m_keyring;
+    IPasswordKeyring *m_syncKeyring;
     TProgramSettingsValues m_values;
+    // The sync values as loaded: unchanged ones are not written.
+    TProgramSettingsValues m_loadedSync;
+    bool m_syncPasswordLost = false;
     // The last port typed while the box could be edited.
     QString m_lastPortTyped;
 };

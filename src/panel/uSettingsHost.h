@@ -1,10 +1,25 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class IPrompt;
+class QObject;
 class QWidget;
 class TBackupCommands;
+
+// The hotkeys as the desktop holds them where it binds them itself (the
+// desktop portal on Wayland).
+struct TDesktopHotKeys
+{
+    bool offered = false; // the desktop binds hotkeys for programs
+    bool managed = false; // it holds ours now
+    bool refused = false; // the user or the desktop refused them
+    QHash<int, QString> triggers; // what it bound, by hotkey id (1..4)
+};
 
 // What the settings dialog asks of the running program.
 class ISettingsHost
@@ -25,6 +40,19 @@ public:
     // The active language was switched: the long-lived windows take its
     // texts.
     virtual void languageSwitched() { }
+    // Sync now: one run as soon as possible, with the stored settings.
+    // False when sync is off or not set up.
+    virtual bool syncNow() { return false; }
     // The translation editor opened (nullptr: it closed).
     virtual void translateEditorChanged(QWidget *editor) { Q_UNUSED(editor); }
+
+    virtual TDesktopHotKeys desktopHotKeys() const { return {}; }
+    // Shows the desktop's own dialog for the hotkeys again.
+    virtual void askDesktopForHotKeys() { }
+    // changed runs whenever desktopHotKeys() changes, as long as context lives.
+    virtual void watchDesktopHotKeys(QObject *context, std::function<void()> changed)
+    {
+        Q_UNUSED(context);
+        Q_UNUSED(changed);
+    }
 };

@@ -67,7 +67,7 @@ std::uint16_t modifierMaskOf(xcb_connection_t *connection, xcb_key_symbols_t *sy
 }
 } // namespace
 
-TGlobalHotKeys::TGlobalHotKeys(QObject *parent) : QObject(parent)
+TGlobalHotKeys::TGlobalHotKeys(QObject *parent) : THotKeyBackend(parent)
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installNativeEventFilter(this);

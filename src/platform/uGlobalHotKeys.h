@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/uHotKeyBackend.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QHash>
 #include <QList>
-#include <QObject>
 
 #include <cstdint>
 
@@ -13,14 +14,10 @@
 // combination makes the registration fail, as it should, since only one
 // program can own a hotkey.
 //
-// Keys are given as Windows virtual-key codes (what the settings file
-// stores) with the modifier mask 1 Alt, 2 Ctrl, 4 Shift.
-class TGlobalHotKeys : public QObject, public QAbstractNativeEventFilter
+class TGlobalHotKeys : public THotKeyBackend, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
-    enum Modifier { Alt = 0x1, Ctrl = 0x2, Shift = 0x4 };
-
     explicit TGlobalHotKeys(QObject *parent = nullptr);
     ~TGlobalHotKeys() override;
 
@@ -28,10 +25,10 @@ public:
     // or no key on the keyboard, the combination is already registered under
     // another id here, or another client holds it. Registering an id again
     // replaces its earlier combination.
-    bool registerHotKey(int id, quint16 virtualKey, int modifiers);
-    void unregisterHotKey(int id);
-    void unregisterAll();
-    bool isRegistered(int id) const { return m_hotKeys.contains(id); }
+    bool registerHotKey(int id, quint16 virtualKey, int modifiers) override;
+    void unregisterHotKey(int id) override;
+    void unregisterAll() override;
+    bool isRegistered(int id) const override { return m_hotKeys.contains(id); }
 
     // The X key symbol for a virtual-key code, 0 when there is none.
     static quint32 virtualKeyToKeySym(quint16 virtualKey);
@@ -41,9 +38,6 @@ public:
     static quint16 virtualKeyOfKeyCode(quint32 keyCode);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
-
-signals:
-    void activated(int id);
 
 private:
     struct Grab

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -248,6 +249,16 @@ void TSingleInstance::onReadyRead(QLocalSocket *socket)
         break;
     }
     m_buffers.remove(socket);
+    if (const auto deferred = m_deferred.constFind(command.name); deferred != m_deferred.cend()) {
+        const QPointer<QLocalSocket> guard(socket);
+        (*deferred)(command, [guard](const TInstanceReply &reply) {
+            if (!guard || guard->state() != QLocalSocket::ConnectedState)
+                return;
+            guard->write(InstanceMessage::encodeReply(reply));
+            guard->flush();
+        });
+        return;
+    }
     const TInstanceReply reply = m_commandHandler
             ? m_commandHandler(command)
             : TInstanceReply { 1, QStringLiteral("the running copy takes no commands") };
@@ -256,6 +267,14 @@ void TSingleInstance::onReadyRead(QLocalSocket *socket)
         return;
     socket->write(InstanceMessage::encodeReply(reply));
     socket->flush();
+}
+
+void TSingleInstance::setDeferredCommand(const QString &name, DeferredHandler handler)
+{
+    if (handler)
+        m_deferred.insert(name, std::move(handler));
+    else
+        m_deferred.remove(name);
 }
 
 bool TSingleInstance::sendHandOver(int timeoutMs)

@@ -86,6 +86,13 @@ public:
     using CommandHandler = std::function<TInstanceReply(const TInstanceCommand &)>;
     void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
 
+    // A command whose answer comes later (a sync that has to run first):
+    // the handler gets the function that sends the answer, to be called
+    // once on this thread; a sender gone meanwhile gets nothing.
+    using ReplyFunction = std::function<void(const TInstanceReply &)>;
+    using DeferredHandler = std::function<void(const TInstanceCommand &, ReplyFunction reply)>;
+    void setDeferredCommand(const QString &name, DeferredHandler handler);
+
     // Listening is started by the caller once the receiver is ready (the
     // main form exists); hand-overs before that find nobody, as intended.
     bool startListening();
@@ -108,5 +115,6 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     CommandHandler m_commandHandler;
+    QHash<QString, DeferredHandler> m_deferred;
     QHash<QLocalSocket *, QByteArray> m_buffers;
 };

@@ -97,6 +97,12 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TRunState &run, TSession
 
     m_system = new TSystemEvents(compositing, this);
     connect(m_system, &TSystemEvents::hotKey, this, &TDudodiRedurMainForm::onHotKey);
+    // Queued: the portal's answer arrives in the middle of its own work,
+    // which a modal message must not run inside.
+    connect(
+            m_system, &TSystemEvents::hotKeysFellBack, this,
+            [this] { TellHotKeysFallbackOnce(m_data.settings(), m_prompt, nullptr); },
+            Qt::QueuedConnection);
     connect(
             m_system, &TSystemEvents::suspending, this, [this] { OnWMPower(true); },
             Qt::DirectConnection);
@@ -281,6 +287,7 @@ void TDudodiRedurMainForm::programSettings()
         actions.hideAllNotes = [this] { HideNotes(QStringLiteral("ALL"), nullptr); };
         actions.languageSwitched = [this] { emit m_events.languageSwitched(); };
         actions.backupCommands = [this] { return m_backupCommands; };
+        actions.syncNow = [this] { return m_syncNow && m_syncNow(); };
         actions.groupsReordered = [this] {
             if (m_panel)
                 m_panel->RebuildGroupIcons();
@@ -338,6 +345,7 @@ void TDudodiRedurMainForm::ShowNotes(const QString &which)
 void TDudodiRedurMainForm::HideNotes(const QString &which, QObject *caller)
 {
     runPass([&] { m_passes.HideNotes(which, caller); });
+    emit notesHidden();
 }
 
 void TDudodiRedurMainForm::SaveNotes()

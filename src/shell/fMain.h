@@ -165,8 +165,13 @@ public:
     void importNotesFromDialog();
     TImportCommands &importCommands() { return m_import; }
 
+    // Sync now of the settings page goes here; false when sync is off.
+    void setSyncNow(std::function<bool()> syncNow) { m_syncNow = std::move(syncNow); }
+
 signals:
     void handOverReceived();
+    // A hide pass of the user's (not the one at the end) is over.
+    void notesHidden();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -213,4 +218,5 @@ private:
     TBackupCommands *m_backupCommands = nullptr;
     IFileDialogs *m_fileDialogs = nullptr;
     std::unique_ptr<ISettingsHost> m_settingsHost;
+    std::function<bool()> m_syncNow;
 };

@@ -22,6 +22,7 @@ public:
         std::function<void()> languageSwitched;
         std::function<void()> groupsReordered;
         std::function<TBackupCommands *()> backupCommands;
+        std::function<bool()> syncNow;
     };
 
     TMainSettingsHost(TSystemEvents &system, TSettingsService &settings, IPrompt &prompt,
@@ -35,7 +36,11 @@ public:
     void hideAllNotes() override { m_actions.hideAllNotes(); }
     IPrompt &prompt() override { return m_prompt; }
     void languageSwitched() override { m_actions.languageSwitched(); }
+    bool syncNow() override { return m_actions.syncNow && m_actions.syncNow(); }
     void translateEditorChanged(QWidget *editor) override;
+    TDesktopHotKeys desktopHotKeys() const override;
+    void askDesktopForHotKeys() override;
+    void watchDesktopHotKeys(QObject *context, std::function<void()> changed) override;
 
 private:
     TSystemEvents &m_system;

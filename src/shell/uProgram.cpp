@@ -1,6 +1,7 @@
 #include "shell/uProgram.h"
 
 #include "appearance/uSkinsAndGroupsData.h"
+#include "files/uKeyring.h"
 #include "i18n/uLanguage.h"
 #include "mail/uSendEmailThr.h"
 #include "note/fFindOnNoteDialog.h"
@@ -21,6 +22,7 @@
 #include "shell/fMain.h"
 #include "shell/uCommands.h"
 #include "shell/uFileWorkHost.h"
+#include "shell/uSyncCommands.h"
 #include "store/uAutoBackup.h"
 #include "store/uData.h"
 #include "store/uFileWork.h"
@@ -95,6 +97,9 @@ TProgram::TProgram(TSingleInstance &instance, TClock &clock, IPrompt &prompt, QO
 TProgram::~TProgram()
 {
     m_instance.setCommandHandler({});
+    m_instance.setDeferredCommand(QStringLiteral("sync-now"), {});
+    m_instance.setDeferredCommand(QStringLiteral("sync-setup"), {});
+    m_sync.reset();
     stopReminderThread(TTaskManagerThread::StopWaitMs);
     TShellExecuteThread::stopAll();
 }
@@ -255,6 +260,7 @@ bool TProgram::createMainForm()
     // wait for a click are built.
     createPanelAndSearch();
     createFileWork();
+    createSync();
 
     connect(&m_instance, &TSingleInstance::handOverReceived, m_mainForm.get(),
             &TDudodiRedurMainForm::onHandOver);
@@ -325,6 +331,39 @@ void TProgram::createFileWork()
     m_fileWork->addWorker({ [this] { stopReminderThread(TTaskManagerThread::StopWaitMs); },
                             [this] { startReminderThread(); } });
     m_autoBackup->start();
+}
+
+void TProgram::createSync()
+{
+    TSyncScheduler::TPasswordSource password = m_syncPasswordSource;
+    if (!password)
+        password = [] { return TKeyringPassword(Keyring::SyncPasswordKey, nullptr).read(); };
+    m_sync = std::make_unique<TSyncCommands>(m_data->settings(), m_clock, m_syncRunnerFactory,
+                                             std::move(password));
+    TSyncCommands *sync = m_sync.get();
+    sync->showProblemsOn(m_mainForm->tray());
+    connect(m_mainForm.get(), &TDudodiRedurMainForm::notesHidden, sync,
+            &TSyncCommands::notesHidden);
+    m_mainForm->setSyncNow([sync] { return sync->syncNow(); });
+    // A sync has a connection of its own to the database file.
+    m_fileWork->addWorker(
+            { [sync] { sync->scheduler().suspend(); }, [sync] { sync->scheduler().resume(); } });
+    m_instance.setDeferredCommand(
+            QStringLiteral("sync-now"),
+            [this](const TInstanceCommand &, const TSingleInstance::ReplyFunction &reply) {
+                if (m_exiting || !m_sync)
+                    reply({ 1, QStringLiteral("the program is ending") });
+                else
+                    m_sync->syncNowFromCommandLine(reply);
+            });
+    m_instance.setDeferredCommand(
+            QStringLiteral("sync-setup"),
+            [this](const TInstanceCommand &command, const TSingleInstance::ReplyFunction &reply) {
+                reply(m_exiting || !m_sync
+                              ? TInstanceReply { 1, QStringLiteral("the program is ending") }
+                              : m_sync->setupFromCommandLine(command.argument));
+            });
+    m_sync->start();
 }
 
 void TProgram::stopAutomaticBackup()
@@ -423,6 +462,9 @@ void TProgram::finishExit(TShutdownReason reason)
     if (m_trayMenu)
         m_trayMenu->close();
     stopAutomaticBackup();
+    // The notes are saved: one last sync takes them along, bounded.
+    if (m_sync)
+        m_sync->finish();
     if (m_data)
         m_data->flushDatabase();
     closeDataModule();
@@ -435,6 +477,8 @@ void TProgram::endSessionNow()
     // with the next turn.
     m_exiting = true;
     stopAutomaticBackup();
+    if (m_sync)
+        m_sync->finish();
     stopReminderThread(TTaskManagerThread::SessionEndStopWaitMs);
     if (m_data)
         m_data->closeDatabase();

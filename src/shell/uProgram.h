@@ -6,6 +6,7 @@
 #include "platform/uSingleInstance.h"
 #include "store/uColourThemeSource.h"
 #include "store/uDialogContext.h"
+#include "sync/uSyncScheduler.h"
 
 #include <QObject>
 #include <QString>
@@ -28,6 +29,7 @@ class TFileWork;
 class TFileWorkHost;
 class TAutoBackup;
 class TBackupCommands;
+class TSyncCommands;
 enum class TShutdownReason;
 
 // The running program: creates the long-lived objects in their fixed order
@@ -65,6 +67,21 @@ public:
             std::function<void(const QString &to, const QString &subject, const QString &body)>;
     void setReminderMailer(ReminderMailer mailer) { m_reminderMailer = std::move(mailer); }
 
+    // Makes the runner of one sync from the settings and the password: the
+    // sync engine's. Set it before start(); without one a sync that is set
+    // up reports that this build cannot sync.
+    void setSyncRunnerFactory(TSyncScheduler::TRunnerFactory factory)
+    {
+        m_syncRunnerFactory = std::move(factory);
+    }
+    // The keyring's sync password, read on the sync thread (default: the
+    // desktop's keyring). Set it before start().
+    void setSyncPasswordSource(TSyncScheduler::TPasswordSource source)
+    {
+        m_syncPasswordSource = std::move(source);
+    }
+    TSyncCommands *syncCommands() const { return m_sync.get(); }
+
     // The reminder thread (none while it is stopped). Stopping waits for it
     // at most waitMs; a restore stops it and starts it again.
     void startReminderThread();
@@ -83,6 +100,7 @@ private:
     bool createMainForm();
     void createPanelAndSearch();
     void createFileWork();
+    void createSync();
     void stopAutomaticBackup();
     void finishExit(TShutdownReason reason);
     void endSessionNow();
@@ -111,6 +129,9 @@ private:
     std::unique_ptr<TAutoBackup> m_autoBackup;
     std::unique_ptr<TTaskManagerThread> m_reminderThread;
     ReminderMailer m_reminderMailer;
+    TSyncScheduler::TRunnerFactory m_syncRunnerFactory;
+    TSyncScheduler::TPasswordSource m_syncPasswordSource;
+    std::unique_ptr<TSyncCommands> m_sync;
     std::optional<TInstanceCommand> m_startCommand;
     TTerminationSignals *m_signals = nullptr;
     TWindowStacking *m_stacking = nullptr;

@@ -2,6 +2,7 @@
 
 #include "files/uSettingsRecords.h"
 
+#include <QHash>
 #include <QObject>
 
 class IPrompt;
@@ -10,6 +11,8 @@ class QWidget;
 class TClockChange;
 class TCompositorWatch;
 class TGlobalHotKeys;
+class THotKeyBackend;
+class TPortalHotKeys;
 class TPowerEvents;
 class TSettingsService;
 
@@ -30,12 +33,30 @@ public:
     // Grabs the hotkeys that have a combination. One that cannot be had
     // (another program holds it) loses its combination and carries the
     // reason, which is told only when the user changes the hotkeys.
+    //
+    // On Wayland the desktop portal takes them where it offers global
+    // shortcuts, and the X grab (which fires there only while a window of
+    // ours has the focus) stands in while the portal is missing, refused
+    // them or went away.
     void registerHotKeys(TSettingsService &settings);
     void unregisterHotKeys();
     TGlobalHotKeys *hotKeys() const { return m_hotKeys; }
+    // nullptr outside Wayland sessions.
+    TPortalHotKeys *portalHotKeys() const { return m_portal; }
+
+    // The desktop holds the hotkeys (what it bound is desktopTriggers(),
+    // by hotkey id), and asking it again shows its dialog once more.
+    bool desktopManagesHotKeys() const;
+    bool desktopRefusedHotKeys() const;
+    QHash<int, QString> desktopTriggers() const;
+    void askDesktopForHotKeys();
 
 signals:
     void hotKey(int id);
+    // The hotkeys are back on the X grab because the portal is missing or
+    // the desktop refused them (not when the portal only went away).
+    void hotKeysFellBack();
+    void desktopHotKeysChanged();
     // Emitted straight from the system's notice: the notes must be saved
     // before the sleep delay ends.
     void suspending();
@@ -47,8 +68,17 @@ signals:
     void commitDataRequested();
 
 private:
+    void startPortal();
+    bool portalInCharge() const;
+    void portalStateChanged();
+    void registerOn(THotKeyBackend &backend, TSettingsService &settings);
+
     bool m_compositing;
     TGlobalHotKeys *m_hotKeys = nullptr;
+    TPortalHotKeys *m_portal = nullptr;
+    TSettingsService *m_settings = nullptr;
+    bool m_hotKeysWanted = false; // registered, and not let go for the settings dialog
+    bool m_grabbed = false; // the X grab holds them
     TPowerEvents *m_power = nullptr;
     TClockChange *m_clockChange = nullptr;
     TCompositorWatch *m_compositorWatch = nullptr;
@@ -57,3 +87,12 @@ private:
 // Tells the user, one message each, of the hotkeys the last registration
 // could not have.
 void TellHotKeyFailures(const THotKeys &hotKeys, IPrompt &prompt, QWidget *owner);
+
+// Tells the user, once for good (the settings file remembers it), that the
+// desktop does not give the program its hotkeys and how to get them through
+// the desktop's own shortcuts; false when told before.
+bool TellHotKeysFallbackOnce(TSettingsService &settings, IPrompt &prompt, QWidget *owner);
+
+// The description the desktop shows for a hotkey: its label on the Hotkeys
+// page without the colon.
+QString HotKeyDescription(int id);

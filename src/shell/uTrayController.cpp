@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 
 TTrayController::TTrayController(TSkinsAndGroupsData &skins, TNoteRecords &records, QObject *parent)
@@ -34,6 +35,12 @@ void TTrayController::start()
             [this](QSystemTrayIcon::ActivationReason reason) {
                 switch (reason) {
                 case QSystemTrayIcon::Trigger:
+                    if (isSecondClickOfADoubleClick()) {
+                        emit doubleClicked();
+                        break;
+                    }
+                    clicked(QCursor::pos());
+                    break;
                 case QSystemTrayIcon::Context:
                     clicked(QCursor::pos());
                     break;
@@ -44,9 +51,9 @@ void TTrayController::start()
                     break;
                 }
             });
-    m_tray->setToolTip(LangText(QStringLiteral("messages"),
-                                QStringLiteral("MSG_CLICKTOOPENNOTESMENU"),
-                                QStringLiteral("Click to open QZ7 DudodiRedur menu")));
+    m_hint = LangText(QStringLiteral("messages"), QStringLiteral("MSG_CLICKTOOPENNOTESMENU"),
+                      QStringLiteral("Click to open QZ7 DudodiRedur menu"));
+    applyHint();
     m_tray->show();
 }
 
@@ -84,7 +91,28 @@ void TTrayController::updateHint()
                        QStringLiteral("note"))
             : LangText(QStringLiteral("labels"), QStringLiteral("LBL_TRAYHINTNOTES"),
                        QStringLiteral("notes"));
-    m_tray->setToolTip(QString::number(count) + u' ' + word);
+    m_hint = QString::number(count) + u' ' + word;
+    applyHint();
+}
+
+void TTrayController::setSyncProblem(const QString &text)
+{
+    if (text == m_syncProblem)
+        return;
+    m_syncProblem = text;
+    applyHint();
+}
+
+QString TTrayController::hint() const
+{
+    if (m_syncProblem.isEmpty() || m_hint.isEmpty())
+        return m_syncProblem.isEmpty() ? m_hint : m_syncProblem;
+    return m_hint + u'\n' + m_syncProblem;
+}
+
+void TTrayController::applyHint()
+{
+    m_tray->setToolTip(hint());
 }
 
 void TTrayController::panelShown()
@@ -96,6 +124,21 @@ void TTrayController::panelShown()
 void TTrayController::panelClosed()
 {
     m_popTimer.start();
+}
+
+bool TTrayController::isSecondClickOfADoubleClick()
+{
+    // A StatusNotifierItem host knows no double click: it asks for two
+    // activations, which Qt hands on as two single clicks. An XEmbed icon
+    // reports the second click of a double click as the double click
+    // itself, so two clicks this close together come from such a host.
+    const bool second = m_lastTrigger.isValid()
+            && m_lastTrigger.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (second)
+        m_lastTrigger.invalidate();
+    else
+        m_lastTrigger.start();
+    return second;
 }
 
 void TTrayController::clicked(const QPoint &at)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -35,6 +36,9 @@ public:
     void updateHint();
     void panelShown();
     void panelClosed();
+    // A second line of the hint: why the last sync failed (empty: none).
+    void setSyncProblem(const QString &text);
+    QString hint() const;
 
     void clicked(const QPoint &at);
     // Beside the icon when its rectangle is known (icon), else at the
@@ -47,11 +51,18 @@ signals:
     void doubleClicked();
 
 private:
+    bool isSecondClickOfADoubleClick();
+
     TSkinsAndGroupsData &m_skins;
     TNoteRecords &m_records;
     TfrmTrayMenu *m_panel = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QTimer m_popTimer;
+    QElapsedTimer m_lastTrigger;
     bool m_menuMayPop = true;
     bool m_panelShownOnce = false;
+    // The hint's first line: how to open the menu, then the number of notes.
+    QString m_hint;
+    QString m_syncProblem;
+    void applyHint();
 };

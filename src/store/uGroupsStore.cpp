@@ -68,6 +68,18 @@ QList<TGroupRecord> TGroupsStore::records(const QString &sql, const QVariantList
     return result;
 }
 
+TStoreResult<QList<TGroupRecord>> TGroupsStore::readRecords(const QString &sql,
+                                                            const QVariantList &values) const
+{
+    TStoreResult<QSqlQuery> q = run(sql, values);
+    if (!q)
+        return q.failure();
+    QList<TGroupRecord> result;
+    while (q->next())
+        result.append(recordFrom(*q));
+    return result;
+}
+
 bool TGroupsStore::tableExists() const
 {
     TStoreResult<QSqlQuery> q = run(
@@ -256,6 +268,11 @@ QList<TGroupInfo> TGroupsStore::activeGroupInfos() const
 QList<TGroupRecord> TGroupsStore::allGroupsInOrder() const
 {
     return records(SelectAll + QStringLiteral(" ORDER BY OrderNumber, ID"));
+}
+
+TStoreResult<QList<TGroupRecord>> TGroupsStore::readAllGroupsInOrder() const
+{
+    return readRecords(SelectAll + QStringLiteral(" ORDER BY OrderNumber, ID"));
 }
 
 QList<TSearchGroup> TGroupsStore::groupsForSearch() const

@@ -122,6 +122,9 @@ public:
     TStoreResult<void> makeAllGroupsActive();
     QList<TGroupInfo> activeGroupInfos() const;
     QList<TGroupRecord> allGroupsInOrder() const;
+    // The same, for a caller that must tell an empty table from one that
+    // cannot be read.
+    TStoreResult<QList<TGroupRecord>> readAllGroupsInOrder() const;
     // Active groups that have notes, in display order.
     QList<TSearchGroup> groupsForSearch() const;
     // OrderNumber := position (0-based) of the group's ID in idsInOrder.
@@ -137,6 +140,8 @@ private:
     TStoreResult<QSqlQuery> run(const QString &sql, const QVariantList &values = {}) const;
     TStoreResult<void> exec(const QString &sql, const QVariantList &values = {}) const;
     QList<TGroupRecord> records(const QString &sql, const QVariantList &values = {}) const;
+    TStoreResult<QList<TGroupRecord>> readRecords(const QString &sql,
+                                                  const QVariantList &values = {}) const;
 
     TStoreConnection m_connection;
 };

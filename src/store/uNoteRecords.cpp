@@ -129,45 +129,16 @@ TStoreResult<void> TNoteRecords::deleteNoteRow(const QString &uniqueId)
 TStoreResult<void> TNoteRecords::deleteNote(const QString &uniqueId,
                                             const std::optional<RecycleCopy> &copy)
 {
-    TNotesStore notes(m_data.connection());
-    TRecycledStore recycled(m_data.connection());
-    TGroupsStore groups(m_data.connection());
-    const TStoreResult<std::optional<TNotesStore::Counted>> read = notes.countedOf(uniqueId);
-    if (!read)
-        return read.failure();
-    if (!*read)
-        return TStoreFailure { TStoreError::Other, QStringLiteral("the note's row is missing") };
-    const TNotesStore::Counted counted = **read;
-
-    // The copy into the bin, the trimming of the bin, the group's count and
-    // the deletion are one change: a failure anywhere leaves the note, the
-    // bin and the counts as they were.
-    TTransaction transaction(m_data.connection());
-    if (!transaction.isActive())
-        return transaction.opened();
-    const int keep = m_data.GeneralSettings.NotesToKeepInRecycleBin;
-    if (copy && keep > 0) {
-        if (TStoreResult<void> added = recycled.addCopy(uniqueId, copy->groupId, copy->rect,
-                                                        copy->text, m_clock.now(), copy->stayOnTop);
-            !added)
-            return added;
-        if (TStoreResult<void> trimmed = recycled.trim(keep); !trimmed)
-            return trimmed;
-    }
-    bool groupChanged = false;
-    if (TStoreResult<void> left = groups.adjustMemberCount(counted.groupId, -1, &groupChanged);
-        !left)
-        return left;
-    if (TStoreResult<void> deleted = notes.deleteRow(uniqueId); !deleted)
-        return deleted;
-    if (TStoreResult<void> committed = transaction.commit(); !committed)
-        return committed;
-
-    if (counted.hasTask)
+    const TStoreResult<TNoteDeletion> outcome =
+            DeleteNoteRecord(m_data.connection(), uniqueId, copy,
+                             int(m_data.GeneralSettings.NotesToKeepInRecycleBin), m_clock.now());
+    if (!outcome)
+        return outcome.failure();
+    if (outcome->hadTask)
         lowerTaskNoteCount();
-    if (groupChanged)
+    if (outcome->groupCountChanged)
         emit groupCountsChanged();
-    if (copy && keep > 0)
+    if (outcome->recycled)
         emit recycledChanged();
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/uNoteDeletion.h"
 #include "store/uNotesStore.h"
 #include "store/uRecycledStore.h"
 #include "store/uStoreResult.h"
@@ -53,14 +54,7 @@ public:
 
     void AdjustGroupMemberCount(int groupId, int delta);
 
-    // What a deleted note leaves in the recycle bin.
-    struct RecycleCopy
-    {
-        int groupId = 0;
-        QRect rect;
-        QByteArray text;
-        bool stayOnTop = false; // pinned: a restored note comes back pinned
-    };
+    using RecycleCopy = TRecycleCopy;
     // Deletes a note row and, when a copy is given and the bin keeps notes,
     // puts the copy into the recycle bin and trims the bin, all in one
     // transaction: on a failure nothing has changed and the note is where it

@@ -181,6 +181,49 @@ TStoreResult<QList<TNoteRow>> TNotesStore::showRows(const TNoteShowFilter &filte
     return rows;
 }
 
+TStoreResult<void> TNotesStore::insertSyncedRow(const TNoteRow &r)
+{
+    return write(QStringLiteral("INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, "
+                                "WHandle, LockData, HasTask, Sleeping, Minimized, SearchResult, "
+                                "DontHide, StayOnTop, ReLoadTags, WP_T, WP_B, WP_R, WP_L, WPM_H, "
+                                "WPM_W) VALUES (?, ?, X'', ?, ?, 0, ?, ?, 0, ?, 0, 0, ?, 0, ?, ?, "
+                                "?, ?, ?, ?)"),
+                 { r.UniqueID, r.RVFData.isNull() ? QByteArray("") : r.RVFData, r.Created, r.SkinID,
+                   r.LockData, int(r.HasTask), int(r.Minimized), int(r.StayOnTop), r.WP_T, r.WP_B,
+                   r.WP_R, r.WP_L, r.WPM_H, r.WPM_W });
+}
+
+TStoreResult<void> TNotesStore::writeSyncedRow(const TNoteRow &r)
+{
+    return write(QStringLiteral("UPDATE Notes SET RVFData = ?, SkinID = ?, LockData = ?, HasTask "
+                                "= ?, Minimized = ?, StayOnTop = ?, WP_T = ?, WP_B = ?, WP_R = ?, "
+                                "WP_L = ?, WPM_H = ?, WPM_W = ? WHERE UniqueID = ?"),
+                 { r.RVFData.isNull() ? QByteArray("") : r.RVFData, r.SkinID, r.LockData,
+                   int(r.HasTask), int(r.Minimized), int(r.StayOnTop), r.WP_T, r.WP_B, r.WP_R,
+                   r.WP_L, r.WPM_H, r.WPM_W, r.UniqueID },
+                 true);
+}
+
+TStoreResult<QList<TNoteRow>> TNotesStore::allRows() const
+{
+    TStoreResult<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT ") + WindowColumns
+                                 + QStringLiteral(", n.Created FROM Notes n ORDER BY n.UniqueID"),
+                         {});
+    if (!q)
+        return q.failure();
+    QList<TNoteRow> rows;
+    while (q->next()) {
+        TNoteRow r = rowFrom(*q);
+        r.Created = q->value(WindowColumnCount).toDateTime();
+        rows << r;
+    }
+    if (q->lastError().isValid())
+        return TStoreFailure::fromSql(q->lastError());
+    return rows;
+}
+
 TStoreResult<std::optional<TNotesStore::Counted>>
 TNotesStore::countedOf(const QString &uniqueId) const
 {

@@ -89,6 +89,17 @@ public:
     TStoreResult<void> insertRestoredRow(const QString &uniqueId, const QByteArray &text,
                                          int groupId, const QDateTime &created, int top, int bottom,
                                          int right, int left, bool stayOnTop = false);
+    // A note as another copy of the program holds it (the sync): every
+    // column a window or a pass reads, with the row's identity and
+    // creation time; closed, not asleep.
+    TStoreResult<void> insertSyncedRow(const TNoteRow &row);
+    // Replaces what another copy of the program changed of a note: text,
+    // group, lock, reminder flag, place, size, minimised and pinned state.
+    // The window handle stays. Fails when the row is missing.
+    TStoreResult<void> writeSyncedRow(const TNoteRow &row);
+    // Every note whole, Created included, in UniqueID order; a failure when
+    // the read failed or broke off.
+    TStoreResult<QList<TNoteRow>> allRows() const;
     // False also when the table cannot be read.
     bool exists(const QString &uniqueId) const;
     // 0 also when the table cannot be read.

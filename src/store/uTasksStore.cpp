@@ -69,6 +69,29 @@ TStoreResult<std::optional<TTaskRow>> TTasksStore::findByNote(const QString &uni
     return std::optional<TTaskRow>(readRow(*q));
 }
 
+TStoreResult<QList<TTaskRow>> TTasksStore::unfiredOfNote(const QString &uniqueId) const
+{
+    TStoreResult<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral(
+                    "SELECT %1 FROM Tasks WHERE UniqueID = ? AND Executed = 0 ORDER BY rowid")
+                    .arg(QLatin1String(RowColumns)),
+            { uniqueId });
+    if (!q)
+        return q.failure();
+    QList<TTaskRow> rows;
+    while (q->next())
+        rows << readRow(*q);
+    return rows;
+}
+
+TStoreResult<void> TTasksStore::deleteUnfiredOfNote(const QString &uniqueId)
+{
+    return TStoreResult<void>::of(runStatement(
+            m_connection.database(),
+            QStringLiteral("DELETE FROM Tasks WHERE UniqueID = ? AND Executed = 0"), { uniqueId }));
+}
+
 TStoreResult<std::optional<TTaskRow>> TTasksStore::rowById(qint64 rowId) const
 {
     TStoreResult<QSqlQuery> q = runStatement(

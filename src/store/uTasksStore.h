@@ -40,6 +40,9 @@ public:
     // The first reminder row of a note that has not fired, in table order;
     // nothing inside when it has none.
     TStoreResult<std::optional<TTaskRow>> findByNote(const QString &uniqueId) const;
+    // Every reminder row of a note that has not fired, in table order.
+    TStoreResult<QList<TTaskRow>> unfiredOfNote(const QString &uniqueId) const;
+    TStoreResult<void> deleteUnfiredOfNote(const QString &uniqueId);
     // The row with this rowId, as stored now; nothing inside when it is gone.
     TStoreResult<std::optional<TTaskRow>> rowById(qint64 rowId) const;
     // Appends a row; its rowId is filled in on success.

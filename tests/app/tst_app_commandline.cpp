@@ -149,6 +149,60 @@ private slots:
             QVERIFY2(result.error.contains(errorNames), qPrintable(result.error));
     }
 
+    // --sync-setup takes up to three values; the other sync commands none.
+    void parseSyncArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<TAction>("action");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("errorNames");
+        const QString url = QStringLiteral("https://cloud.example/remote.php/dav/files/ann/");
+        const QStringList none;
+        QTest::newRow("setup with folder")
+                << QStringList { "--sync-setup", url, "ann", "Work/Notes" } << TAction::Run
+                << "sync-setup" << QStringList { url, "ann", "Work/Notes" } << QString();
+        QTest::newRow("setup, default folder")
+                << QStringList { "--sync-setup", url, "ann" } << TAction::Run << "sync-setup"
+                << QStringList { url, "ann", "Notes" } << QString();
+        QTest::newRow("setup with =")
+                << QStringList { "--sync-setup=" + url, "ann" } << TAction::Run << "sync-setup"
+                << QStringList { url, "ann", "Notes" } << QString();
+        QTest::newRow("setup without user") << QStringList { "--sync-setup", url } << TAction::Usage
+                                            << QString() << none << "--sync-setup";
+        QTest::newRow("setup, option for the user")
+                << QStringList { "--sync-setup", url, "--sync-now" } << TAction::Usage << QString()
+                << none << "--sync-setup";
+        QTest::newRow("setup with a fourth value")
+                << QStringList { "--sync-setup", url, "ann", "Notes", "more" } << TAction::Usage
+                << QString() << none << "more";
+        QTest::newRow("sync now") << QStringList { "--sync-now" } << TAction::Run << "sync-now"
+                                  << none << QString();
+        QTest::newRow("sync status") << QStringList { "--sync-status" } << TAction::Run
+                                     << "sync-status" << none << QString();
+        QTest::newRow("sync now with a value") << QStringList { "--sync-now=1" } << TAction::Usage
+                                               << QString() << none << "--sync-now";
+        QTest::newRow("two sync commands")
+                << QStringList { "--sync-now", "--sync-status" } << TAction::Usage << QString()
+                << none << "--sync-status";
+    }
+    void parseSyncArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(TAction, action);
+        QFETCH(QString, errorNames);
+        const TCommandLine parsed = parse(QStringList { QStringLiteral("dudodiredur") } + arguments,
+                                          QStringLiteral("/"));
+        QCOMPARE(parsed.action, action);
+        if (action == TAction::Usage) {
+            QVERIFY2(parsed.error.contains(errorNames), qPrintable(parsed.error));
+            return;
+        }
+        QTEST(parsed.command, "command");
+        QTEST(parsed.values, "values");
+        QVERIFY(isSyncCommand(parsed.command));
+    }
+
     void noteTextFromAnyBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -26,6 +26,10 @@ public:
         QFile::setPermissions(root + QStringLiteral("/runtime"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                       | QFileDevice::ExeOwner);
+        // Run from a Wayland desktop, the program would hand its hotkeys to
+        // the user's own desktop portal: a test that wants Wayland says so.
+        qunsetenv("WAYLAND_DISPLAY");
+        qunsetenv("XDG_SESSION_TYPE");
     }
 
     QString root() const { return m_dir.path(); }

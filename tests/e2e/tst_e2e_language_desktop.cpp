@@ -20,7 +20,7 @@ class TestLanguageDesktop : public QObject
 
     // Places inside the Program Settings client area (497 x 447): the
     // Advanced page button, the language list on that page, and Close.
-    static constexpr QPoint AdvancedPageAt { 8 + 4 * 97 + 46, 30 };
+    static constexpr QPoint AdvancedPageAt { 8 + 5 * 81 + 38, 30 };
     static constexpr QPoint LanguageListAt { 100, 183 };
     static constexpr QPoint CloseAt { 445, 424 };
 

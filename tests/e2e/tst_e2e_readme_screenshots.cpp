@@ -11,8 +11,8 @@ using Desktop::windowNamed;
 
 // The pictures of the README, taken from the real program on the test
 // desktop: a few notes of different colours, a note's menu with the
-// formatting toolbar, the Control Panel, Program Settings and the reminder
-// dialog. scripts/update-screenshots copies them into docs/screenshots/.
+// formatting toolbar, the Control Panel, Program Settings (and its Sync
+// page) and the reminder dialog. scripts/update-screenshots copies them into docs/screenshots/.
 // Each picture is cut to the part of the (large, empty) desktop that shows
 // something; the test fails when what it wanted to show did not appear.
 class TestReadmeScreenshots : public QObject
@@ -196,6 +196,20 @@ private slots:
         const QRect dialog = waitForWindow("^Settings$");
         QVERIFY(dialog.isValid());
         QVERIFY(picture("settings", withFrame(dialog)));
+
+        // The Sync page, filled in as a Nextcloud user sets it up. Escape
+        // keeps nothing of it.
+        click(dialog.topLeft() + QPoint(370, 30));
+        click(dialog.topLeft() + QPoint(23, 76));
+        const auto typeInto = [&dialog](const QPoint &field, const QString &text) {
+            click(dialog.topLeft() + field);
+            Desktop::xdotool({ "type", "--delay", "15", text });
+        };
+        typeInto({ 300, 103 }, "https://cloud.example.com/remote.php/dav/files/anna/");
+        typeInto({ 300, 166 }, "anna");
+        typeInto({ 300, 194 }, "correct horse");
+        QTest::qWait(400);
+        QVERIFY(picture("sync", withFrame(dialog)));
         key("Escape");
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed("^Settings$").isEmpty(), 5000);
     }

@@ -29,9 +29,10 @@ class TestSettingsDesktop : public QObject
     const QRect m_secondNote { 1200, 80, 300, 200 };
 
     // Places inside the dialog's client area (497 x 447), from its layout:
-    // the five page buttons share the toolbar row, Close is at the bottom
+    // the six page buttons share the toolbar row, Close is at the bottom
     // right.
-    static QPoint pageButtonAt(int page) { return QPoint(8 + page * 97 + 46, 30); }
+    static constexpr int HotKeysPage = 2, AdvancedPage = 5;
+    static QPoint pageButtonAt(int page) { return QPoint(8 + page * 81 + 38, 30); }
     static constexpr QPoint CloseAt { 445, 424 };
     static constexpr QPoint NewNoteHotKeyAt { 300, 75 };
     static constexpr QPoint SetDefaultsAt { 430, 189 };
@@ -149,15 +150,15 @@ private slots:
         const QRect dialog = openSettings();
         QVERIFY(dialog.isValid());
         QCOMPARE(dialog.size(), QSize(497, 447));
-        static constexpr const char *Pages[] = { "general", "groups", "hotkeys", "email",
-                                                 "advanced" };
-        for (int page = 0; page < 5; ++page) {
+        static constexpr const char *Pages[] = { "general", "groups", "hotkeys",
+                                                 "email",   "sync",   "advanced" };
+        for (int page = 0; page < 6; ++page) {
             click(dialog.topLeft() + pageButtonAt(page));
             QTest::qWait(300);
             picture(dialog, QStringLiteral("settings-%1.png").arg(QLatin1String(Pages[page])));
         }
 
-        click(dialog.topLeft() + pageButtonAt(2));
+        click(dialog.topLeft() + pageButtonAt(HotKeysPage));
         click(dialog.topLeft() + NewNoteHotKeyAt);
         key("ctrl+alt+m");
         QTest::qWait(300);
@@ -191,7 +192,7 @@ private slots:
 
         const QRect dialog = openSettings();
         QVERIFY(dialog.isValid());
-        click(dialog.topLeft() + pageButtonAt(4));
+        click(dialog.topLeft() + pageButtonAt(AdvancedPage));
         click(dialog.topLeft() + CreateBackupAt);
         QVERIFY(!activated("^Create notes backup$").isEmpty());
         picture(Desktop::geometry(windowNamed("^Create notes backup$").toULongLong()),
@@ -229,7 +230,7 @@ private slots:
         QCOMPARE(texts().size(), backedUp.size() + 1);
 
         QCOMPARE(openSettings(), dialog);
-        click(dialog.topLeft() + pageButtonAt(4));
+        click(dialog.topLeft() + pageButtonAt(AdvancedPage));
         click(dialog.topLeft() + RestoreBackupAt);
         QVERIFY(!activated("^Restore from backup$").isEmpty());
         key("ctrl+a");
@@ -297,7 +298,7 @@ private slots:
 
         const QRect dialog = openSettings();
         QVERIFY(dialog.isValid());
-        click(dialog.topLeft() + pageButtonAt(4));
+        click(dialog.topLeft() + pageButtonAt(AdvancedPage));
         click(dialog.topLeft() + RestoreBackupAt);
         QVERIFY(!activated("^Restore from backup$").isEmpty());
         key("ctrl+a");
@@ -334,7 +335,7 @@ private slots:
 #else
         const QRect dialog = openSettings();
         QVERIFY(dialog.isValid());
-        click(dialog.topLeft() + pageButtonAt(2));
+        click(dialog.topLeft() + pageButtonAt(HotKeysPage));
         click(dialog.topLeft() + SetDefaultsAt); // Create new note: Ctrl+Alt+N
 
         // Taken while the dialog has given the hotkeys up.
@@ -378,7 +379,7 @@ private slots:
 
         QRect dialog = openSettings();
         QVERIFY(dialog.isValid());
-        click(dialog.topLeft() + pageButtonAt(2));
+        click(dialog.topLeft() + pageButtonAt(HotKeysPage));
         click(dialog.topLeft() + NewNoteHotKeyAt);
         key("q");
         key("shift+q");
@@ -389,7 +390,7 @@ private slots:
 
         dialog = openSettings();
         QVERIFY(dialog.isValid());
-        click(dialog.topLeft() + pageButtonAt(2));
+        click(dialog.topLeft() + pageButtonAt(HotKeysPage));
         click(dialog.topLeft() + NewNoteHotKeyAt);
         key("BackSpace");
         key("Escape");
@@ -403,7 +404,7 @@ private slots:
 
         dialog = openSettings();
         QVERIFY(dialog.isValid());
-        click(dialog.topLeft() + pageButtonAt(2));
+        click(dialog.topLeft() + pageButtonAt(HotKeysPage));
         click(dialog.topLeft() + NewNoteHotKeyAt);
         key("BackSpace");
         click(dialog.topLeft() + CloseAt);

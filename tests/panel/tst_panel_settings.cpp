@@ -780,8 +780,8 @@ private slots:
         TfrmProgramSettings &d = s.open();
         const QString dir = QStringLiteral(DD_BIN_DIR "/../artifacts");
         QVERIFY(QDir().mkpath(dir));
-        static constexpr const char *Names[] = { "general", "groups", "hotkeys", "email",
-                                                 "advanced" };
+        static constexpr const char *Names[] = { "general", "groups", "hotkeys",
+                                                 "email",   "sync",   "advanced" };
         for (int p = 0; p < TfrmProgramSettings::PageCount; ++p) {
             d.pageButton(TfrmProgramSettings::Page(p))->click();
             QVERIFY(d.grab().save(

@@ -35,6 +35,7 @@ class TestProgramSettingsModel : public QObject
 
     QString m_file;
     MemoryKeyring m_keyring;
+    MemoryKeyring m_syncKeyring;
 
     // A settings file holding only these entries of the dialog's section
     // (a null value: the entry is missing), read into a fresh model.
@@ -54,6 +55,7 @@ private slots:
     {
         m_file = TestMain::environment().root() + QStringLiteral("/settings.ini");
         m_keyring = MemoryKeyring();
+        m_syncKeyring = MemoryKeyring();
     }
 
     void openedAndClosedWritesWhatWasRead_data()
@@ -248,6 +250,124 @@ private slots:
         QCOMPARE(valid.fromName, QStringLiteral("Bob Smith"));
         QCOMPARE(valid.fromAddress, QStringLiteral("bob@example.org"));
         QCOMPARE(valid.smtpServer, QStringLiteral("smtp.example.org"));
+    }
+
+    void validatedSync_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("check");
+        QTest::addColumn<bool>("validEnabled");
+        QTest::addColumn<QString>("validFolder");
+        QTest::addColumn<int>("validInterval");
+        const QString nc = QStringLiteral(" https://cloud.example/remote.php/dav/files/ann/ ");
+        const auto row = [](const char *name, bool enabled, const QString &server, const char *user,
+                            const char *folder, int interval, TSyncCheck check, bool validEnabled,
+                            const char *validFolder, int validInterval) {
+            QTest::newRow(name) << enabled << server << QString::fromUtf8(user)
+                                << QString::fromUtf8(folder) << interval << int(check)
+                                << validEnabled << QString::fromUtf8(validFolder) << validInterval;
+        };
+        row("https", true, nc, " ann ", "/Notes/", 5, TSyncCheck::Ok, true, "Notes", 5);
+        row("nested folder", true, nc, "ann", "Documents/Notes", 15, TSyncCheck::Ok, true,
+            "Documents/Notes", 15);
+        row("empty folder", true, nc, "ann", "  ", 5, TSyncCheck::Ok, true, "Notes", 5);
+        row("http, warned", true, QStringLiteral("http://127.0.0.1:8080/dav/"), "ann", "Notes", 5,
+            TSyncCheck::PlainServer, true, "Notes", 5);
+        row("interval below a minute", true, nc, "ann", "Notes", 0, TSyncCheck::Ok, true, "Notes",
+            1);
+        row("interval above a day", true, nc, "ann", "Notes", 5000, TSyncCheck::Ok, true, "Notes",
+            24 * 60);
+        row("no server", true, QString(), "ann", "Notes", 5, TSyncCheck::NoServer, false, "Notes",
+            5);
+        row("not a web address", true, QStringLiteral("ftp://cloud.example/"), "ann", "Notes", 5,
+            TSyncCheck::InvalidServer, false, "Notes", 5);
+        row("no host", true, QStringLiteral("https:///dav/"), "ann", "Notes", 5,
+            TSyncCheck::InvalidServer, false, "Notes", 5);
+        row("password in the address", true, QStringLiteral("https://ann:secret@cloud.example/"),
+            "ann", "Notes", 5, TSyncCheck::InvalidServer, false, "Notes", 5);
+        row("no user", true, nc, "  ", "Notes", 5, TSyncCheck::NoUser, false, "Notes", 5);
+        row("folder out of the account", true, nc, "ann", "Notes/../../other", 5,
+            TSyncCheck::InvalidFolder, false, "Notes/../../other", 5);
+        row("folder with a backslash", true, nc, "ann", "a\\b", 5, TSyncCheck::InvalidFolder, false,
+            "a\\b", 5);
+        row("off stays off", false, nc, "ann", "Notes", 5, TSyncCheck::Ok, false, "Notes", 5);
+    }
+    void validatedSync()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, folder);
+        QFETCH(int, interval);
+        TProgramSettingsModel model(&m_keyring, &m_syncKeyring);
+        TProgramSettingsValues &v = model.values();
+        v.syncEnabled = enabled;
+        v.syncServerUrl = server;
+        v.syncUser = user;
+        v.syncFolder = folder;
+        v.syncIntervalMinutes = interval;
+        QTEST(int(model.syncCheck()), "check");
+        const TProgramSettingsValues &valid = model.validate();
+        QTEST(valid.syncEnabled, "validEnabled");
+        QTEST(valid.syncFolder, "validFolder");
+        QTEST(valid.syncIntervalMinutes, "validInterval");
+        QCOMPARE(valid.syncServerUrl, server.trimmed());
+        QCOMPARE(valid.syncUser, user.trimmed());
+    }
+
+    // A profile that never set sync up gets no entries and asks no keyring;
+    // a typed password goes to the sync entry of the keyring, never to the
+    // file; a keyring that takes nothing is said, not covered up.
+    void syncEntriesAndPassword()
+    {
+        {
+            TProgramSettingsModel model(&m_keyring, &m_syncKeyring);
+            load(model, {});
+            QVERIFY(model.syncChanges().isEmpty());
+            QVERIFY(writtenValue(model.changes(), TSetting::SyncEnabled).isNull());
+            QCOMPARE(m_syncKeyring.changes, 0);
+        }
+        TProgramSettingsModel model(&m_keyring, &m_syncKeyring);
+        load(model, {});
+        TProgramSettingsValues &v = model.values();
+        v.syncEnabled = true;
+        v.syncServerUrl = QStringLiteral("https://cloud.example/remote.php/dav/files/ann/");
+        v.syncUser = QStringLiteral("ann");
+        v.syncPassword = QStringLiteral("s3cret");
+        v.syncPasswordEdited = true;
+        model.validate();
+        TSettingsService settings(m_file);
+        settings.reload();
+        QVERIFY(settings.write(model.changes()));
+        QVERIFY(!model.syncPasswordLost());
+        QCOMPARE(m_syncKeyring.stored.value_or(QString()), QStringLiteral("s3cret"));
+        QVERIFY(!m_keyring.stored);
+        const TSyncSettings stored = ReadSyncSettings(m_file);
+        QVERIFY(stored.runs());
+        QCOMPARE(stored.Folder, QStringLiteral("Notes"));
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("[Sync]"));
+        QVERIFY(!text.contains("s3cret"));
+
+        // Opened again: the password is read back, and written only if typed.
+        TProgramSettingsModel again(&m_keyring, &m_syncKeyring);
+        again.load(settings);
+        QCOMPARE(again.values().syncPassword, QStringLiteral("s3cret"));
+        const int changes = m_syncKeyring.changes;
+        again.changes();
+        QCOMPARE(m_syncKeyring.changes, changes);
+
+        m_syncKeyring.answers = false;
+        again.values().syncPassword = QStringLiteral("other");
+        again.values().syncPasswordEdited = true;
+        again.changes();
+        QVERIFY(again.syncPasswordLost());
     }
 
     void plainLoginWarning_data()

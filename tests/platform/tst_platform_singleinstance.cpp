@@ -76,6 +76,38 @@ private slots:
                          TInstanceReply { 2, QStringLiteral("there is no colour group 'x'") }));
     }
 
+    // A command whose answer comes later (a sync that runs first): the
+    // sender waits for it while the first instance goes on with its events.
+    void deferredCommandIsAnsweredLater()
+    {
+        TSingleInstance first;
+        QVERIFY(first.tryBecomeFirstInstance());
+        QVERIFY(first.startListening());
+        bool plainHandlerCalled = false;
+        first.setCommandHandler([&](const TInstanceCommand &) {
+            plainHandlerCalled = true;
+            return TInstanceReply {};
+        });
+        TSingleInstance::ReplyFunction pending;
+        first.setDeferredCommand(QStringLiteral("sync-now"),
+                                 [&](const TInstanceCommand &, TSingleInstance::ReplyFunction r) {
+                                     pending = std::move(r);
+                                 });
+        TSingleInstance second;
+        auto sent = QtConcurrent::run([&second] {
+            return second.sendCommand({ QStringLiteral("sync-now"), {} }, 2000, 5000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(bool(pending), 5000);
+        QTest::qWait(100);
+        QVERIFY(!sent.isFinished());
+        pending({ 1, QStringLiteral("The server answered 507: storage full") });
+        sent.waitForFinished();
+        QCOMPARE(sent.result(),
+                 std::optional<TInstanceReply>(TInstanceReply {
+                         1, QStringLiteral("The server answered 507: storage full") }));
+        QVERIFY(!plainHandlerCalled);
+    }
+
     void commandWaitsForAFirstInstanceStillStarting()
     {
         TSingleInstance first;

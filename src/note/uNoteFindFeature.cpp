@@ -1,66 +1,63 @@
-#include "note/fNote.h"
+#include "note/uNoteFindFeature.h"
 
 #include "appearance/uColourThemes.h"
 #include "i18n/uLanguage.h"
 #include "note/fFindOnNoteDialog.h"
+#include "note/uNoteContext.h"
 #include "note/uNoteEditor.h"
-#include "note/uNotePrint.h"
+#include "note/uNoteFeatureHost.h"
 #include "platform/uQtPrompt.h"
 
-#include <QPrinter>
 #include <QTextCursor>
 #include <QTextDocument>
 
-// Finding text in a note and printing it.
-
-void TfrmNote::startFind()
+TNoteFindFeature::TNoteFindFeature(INoteFeatureHost &note, TNoteContext &context)
+    : m_note(note), m_ctx(context)
 {
-    noteNotify(TNoteNotify::HideToolbar);
-    m_findFromStart = true;
-    m_ctx.session.setCurrentGroup(m_ctl.state().GroupID);
+}
+
+TNoteFindFeature::~TNoteFindFeature()
+{
+    TfrmFindOnNoteDialog::noteClosing(m_note.noteWindow());
+}
+
+void TNoteFindFeature::start()
+{
+    m_note.hideFormatToolbar();
+    m_fromStart = true;
+    m_ctx.session.setCurrentGroup(m_note.noteGroupId());
     TfrmFindOnNoteDialog::instance()->startFor(
-            this, noteRect(), [this] { noteFindNext(); },
+            m_note.noteWindow(), m_note.noteRect(), [this] { findNext(); },
             ChooseColourTheme(m_ctx.general, m_ctx.session.currentGroup(), QString()),
             m_ctx.paths.SkinsFolder);
 }
 
-void TfrmNote::noteFindNext()
+void TNoteFindFeature::findNext()
 {
     TfrmFindOnNoteDialog *dialog = TfrmFindOnNoteDialog::instance();
-    const QTextCursor before = m_editor->textCursor();
+    TNoteEditor *editor = m_note.noteEditor();
+    const QTextCursor before = editor->textCursor();
     QTextCursor from = before;
-    if (m_findFromStart) {
-        m_findFromStart = false;
+    if (m_fromStart) {
+        m_fromStart = false;
         from.movePosition(QTextCursor::Start);
     }
     // The text is looked for as it was typed: never as a pattern.
     const QTextCursor found = dialog->findText().isEmpty()
             ? QTextCursor()
-            : m_editor->document()->find(
-                    dialog->findText(), from,
-                    TfrmFindOnNoteDialog::documentFlags(dialog->findOptions()));
+            : editor->document()->find(dialog->findText(), from,
+                                       TfrmFindOnNoteDialog::documentFlags(dialog->findOptions()));
     if (!found.isNull()) {
-        m_editor->setTextCursor(found);
-        m_editor->ensureCursorVisible();
+        editor->setTextCursor(found);
+        editor->ensureCursorVisible();
         return;
     }
-    m_editor->setTextCursor(before);
+    editor->setTextCursor(before);
     QMetaObject::invokeMethod(dialog, &QWidget::close, Qt::QueuedConnection);
     IPrompt &prompt = m_ctx.prompt ? *m_ctx.prompt : TQtPrompt::instance();
-    prompt.notice(this,
+    prompt.notice(m_note.noteWindow(),
                   LangText(QStringLiteral("captions"), QStringLiteral("CPT_SEARCHRESULTS"),
                            QStringLiteral("Search results")),
                   LangText(QStringLiteral("messages"), QStringLiteral("MSG_NOSEARCHRESULTS"),
                            QStringLiteral("No results found")));
-}
-
-void TfrmNote::printNote()
-{
-    noteNotify(TNoteNotify::HideToolbar);
-    QPointer<TfrmNote> self(this);
-    QPrinter printer(QPrinter::HighResolution);
-    const bool chosen = NotePrint::askForPrinter(printer, this);
-    if (!self || !chosen || m_closing)
-        return;
-    NotePrint::printDocument(*m_editor->document(), printer);
 }

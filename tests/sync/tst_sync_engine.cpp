@@ -1,0 +1,567 @@
+#include "FakeWebDav.h"
+#include "SyncProfile.h"
+#include "TestMain.h"
+
+#include "store/uTasksStore.h"
+#include "sync/uSyncNoteFile.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QtTest>
+
+class TestSyncEngine : public QObject
+{
+    Q_OBJECT
+    const TestEnvironment &m_env = TestMain::environment();
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeWebDav> m_dav;
+    std::unique_ptr<Profile> m_a, m_b;
+
+    // Both files sound and holding the same notes.
+    void checkInStep()
+    {
+        QCOMPARE(m_a->integrity(), QStringLiteral("ok"));
+        QCOMPARE(m_b->integrity(), QStringLiteral("ok"));
+        QCOMPARE(m_a->notes(), m_b->notes());
+    }
+    void syncBoth()
+    {
+        for (Profile *p : { m_a.get(), m_b.get(), m_a.get() }) {
+            const TSyncResult r = p->sync(*m_dav);
+            QVERIFY2(r.ok(), qPrintable(p->name + QStringLiteral(": ") + r.message));
+        }
+        checkInStep();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>(m_env.home() + QStringLiteral("/syncXXXXXX"));
+        m_dav = std::make_unique<FakeWebDav>();
+        m_a = std::make_unique<Profile>(QStringLiteral("alpha"), m_dir->path());
+        m_b = std::make_unique<Profile>(QStringLiteral("beta"), m_dir->path());
+    }
+    void cleanup()
+    {
+        m_a.reset();
+        m_b.reset();
+    }
+
+    void aChangeArrives_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("text") << "text";
+        QTest::newRow("place") << "place";
+        QTest::newRow("group") << "group";
+        QTest::newRow("lock") << "lock";
+        QTest::newRow("reminder") << "reminder";
+        QTest::newRow("title") << "title";
+    }
+    void aChangeArrives()
+    {
+        QFETCH(QString, change);
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 1);
+        QVERIFY(m_dav->files.contains("Work/Buy bread.md"));
+        QVERIFY(m_dav->files.contains(".dudodiredur/" + id + ".json"));
+        QVERIFY(m_dav->files["Work/Buy bread.md"].body.contains("**bread**"));
+
+        if (change == "text")
+            m_a->edit(id, "<p>Buy <i>bread</i></p><p>and honey</p>");
+        else if (change == "place")
+            m_a->move(id, QRect(700, 400, 300, 90));
+        else if (change == "group")
+            QVERIFY(TNotesStore(m_a->connection()).setGroup(id, 2));
+        else if (change == "lock")
+            QVERIFY(TNotesStore(m_a->connection())
+                            .setLockData(id, "0123456789ABCDEF0123456789ABCDEF"));
+        else if (change == "reminder") {
+            TTaskRow task;
+            task.UniqueID = id;
+            task.TaskDateTime = "202701051200";
+            task.DoRemind = true;
+            task.DoExecProgram = true;
+            task.ExecProgram = "/usr/bin/touch /tmp/planted";
+            QVERIFY(TTasksStore(m_a->connection()).append(task));
+            QVERIFY(TNotesStore(m_a->connection()).setHasTask(id, true));
+        } else if (change == "title")
+            m_a->edit(id, "<p>Buy cheese</p>");
+        m_b->windows.changes.clear();
+        syncBoth();
+        QCOMPARE(m_b->windows.changes.size(), 1);
+        QCOMPARE(m_b->windows.changes.first().kind, TSyncNoteChange::Kind::Changed);
+        QVERIFY(m_b->windows.savedNotes.contains(id));
+
+        if (change == "group") {
+            QVERIFY(!m_dav->files.contains("Work/Buy bread.md"));
+            QVERIFY(m_dav->files.contains("Home/Buy bread.md"));
+        }
+        if (change == "title") {
+            QCOMPARE(m_dav->filesUnder("Work/"), QStringList { "Work/Buy cheese.md" });
+        }
+        if (change == "lock") {
+            // The text travels for the other copy, not into the readable file.
+            const QStringList md = m_dav->filesUnder("Work/");
+            QCOMPARE(md, QStringList { "Work/Locked note.md" });
+            QVERIFY(!m_dav->files[md.first()].body.contains("bread"));
+            QCOMPARE(m_b->plainText(id), QStringLiteral("Buy bread\nand milk"));
+        }
+        if (change == "reminder") {
+            const QList<TTaskRow> tasks = *TTasksStore(m_b->connection()).unfiredOfNote(id);
+            QCOMPARE(tasks.size(), 1);
+            QCOMPARE(tasks.first().TaskDateTime, QStringLiteral("202701051200"));
+            QVERIFY(tasks.first().DoRemind);
+            // A program to start never comes from the server.
+            QVERIFY(!tasks.first().DoExecProgram);
+            QVERIFY(tasks.first().ExecProgram.isEmpty());
+            QVERIFY(!m_dav->files[".dudodiredur/" + id + ".json"].body.contains("planted"));
+        }
+    }
+
+    void nothingChangedIsOneRequest()
+    {
+        m_a->create("2027010409300012", "<p>One</p>");
+        m_a->create("2027010409300013", "<p>Two</p>", 2);
+        syncBoth();
+        // A run after one that wrote may list the folders it wrote into once.
+        QVERIFY(m_a->sync(*m_dav).ok());
+        const TSyncResult quiet = m_a->sync(*m_dav);
+        QCOMPARE(quiet.outcome, TSyncResult::Outcome::Unchanged);
+        QCOMPARE(quiet.requests, 1);
+
+        m_a->edit("2027010409300013", "<p>Two, edited</p>");
+        m_dav->resetCounts();
+        const TSyncResult one = m_a->sync(*m_dav);
+        QCOMPARE(one.uploaded, 1);
+        QCOMPARE(m_dav->puts, 2); // its Markdown and its note file
+        QCOMPARE(m_dav->lists, 1);
+    }
+
+    void thousandNotes()
+    {
+        {
+            TTransaction transaction(m_a->connection());
+            for (int i = 0; i < 1000; ++i)
+                m_a->create(QString("2027%1").arg(i, 12, 10, QChar('0')),
+                            QString("<p>Note %1</p><p>text</p>").arg(i), 1 + i % 3);
+            QVERIFY(transaction.commit());
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const TSyncResult first = m_a->sync(*m_dav);
+        const qint64 upMs = timer.restart();
+        QVERIFY2(first.ok(), qPrintable(first.message));
+        QCOMPARE(first.uploaded, 1000);
+        const TSyncResult down = m_b->sync(*m_dav);
+        const qint64 downMs = timer.restart();
+        QCOMPARE(down.downloaded, 1000);
+        QVERIFY(m_a->sync(*m_dav).ok());
+        QVERIFY(m_b->sync(*m_dav).ok());
+        timer.restart();
+        const TSyncResult quiet = m_a->sync(*m_dav);
+        const qint64 quietMs = timer.elapsed();
+        QCOMPARE(quiet.outcome, TSyncResult::Outcome::Unchanged);
+        QCOMPARE(quiet.requests, 1);
+        checkInStep();
+        qInfo("1000 notes: up %lld ms, down %lld ms, unchanged run %lld ms", upMs, downMs, quietMs);
+    }
+
+    void folderEtagThatMissesEdits()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Before</p>");
+        syncBoth();
+        m_dav->folderEtagMissesReplacements = true;
+        m_dav->write("Work/Before.md", "Before, edited on the phone\n");
+        // Trusting the folder's ETag, the runs in between miss the edit; the
+        // next full listing finds it.
+        bool seen = false;
+        for (int run = 0; run < 12 && !seen; ++run) {
+            QVERIFY(m_b->sync(*m_dav).ok());
+            seen = m_b->plainText(id) == QStringLiteral("Before, edited on the phone");
+        }
+        QVERIFY(seen);
+    }
+
+    void deleteAndRestore()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Keep me</p>");
+        m_a->create("2027010409300013", "<p>Other</p>");
+        syncBoth();
+        m_a->remove(id);
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 1);
+        QCOMPARE(m_b->recycled(), 1);
+        QVERIFY(!m_dav->files.contains("Work/Keep me.md"));
+        QVERIFY(!m_dav->files.contains(".dudodiredur/" + id + ".json"));
+        QVERIFY(std::any_of(m_b->windows.changes.cbegin(), m_b->windows.changes.cend(),
+                            [&](const TSyncNoteChange &c) {
+                                return c.kind == TSyncNoteChange::Kind::Removed && c.uniqueId == id;
+                            }));
+
+        // Restored on the other computer: back on both.
+        m_b->restoreNewest("2027010410000000");
+        syncBoth();
+        QCOMPARE(m_a->notes().size(), 2);
+        QVERIFY(m_a->plainTexts().contains("Keep me"));
+        QVERIFY(m_dav->files.contains("Work/Keep me.md"));
+    }
+
+    void editBeatsDeletion_data()
+    {
+        QTest::addColumn<bool>("deleterFirst");
+        QTest::newRow("the deletion reaches the server first") << true;
+        QTest::newRow("the edit reaches the server first") << false;
+    }
+    void editBeatsDeletion()
+    {
+        QFETCH(bool, deleterFirst);
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Disputed</p>");
+        syncBoth();
+        m_a->remove(id);
+        m_b->edit(id, "<p>Disputed</p><p>but still needed</p>");
+        Profile *first = deleterFirst ? m_a.get() : m_b.get();
+        Profile *second = deleterFirst ? m_b.get() : m_a.get();
+        QVERIFY(first->sync(*m_dav).ok());
+        QVERIFY(second->sync(*m_dav).ok());
+        syncBoth();
+        for (Profile *p : { m_a.get(), m_b.get() })
+            QVERIFY2(p->plainTexts().contains("Disputed\nbut still needed"), qPrintable(p->name));
+        QCOMPARE(m_b->recycled(), 0);
+    }
+
+    void lockedNoteEditedElsewhere()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>PIN 1234</p>");
+        QVERIFY(TNotesStore(m_a->connection()).setLockData(id, "0123456789ABCDEF0123456789ABCDEF"));
+        syncBoth();
+        QCOMPARE(m_dav->files["Work/Locked note.md"].body, QByteArray("Locked note\n"));
+        m_dav->write("Work/Locked note.md", "Locked note\n\nwhat is this?\n");
+        syncBoth();
+        for (Profile *p : { m_a.get(), m_b.get() }) {
+            QCOMPARE(p->plainText(id), QStringLiteral("PIN 1234"));
+            QCOMPARE((*TNotesStore(p->connection()).readRow(id))->LockData,
+                     QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+            QVERIFY(p->plainTexts().contains(
+                    "Locked note (conflicted copy, edited elsewhere)\nwhat is this?"));
+        }
+        QCOMPARE(m_dav->files["Work/Locked note.md"].body, QByteArray("Locked note\n"));
+    }
+
+    void bothChangedKeepsBoth()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Meeting</p>");
+        syncBoth();
+        m_a->edit(id, "<p>Meeting at ten</p>");
+        m_b->edit(id, "<p>Meeting at noon</p>");
+        syncBoth();
+        QCOMPARE(m_a->notes().size(), 2);
+        for (Profile *p : { m_a.get(), m_b.get() }) {
+            const QStringList texts = p->plainTexts();
+            QVERIFY2(texts.contains("Meeting at noon"), qPrintable(texts.join(" / ")));
+            QVERIFY2(texts.contains("Meeting at ten (conflicted copy, alpha)"),
+                     qPrintable(texts.join(" / ")));
+        }
+        QCOMPARE(m_dav->filesUnder("Work/").size(), 2);
+    }
+
+    void markdownEditedElsewhere()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p><b>Plan</b></p><p>step one</p>", 3, QRect(10, 20, 300, 200));
+        syncBoth();
+        m_dav->write("Ideas/Plan.md", "**Plan**\n\nstep one\n\n- step two\n");
+        syncBoth();
+        QCOMPARE(m_a->plainText(id), QStringLiteral("Plan\nstep one\nstep two"));
+        const std::optional<TNoteRow> stored =
+                TNotesStore(m_b->connection()).readRow(id).valueOr(std::nullopt);
+        QVERIFY(stored);
+        const TNoteRow &row = *stored;
+        QCOMPARE(row.SkinID, 3);
+        QCOMPARE(QRect(QPoint(row.WP_L, row.WP_T), QPoint(row.WP_R - 1, row.WP_B - 1)),
+                 QRect(10, 20, 300, 200));
+        QCOMPARE(m_a->notes().size(), 1);
+    }
+
+    void markdownMadeElsewhere_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("group");
+        QTest::newRow("in a group folder") << "Home/From the phone.md" << 2;
+        QTest::newRow("at the top") << "From the phone.md" << 1;
+        QTest::newRow("unknown folder") << "Garden/From the phone.md" << 1;
+    }
+    void markdownMadeElsewhere()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, group);
+        m_a->create("2027010409300012", "<p>Here first</p>");
+        syncBoth();
+        if (path.contains('/'))
+            m_dav->makeFolder(path.section('/', 0, 0) + '/');
+        m_dav->write(path, "# From the phone\n\nwritten *on the bus*\n");
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 2);
+        QVERIFY(m_b->plainTexts().contains("From the phone\nwritten on the bus"));
+        QSqlQuery q(m_b->db());
+        q.exec("SELECT SkinID FROM Notes WHERE UniqueID <> '2027010409300012'");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), group);
+        // The file stays where it was made, now with its note file.
+        QVERIFY(m_dav->files.contains(path));
+        QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), 2);
+        syncBoth();
+        QCOMPARE(m_a->notes().size(), 2);
+    }
+
+    void serverErrorLosesNothing_data()
+    {
+        QTest::addColumn<int>("failingPut");
+        QTest::addColumn<int>("status");
+        QTest::newRow("5th PUT, storage full") << 5 << int(TWebDavStatus::InsufficientStorage);
+        QTest::newRow("1st PUT, server error") << 1 << int(TWebDavStatus::ServerError);
+        QTest::newRow("6th PUT, locked") << 6 << int(TWebDavStatus::Locked);
+    }
+    void serverErrorLosesNothing()
+    {
+        QFETCH(int, failingPut);
+        QFETCH(int, status);
+        for (int i = 0; i < 6; ++i)
+            m_a->create(QString("20270104093000%1").arg(10 + i), QString("<p>Note %1</p>").arg(i));
+        const QMap<QString, QString> before = m_a->notes();
+        m_dav->failPutAt = failingPut;
+        m_dav->failPutWith = TWebDavStatus(status);
+        const TSyncResult failed = m_a->sync(*m_dav);
+        QCOMPARE(failed.outcome, TSyncResult::Outcome::Failed);
+        QCOMPARE(int(failed.status), status);
+        QVERIFY(!failed.message.isEmpty());
+        QCOMPARE(m_a->notes(), before);
+        // B syncs what is there meanwhile; nothing half written becomes a note.
+        QVERIFY(m_b->sync(*m_dav).ok());
+        QVERIFY(m_b->notes().size() < 6);
+        syncBoth();
+        QCOMPARE(m_b->notes(), before);
+        QCOMPARE(m_dav->filesUnder("Work/").size(), 6);
+        QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), 6);
+    }
+
+    void failedDownloadLeavesTheNote()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Old</p>");
+        syncBoth();
+        m_a->edit(id, "<p>New</p>");
+        QVERIFY(m_a->sync(*m_dav).ok());
+        m_dav->failGetOf = ".md";
+        const TSyncResult failed = m_b->sync(*m_dav);
+        QCOMPARE(failed.outcome, TSyncResult::Outcome::Failed);
+        QCOMPARE(failed.status, TWebDavStatus::ServerError);
+        QCOMPARE(m_b->plainText(id), QStringLiteral("Old"));
+        m_dav->failGetOf.clear();
+        syncBoth();
+        QCOMPARE(m_b->plainText(id), QStringLiteral("New"));
+    }
+
+    void offlineForDays()
+    {
+        m_a->create("2027010409300012", "<p>Stays</p>");
+        m_a->create("2027010409300013", "<p>Goes</p>");
+        m_a->create("2027010409300014", "<p>Changes</p>", 2);
+        syncBoth();
+        m_dav->offline = true;
+        m_a->edit("2027010409300014", "<p>Changes, day one</p>");
+        QCOMPARE(m_a->sync(*m_dav).status, TWebDavStatus::NetworkError);
+        m_a->remove("2027010409300013");
+        m_a->create("2027010409300015", "<p>New on day two</p>", 3);
+        QVERIFY(!m_a->sync(*m_dav).ok());
+        m_a->edit("2027010409300014", "<p>Changes, day three</p>");
+        QVERIFY(TNotesStore(m_a->connection()).setGroup("2027010409300014", 3));
+        m_a->restoreNewest("2027010409300016");
+        QVERIFY(!m_a->sync(*m_dav).ok());
+        m_dav->offline = false;
+        syncBoth();
+        QCOMPARE(m_b->plainTexts(),
+                 QStringList({ "Stays", "Changes, day three", "New on day two", "Goes" }));
+        QCOMPARE(m_b->recycled(), 1);
+        QVERIFY(m_dav->files.contains("Ideas/Changes, day three.md"));
+        QVERIFY(!m_dav->files.contains("Home/Changes.md"));
+    }
+
+    void changedJustBeforeTheUpload()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Meeting</p>");
+        syncBoth();
+        m_b->edit(id, "<p>Meeting</p><p>from beta</p>");
+        // Between beta's listing and its upload the phone edits the file.
+        m_dav->beforePut = [&](const QString &path) {
+            if (!path.endsWith(".md"))
+                return false;
+            m_dav->write(path, "Meeting\n\nfrom the phone\n");
+            return true;
+        };
+        QVERIFY(m_b->sync(*m_dav).ok());
+        syncBoth();
+        for (Profile *p : { m_a.get(), m_b.get() }) {
+            const QStringList texts = p->plainTexts();
+            QVERIFY2(texts.contains("Meeting\nfrom beta"), qPrintable(texts.join(" / ")));
+            QVERIFY2(texts.contains("Meeting (conflicted copy, edited elsewhere)\nfrom the phone"),
+                     qPrintable(texts.join(" / ")));
+        }
+    }
+
+    void noteFilesTidiedAway()
+    {
+        m_a->create("2027010409300012", "<p>One</p>");
+        m_a->create("2027010409300013", "<p>Two</p>", 2);
+        syncBoth();
+        m_dav->removeFolder(".dudodiredur/");
+        m_dav->write("Home/Two.md", "Two, edited on the phone\n");
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 2);
+        QCOMPARE(m_b->recycled(), 0);
+        QCOMPARE(m_b->plainText("2027010409300013"), QStringLiteral("Two, edited on the phone"));
+        QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), 2);
+    }
+
+    void damagedNoteFile()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Sound</p>");
+        m_a->create("2027010409300013", "<p>Other</p>");
+        syncBoth();
+        m_dav->write(".dudodiredur/" + id + ".json", "{ not json");
+        m_a->edit(id, "<p>Sound</p><p>and edited</p>");
+        syncBoth();
+        QCOMPARE(m_b->plainText(id), QStringLiteral("Sound\nand edited"));
+        QVERIFY(SyncNoteFile::parseSidecar(m_dav->files[".dudodiredur/" + id + ".json"].body, id));
+        // One from a later program, and a new Markdown file: neither stops the sync.
+        m_dav->write(".dudodiredur/2027010409300099.json", "{\"format\": 2}");
+        m_dav->write("Work/Phone.md", "Phone\n");
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 3);
+    }
+
+    void serverLostEverything()
+    {
+        for (int i = 0; i < 8; ++i)
+            m_a->create(QString("20270104093000%1").arg(10 + i), QString("<p>Note %1</p>").arg(i));
+        syncBoth();
+        m_dav->files.clear();
+        m_dav->folders = { { QString(), 1 } };
+        const TSyncResult r = m_b->sync(*m_dav);
+        QVERIFY(r.ok());
+        QCOMPARE(r.deletedHere, 0);
+        QVERIFY(!r.message.isEmpty());
+        QCOMPARE(m_b->notes().size(), 8);
+        QCOMPARE(m_b->recycled(), 0);
+        syncBoth();
+        QCOMPARE(m_dav->filesUnder("Work/").size(), 8);
+        // One note deleted elsewhere is still a deletion.
+        m_a->remove("2027010409300010");
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 7);
+        QCOMPARE(m_b->recycled(), 1);
+    }
+
+    void namesOfFiles_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << "Shopping\nbread"
+                               << "Work/Shopping.md";
+        QTest::newRow("slashes") << "a/b\\c: d?"
+                                 << "Work/a-b-c- d-.md";
+        QTest::newRow("leading dots") << "..hidden"
+                                      << "Work/hidden.md";
+        QTest::newRow("empty first lines") << "\n\n  \nThird"
+                                           << "Work/Third.md";
+        QTest::newRow("empty") << ""
+                               << "Work/Note.md";
+        QTest::newRow("control characters") << QString("tab\there\x01") << "Work/tab here.md";
+        QTest::newRow("long") << QString(100, 'x') << "Work/" + QString(60, 'x') + ".md";
+        QTest::newRow("dot dot") << ".."
+                                 << "Work/Note.md";
+        QTest::newRow("device name") << "Con"
+                                     << "Work/Con_.md";
+    }
+    void namesOfFiles()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, file);
+        m_a->create("2027010409300012", html(text));
+        QVERIFY(m_a->sync(*m_dav).ok());
+        QCOMPARE(m_dav->filesUnder("Work/"), QStringList { file });
+    }
+
+    void sameTitlesGetTheirOwnFiles()
+    {
+        m_a->create("2027010409300012", "<p>Todo</p><p>one</p>");
+        m_a->create("2027010409300013", "<p>todo</p><p>two</p>");
+        m_b->create("2027010409300014", "<p>Todo</p><p>three</p>");
+        syncBoth();
+        QCOMPARE(m_dav->filesUnder("Work/"),
+                 QStringList({ "Work/Todo (3).md", "Work/Todo.md", "Work/todo (2).md" }));
+        QCOMPARE(m_b->notes().size(), 3);
+    }
+
+    void oneRunAtATime()
+    {
+        m_a->create("2027010409300012", "<p>Once</p>");
+        TSyncResult second;
+        m_dav->beforePut = [&](const QString &) {
+            second = m_a->engine->run(*m_dav);
+            return true;
+        };
+        QVERIFY(m_a->sync(*m_dav).ok());
+        QCOMPARE(second.outcome, TSyncResult::Outcome::Failed);
+        QCOMPARE(second.requests, 0);
+        QVERIFY(m_b->sync(*m_dav).ok());
+        QCOMPARE(m_b->notes(), m_a->notes());
+    }
+
+    void runsOnAWorkerThread()
+    {
+        m_a->create("2027010409300012", "<p>Threaded</p>");
+        TSyncResult result;
+        std::unique_ptr<QThread> worker(
+                QThread::create([&] { result = m_a->engine->run(*m_dav); }));
+        worker->start();
+        QVERIFY(worker->wait(20000));
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        QCOMPARE(result.uploaded, 1);
+        QVERIFY(m_dav->files.contains("Work/Threaded.md"));
+        // The thread's connection is gone with it; this one still works.
+        QCOMPARE(m_a->integrity(), QStringLiteral("ok"));
+    }
+
+    void typingDuringTheRunIsKept()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>First</p>");
+        syncBoth();
+        m_a->edit(id, "<p>From alpha</p>");
+        QVERIFY(m_a->sync(*m_dav).ok());
+        // The window of beta saves what was typed just before the write.
+        m_b->windows.onSaveNote = [&](const QString &note) {
+            QVERIFY(TNotesStore(m_b->connection()).saveText(note, html("Typed on beta").toUtf8()));
+        };
+        QVERIFY(m_b->sync(*m_dav).ok());
+        QCOMPARE(m_b->plainText(id), QStringLiteral("Typed on beta"));
+        m_b->windows.onSaveNote = nullptr;
+        syncBoth();
+        for (Profile *p : { m_a.get(), m_b.get() }) {
+            QVERIFY(p->plainTexts().contains("Typed on beta"));
+            QVERIFY(p->plainTexts().contains("From alpha (conflicted copy, alpha)"));
+        }
+    }
+};
+
+DD_TEST_MAIN(TestSyncEngine)
+#include "tst_sync_engine.moc"
