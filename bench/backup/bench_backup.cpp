@@ -6,6 +6,8 @@
 
 #include "BenchUtil.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "core/uAppEvents.h"
+#include "core/uRunState.h"
 #include "i18n/uLanguage.h"
 #include "panel/uBackupCommands.h"
 #include "platform/uClock.h"
@@ -130,7 +132,7 @@ Stall measureLoop(TNoteRecords &records, const QString &noteId, qint64 limitMs, 
             lastSave = total.elapsed();
             QElapsedTimer save;
             save.start();
-            records.saveNoteText(noteId, noteHtml(stall.saves++));
+            ignoreStoreResult(records.saveNoteText(noteId, noteHtml(stall.saves++)));
             stall.longestSaveMs = std::max(stall.longestSaveMs, save.elapsed());
         }
         if (done() || total.elapsed() > limitMs)
@@ -172,13 +174,16 @@ int main(int argc, char **argv)
     }
     data.readSettings();
     LoadLanguages(data.connection(), paths, 1);
-    TNoteRecords records(data, TClock::system());
+    // What the program object owns beside the data module.
+    TRunState run;
+    TAppEvents events;
+    TNoteRecords records(data, run, TClock::system());
     TSkinsAndGroupsData skins(data);
     skins.ScanSkinFolders();
     Host host;
     host.data = &data;
     host.skins = &skins;
-    TFileWork fileWork(data, records, host, TClock::system());
+    TFileWork fileWork(data, run, events, records, host, TClock::system());
     SilentPrompt prompt;
     FixedDialogs dialogs;
     TBackupCommands commands(fileWork, prompt, dialogs, TClock::system());

@@ -2,6 +2,8 @@
 
 #include "BenchUtil.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "core/uRunState.h"
+#include "core/uSession.h"
 #include "note/fNote.h"
 #include "platform/uClock.h"
 #include "store/uData.h"
@@ -22,11 +24,14 @@ struct BenchNoteWorld
     }
 
     QTemporaryDir home;
+    // What the program object owns beside the data module.
+    TRunState run;
+    TSession session;
     TData data;
-    TNoteRecords records { data, TClock::system() };
+    TNoteRecords records { data, run, TClock::system() };
     TSkinsAndGroupsData skins { data };
-    TNoteContext context { data.run(),
-                           data.session(),
+    TNoteContext context { run,
+                           session,
                            data.GeneralSettings,
                            data.EMailSettings,
                            data.FilesAndPaths,

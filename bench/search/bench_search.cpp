@@ -9,6 +9,9 @@
 
 #include "BenchUtil.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "core/uAppEvents.h"
+#include "core/uRunState.h"
+#include "core/uSession.h"
 #include "note/uNoteText.h"
 #include "platform/uClock.h"
 #include "platform/uPrompt.h"
@@ -78,7 +81,7 @@ bool fillNotes(TData &data, TNoteRecords &records)
         if (!records.saveNoteText(id, doc.toHtml().toUtf8(), NoteText::runTexts(doc)))
             return false;
     }
-    return all.commit();
+    return all.commit().ok();
 }
 
 double searchOnce(const QString &home, int *rebuilt = nullptr, int *found = nullptr)
@@ -87,7 +90,8 @@ double searchOnce(const QString &home, int *rebuilt = nullptr, int *found = null
     std::unique_ptr<TData> data = openData(home);
     QElapsedTimer t;
     t.start();
-    TNoteSearch search(data->connection(), data->run());
+    TRunState run;
+    TNoteSearch search(data->connection(), run);
     const std::optional<QStringList> hits =
             search.find(QStringLiteral("xylophone"), TSearchScopeKind::AllNotes);
     const double ms = double(t.nsecsElapsed()) / 1e6;
@@ -104,7 +108,8 @@ void benchSearch()
     QTemporaryDir dir;
     {
         std::unique_ptr<TData> data = openData(dir.path());
-        TNoteRecords records(*data, TClock::system());
+        TRunState run;
+        TNoteRecords records(*data, run, TClock::system());
         QElapsedTimer t;
         t.start();
         if (!fillNotes(*data, records)) {
@@ -157,7 +162,11 @@ void benchRecycleBin()
 {
     QTemporaryDir dir;
     std::unique_ptr<TData> data = openData(dir.path());
-    TNoteRecords records(*data, TClock::system());
+    // What the program object owns beside the data module.
+    TRunState run;
+    TSession session;
+    TAppEvents events;
+    TNoteRecords records(*data, run, TClock::system());
     TSkinsAndGroupsData skins(*data);
     skins.ScanSkinFolders();
     data->settings().applyUnsaved(
@@ -166,14 +175,15 @@ void benchRecycleBin()
         TTransaction all(data->connection());
         for (int i = 0; i < 30; ++i) {
             QString id;
-            records.appendNewNote(&id, nullptr, 1 + i % 5, 0);
+            ignoreStoreResult(records.appendNewNote(&id, nullptr, 1 + i % 5, 0));
             QTextDocument doc;
             doc.setHtml(noteHtml(i));
-            records.deleteNote(id,
-                               TNoteRecords::RecycleCopy { 1 + i % 5, QRect(40, 40, 250, 250),
-                                                           doc.toHtml().toUtf8() });
+            ignoreStoreResult(records.deleteNote(
+                    id,
+                    TNoteRecords::RecycleCopy { 1 + i % 5, QRect(40, 40, 250, 250),
+                                                doc.toHtml().toUtf8() }));
         }
-        all.commit();
+        ignoreStoreResult(all.commit());
     }
     class NoPrompt : public IPrompt
     {
@@ -205,7 +215,13 @@ void benchRecycleBin()
         PaintWatch watch;
         QElapsedTimer t;
         t.start();
-        auto *bin = new TfrmRecycleBin(data->dialogContext(), records, skins, prompt);
+        auto *bin = new TfrmRecycleBin(
+                TDialogContext { data->connection(),
+                                 run,
+                                 data->settings(),
+                                 { data->GeneralSettings, session, data->FilesAndPaths },
+                                 events },
+                records, skins, prompt);
         const auto grids = bin->findChildren<QTreeWidget *>();
         for (QTreeWidget *grid : grids)
             grid->viewport()->installEventFilter(&watch);

@@ -4,6 +4,7 @@
 
 #include "BenchUtil.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "core/uRunState.h"
 #include "i18n/uLanguage.h"
 #include "platform/uClock.h"
 #include "store/uData.h"
@@ -110,10 +111,11 @@ void timeStartupSteps()
         TSkinsAndGroupsData skins(data);
         skins.ScanSkinFolders();
         lap(scan);
-        TNoteRecords records(data, TClock::system());
+        TRunState runState;
+        TNoteRecords records(data, runState, TClock::system());
         records.DeleteExecutedTasks();
         lap(tasks);
-        records.ResetNoteFlags();
+        ignoreStoreResult(records.ResetNoteFlags());
         lap(reset);
         ReleaseActiveLanguage();
     }

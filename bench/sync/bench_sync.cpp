@@ -80,7 +80,8 @@ bool makeProfile(const QString &name, const QString &file)
         g.Name = g.CustomName = QString::fromLatin1(groupName);
         g.SkinFolder = g.CustomName.toLower();
         g.OrderNumber = order++;
-        groups.appendGroup(g);
+        if (!groups.appendGroup(g))
+            return false;
     }
     return true;
 }
@@ -102,7 +103,7 @@ bool addNotes(const QString &name, int count)
                                group, false))
             return false;
     }
-    return transaction.commit();
+    return transaction.commit().ok();
 }
 
 void print(const char *server, const char *step, qint64 ms, const TSyncResult &r,
@@ -153,8 +154,11 @@ bool run(WebDavTestServer::Kind kind, bool tls, int notes)
         step("next sync");
         step("nothing changed");
         step("nothing changed again");
-        TNotesStore(TStoreConnection(name))
-                .saveText(QStringLiteral("2027000000000007"), "<p>Note 7</p><p>edited</p>");
+        ok = ok
+                && TNotesStore(TStoreConnection(name))
+                           .saveText(QStringLiteral("2027000000000007"),
+                                     "<p>Note 7</p><p>edited</p>")
+                           .ok();
         step("one note changed");
         step("nothing changed after");
 

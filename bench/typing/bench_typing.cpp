@@ -107,8 +107,8 @@ int main(int argc, char *argv[])
         const QByteArray data = note->documentData();
         serialise << msSince(t);
         t.restart();
-        world.records.saveNoteText(note->thisNote().NoteID, data, note->thisNote().GroupID,
-                                   note->thisNote().OnTop);
+        ignoreStoreResult(world.records.saveNoteText(
+                note->thisNote().NoteID, data, note->thisNote().GroupID, note->thisNote().OnTop));
         write << msSince(t);
         t.restart();
         delete note->editor()->document()->clone();

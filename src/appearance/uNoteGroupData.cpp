@@ -31,7 +31,7 @@ QList<TNoteGroupData> loadActiveGroups(TGroupsStore &store, const QString &skins
     };
 
     QList<TNoteGroupData> groups;
-    const QList<TActiveGroup> active = store.activeGroupsInOrder();
+    const QList<TActiveGroup> active = store.activeGroupsInOrder().valueOr({});
     groups.reserve(active.size());
     for (const TActiveGroup &group : active) {
         TNoteGroupData data;

@@ -149,32 +149,32 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
     TTransaction transaction(m_data.connection());
     if (!transaction.isActive())
         return fail(QStringLiteral("The colour groups cannot be updated: %1")
-                            .arg(transaction.errorText()));
+                            .arg(transaction.opened().errorText()));
     TGroupsStore store(m_data.connection());
-    const auto failInDatabase = [&] {
+    const auto failInDatabase = [&](const TStoreResult<void> &written) {
         return fail(
-                QStringLiteral("The colour groups cannot be updated: %1").arg(store.lastError()));
+                QStringLiteral("The colour groups cannot be updated: %1").arg(written.errorText()));
     };
 
-    if (!store.clearScanMarks())
-        return failInDatabase();
+    if (const TStoreResult<void> cleared = store.clearScanMarks(); !cleared)
+        return failInDatabase(cleared);
     for (const TFoundSkin &skin : std::as_const(skins)) {
-        const bool stored = store.groupExists(skin.ini.id)
+        const TStoreResult<void> stored = store.groupExists(skin.ini.id)
                 ? store.markSeen(skin.ini.id, skin.folder)
                 : store.appendGroup(newGroupFrom(skin.ini, skin.folder));
         if (!stored)
-            return failInDatabase();
+            return failInDatabase(stored);
     }
-    if (!store.deleteUnseenGroups())
-        return failInDatabase();
+    if (const TStoreResult<void> deleted = store.deleteUnseenGroups(); !deleted)
+        return failInDatabase(deleted);
 
     // Only groups found for the first time take their name from the active
     // language; a name the user gave a known group is kept.
     for (const TGroupRecord &group : store.newNamedGroups()) {
         const QString name = LangText(QStringLiteral("GROUPS"),
                                       QStringLiteral("GROUPNAMEID_%1").arg(group.ID), group.Name);
-        if (!store.setCustomName(group.ID, name))
-            return failInDatabase();
+        if (const TStoreResult<void> named = store.setCustomName(group.ID, name); !named)
+            return failInDatabase(named);
     }
 
     const QList<TGroupRecord> groupRows = store.groupsInIdOrder();
@@ -186,19 +186,21 @@ TSkinScanResult TSkinsAndGroupsData::ScanSkinFolders()
         const int smallIconIndex = int(m_smallImages.size()) - 1;
         m_smallImages.append(readSmallIcon(group.SkinFolder, SkinFiles::HideIcon, result.problems));
         const int hideIconIndex = int(m_smallImages.size()) - 1;
-        if (!store.setImageIndices(group.ID, smallIconIndex, hideIconIndex))
-            return failInDatabase();
+        if (const TStoreResult<void> indexed =
+                    store.setImageIndices(group.ID, smallIconIndex, hideIconIndex);
+            !indexed)
+            return failInDatabase(indexed);
     }
 
-    if (!store.recountMembers())
-        return failInDatabase();
+    if (const TStoreResult<void> recounted = store.recountMembers(); !recounted)
+        return failInDatabase(recounted);
     // Counted afresh, so a second scan (after a restore) does not add to the
     // count of the first.
     const int startupGroups = store.countStartupGroups();
 
-    if (!transaction.commit())
+    if (const TStoreResult<void> committed = transaction.commit(); !committed)
         return fail(QStringLiteral("The colour groups cannot be updated: %1")
-                            .arg(transaction.errorText()));
+                            .arg(committed.errorText()));
     m_startupGroupCount = startupGroups;
 
     // A group may now live in another folder, or be gone and fall back to

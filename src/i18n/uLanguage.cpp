@@ -169,8 +169,11 @@ void CopyShippedLanguageFiles(const TFilesAndPaths &paths, TClock &clock)
 
 bool LoadLanguages(const TStoreConnection &db, const TFilesAndPaths &paths, int activeLanguageId)
 {
+    // The table is an index rebuilt at every start: when it cannot be
+    // written, the language in hand still loads and the next start tries
+    // again.
     TLanguagesStore store(db);
-    store.recreate();
+    ignoreStoreResult(store.recreate());
 
     CopyShippedLanguageFiles(paths);
 
@@ -178,7 +181,7 @@ bool LoadLanguages(const TStoreConnection &db, const TFilesAndPaths &paths, int 
     QList<TLanguagesStore::Entry> entries;
     for (const TLanguageInfo &language : languages)
         entries.append({ language.id, language.name, language.fileName });
-    store.append(entries);
+    ignoreStoreResult(store.append(entries));
 
     ActiveLanguage().unload();
     // The same rule as every lookup by ID: the first file with it wins. The

@@ -115,15 +115,16 @@ TImportWriter::TImportWriter(const TStoreConnection &connection, const TImportOp
 
 bool TImportWriter::begin()
 {
-    if (!m_store.prepare()) {
-        m_summary.error = m_store.lastError();
+    if (const TStoreResult<void> prepared = m_store.prepare(); !prepared) {
+        m_summary.error = prepared.error();
         return false;
     }
-    m_remembered = m_store.rememberedSources();
-    if (m_store.lastError() != TStoreError::None) {
-        m_summary.error = m_store.lastError();
+    TStoreResult<QHash<QString, qint64>> remembered = m_store.rememberedSources();
+    if (!remembered) {
+        m_summary.error = remembered.error();
         return false;
     }
+    m_remembered = std::move(remembered).value();
     return true;
 }
 
@@ -162,12 +163,13 @@ bool TImportWriter::flush()
         note.created = c.created.isValid() && c.created < m_options.now ? c.created : m_options.now;
         notes << note;
     }
-    QStringList ids;
-    if (!m_store.addNotes(notes, &ids)) {
-        m_summary.error = m_store.lastError();
+    const TStoreResult<QStringList> added = m_store.addNotes(notes);
+    if (!added) {
+        m_summary.error = added.error();
         m_pending.clear();
         return false;
     }
+    const QStringList &ids = *added;
     for (qsizetype i = 0; i < ids.size(); ++i) {
         (m_pending[i].hidden ? m_summary.hiddenIds : m_summary.shownIds) << ids[i];
         m_remembered.insert(m_pending[i].sourcePath, m_pending[i].sourceModified);

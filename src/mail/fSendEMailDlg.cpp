@@ -104,7 +104,7 @@ TfrmSendEMail::TfrmSendEMail(const TDialogContext &context, IPrompt &prompt, con
     // The address book offers the recipients sent to before; without it
     // nothing is remembered either.
     TAddressBookStore book(m_context.connection);
-    if (const std::optional<QStringList> list = book.addresses(TAddressBookStore::ListRows)) {
+    if (const TStoreResult<QStringList> list = book.addresses(TAddressBookStore::ListRows)) {
         m_addressBookOk = true;
         m_cbEMailTo->addItems(*list);
     }

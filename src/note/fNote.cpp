@@ -353,7 +353,7 @@ void TfrmNote::syncWindowHandle()
         m_ctx.session.setActiveNoteWindow(m_handle);
     const TThisNote &t = m_ctl.state();
     if (!t.NoteID.isEmpty() && !t.Deleted && !m_closing)
-        m_persistence.setWindowHandle(m_handle);
+        ignoreStoreResult(m_persistence.setWindowHandle(m_handle));
 }
 
 void TfrmNote::showEvent(QShowEvent *event)

@@ -96,12 +96,12 @@ void TfrmNote::closeEvent(QCloseEvent *event)
         }
         break;
     case TNoteController::TCloseStep::WriteRow:
-        if (!m_persistence.writeOnClose(wasOnTop)) {
+        if (const TStoreResult<void> written = m_persistence.writeOnClose(wasOnTop); !written) {
             // The note keeps its text and the user hears why it could not
             // be saved; closing it later tries again.
             m_closing = false;
             event->ignore();
-            m_persistence.reportFailure();
+            m_persistence.reportFailure(written.error());
             return;
         }
         break;
@@ -160,9 +160,9 @@ void TfrmNote::hideOtherNotes()
     hideFormatToolbar();
     if (!m_ctx.host)
         return;
-    m_persistence.setDontHide(true);
+    ignoreStoreResult(m_persistence.setDontHide(true));
     m_ctx.host->HideNotes(QStringLiteral("ALL"), this);
-    m_persistence.setDontHide(false);
+    ignoreStoreResult(m_persistence.setDontHide(false));
 }
 
 void TfrmNote::hideThisGroup()

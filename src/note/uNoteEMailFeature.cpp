@@ -45,8 +45,8 @@ void TNoteEMailFeature::send()
     // The context outlives the note, which may close meanwhile.
     TNoteContext &context = m_ctx;
     const QString noteId = m_note.noteId();
-    context.records.setDontHide(noteId, true);
+    ignoreStoreResult(context.records.setDontHide(noteId, true));
     context.sendEMail(m_note.noteWindow(), subject, body);
     if (context.records.isDatabaseOpen())
-        context.records.setDontHide(noteId, false);
+        ignoreStoreResult(context.records.setDontHide(noteId, false));
 }

@@ -187,7 +187,7 @@ void TNoteMenu::popUp(const QPoint &global)
 
     TNoteEditor *editor = m_note.noteEditor();
     const QTextCursor caret = editor->textCursor();
-    const int groups = int(m_ctx.skins.groups().activeGroupsInOrder().size());
+    const int groups = int(m_ctx.skins.groups().activeGroupsInOrder().valueOr({}).size());
     const FormatRules::TMenuItems items =
             FormatRules::menuItems(caret.hasSelection(), editor->canPaste(), groups);
     action("mnuCut")->setEnabled(items.cut);
@@ -220,7 +220,7 @@ void TNoteMenu::UpdateNoteGroupsButtons()
         m_groupMenu->removeAction(old);
         old->deleteLater();
     }
-    const QList<TActiveGroup> groups = m_ctx.skins.groups().activeGroupsInOrder();
+    const QList<TActiveGroup> groups = m_ctx.skins.groups().activeGroupsInOrder().valueOr({});
     for (int i = 0; i < groups.size(); ++i) {
         const TActiveGroup &group = groups[i];
         QAction *item = m_groupMenu->addAction(iconOf(m_ctx.skins.smallImage(group.ImgIdx1)),

@@ -32,9 +32,9 @@ QRect primaryScreenRect()
 TfrmNote *TNoteOpener::openNew(int groupId)
 {
     auto *note = new TfrmNote(m_ctx, groupId, true);
-    if (!initNew(*note)) {
+    if (const TStoreResult<void> created = initNew(*note); !created) {
         // A window without a row would take typing that is never saved.
-        const TStoreError error = note->m_persistence.lastError();
+        const TStoreError error = created.error();
         discard(note);
         if (m_ctx.host)
             m_ctx.host->noteCreateFailed(error);
@@ -48,7 +48,7 @@ TfrmNote *TNoteOpener::openRestored(const QString &uniqueId)
 {
     const std::optional<TNoteRow> row = m_ctx.records.readNoteRow(uniqueId);
     if (!row) {
-        m_ctx.records.setWindowHandle(uniqueId, 0);
+        ignoreStoreResult(m_ctx.records.setWindowHandle(uniqueId, 0));
         return nullptr;
     }
     return openRestored(*row);
@@ -58,7 +58,7 @@ TfrmNote *TNoteOpener::openRestored(const TNoteRow &row)
 {
     auto *note = new TfrmNote(m_ctx, 0, false);
     if (!initRestored(*note, row)) {
-        m_ctx.records.setWindowHandle(row.UniqueID, 0);
+        ignoreStoreResult(m_ctx.records.setWindowHandle(row.UniqueID, 0));
         discard(note);
         return nullptr;
     }
@@ -79,7 +79,7 @@ void TNoteOpener::finishQueued(TfrmNote *note)
             Qt::QueuedConnection);
 }
 
-bool TNoteOpener::initNew(TfrmNote &note)
+TStoreResult<void> TNoteOpener::initNew(TfrmNote &note)
 {
     TThisNote &t = note.m_ctl.state();
     const QRect panelScreen = m_ctx.host ? m_ctx.host->controlPanelScreen() : QRect();
@@ -91,8 +91,8 @@ bool TNoteOpener::initNew(TfrmNote &note)
 
     note.createWindowHandle();
     // The identity is made with the row: one taken meanwhile gets another.
-    if (!note.m_persistence.appendNewRow(note.m_handle))
-        return false;
+    if (TStoreResult<void> appended = note.m_persistence.appendNewRow(note.m_handle); !appended)
+        return appended;
     note.m_persistence.setLoaded();
 
     note.ApplyGroup(t.GroupID, false);
@@ -106,7 +106,7 @@ bool TNoteOpener::initNew(TfrmNote &note)
     if (group && group->StayOnTop)
         note.pin();
     note.watchTyping();
-    return true;
+    return {};
 }
 
 bool TNoteOpener::initRestored(TfrmNote &note, const TNoteRow &row)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/uStoreResult.h"
+
 #include <QString>
 
 class TfrmNote;
@@ -26,7 +28,7 @@ public:
     TfrmNote *openRestored(const TNoteRow &row);
 
 private:
-    bool initNew(TfrmNote &note);
+    TStoreResult<void> initNew(TfrmNote &note);
     bool initRestored(TfrmNote &note, const TNoteRow &row);
     // Destroys a window that never became a note.
     static void discard(TfrmNote *note);

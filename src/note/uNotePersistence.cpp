@@ -23,7 +23,7 @@ TNotePersistence::TNotePersistence(INoteFeatureHost &note, TNoteController &cont
 
 // --- The row ----------------------------------------------------------------
 
-bool TNotePersistence::appendNewRow(quintptr windowHandle)
+TStoreResult<void> TNotePersistence::appendNewRow(quintptr windowHandle)
 {
     TThisNote &t = m_ctl.state();
     return m_ctx.records.appendNewNote(&t.NoteID, nullptr, t.GroupID, windowHandle);
@@ -39,12 +39,12 @@ bool TNotePersistence::rowExists() const
     return m_ctx.records.noteRowExists(m_ctl.state().NoteID);
 }
 
-bool TNotePersistence::setWindowHandle(quintptr handle)
+TStoreResult<void> TNotePersistence::setWindowHandle(quintptr handle)
 {
     return m_ctx.records.setWindowHandle(m_ctl.state().NoteID, handle);
 }
 
-bool TNotePersistence::setDontHide(bool dontHide)
+TStoreResult<void> TNotePersistence::setDontHide(bool dontHide)
 {
     return m_ctx.records.setDontHide(m_ctl.state().NoteID, dontHide);
 }
@@ -53,37 +53,35 @@ bool TNotePersistence::moveToGroup(int groupId)
 {
     // The row and both counts move in one step, or nothing moves.
     const TThisNote &t = m_ctl.state();
-    if (m_ctx.records.moveNoteToGroup(t.NoteID, t.GroupID, groupId))
+    const TStoreResult<void> moved = m_ctx.records.moveNoteToGroup(t.NoteID, t.GroupID, groupId);
+    if (moved)
         return true;
-    reportFailure();
+    reportFailure(moved.error());
     return false;
 }
 
 bool TNotePersistence::lockRow(const QString &digest)
 {
-    if (m_ctx.records.lockNoteRow(m_ctl.state().NoteID, digest))
+    const TStoreResult<void> locked = m_ctx.records.lockNoteRow(m_ctl.state().NoteID, digest);
+    if (locked)
         return true;
-    reportFailure();
+    reportFailure(locked.error());
     return false;
 }
 
 bool TNotePersistence::unlockRow()
 {
-    if (m_ctx.records.unlockNoteRow(m_ctl.state().NoteID))
+    const TStoreResult<void> unlocked = m_ctx.records.unlockNoteRow(m_ctl.state().NoteID);
+    if (unlocked)
         return true;
-    reportFailure();
+    reportFailure(unlocked.error());
     return false;
 }
 
-TStoreError TNotePersistence::lastError() const
-{
-    return m_ctx.records.lastError();
-}
-
-void TNotePersistence::reportFailure()
+void TNotePersistence::reportFailure(TStoreError error)
 {
     if (m_ctx.host)
-        m_ctx.host->noteSaveFailed(lastError());
+        m_ctx.host->noteSaveFailed(error);
 }
 
 // --- The text ---------------------------------------------------------------
@@ -126,11 +124,11 @@ void TNotePersistence::save()
     const TThisNote &t = m_ctl.state();
     if (!t.Modified || t.Deleted || !rowExists())
         return;
-    const bool ok =
+    const TStoreResult<void> saved =
             m_ctx.records.saveNoteText(t.NoteID, documentData(), t.GroupID, t.OnTop,
                                        NoteText::runTexts(*m_note.noteEditor()->document()));
-    if (m_ctl.textSaved(ok))
-        reportFailure();
+    if (m_ctl.textSaved(saved.ok()))
+        reportFailure(saved.error());
 }
 
 void TNotePersistence::saveText()
@@ -138,10 +136,10 @@ void TNotePersistence::saveText()
     const TThisNote &t = m_ctl.state();
     if (!t.Modified || t.Deleted)
         return;
-    const bool ok = m_ctx.records.saveNoteText(
+    const TStoreResult<void> saved = m_ctx.records.saveNoteText(
             t.NoteID, documentData(), NoteText::runTexts(*m_note.noteEditor()->document()));
-    if (m_ctl.textSaved(ok))
-        reportFailure();
+    if (m_ctl.textSaved(saved.ok()))
+        reportFailure(saved.error());
 }
 
 // --- Closing and deleting ---------------------------------------------------
@@ -149,20 +147,22 @@ void TNotePersistence::saveText()
 void TNotePersistence::forgetWindow()
 {
     if (!m_loaded)
-        setWindowHandle(0);
+        ignoreStoreResult(setWindowHandle(0));
 }
 
-bool TNotePersistence::writeOnClose(bool stayOnTop)
+TStoreResult<void> TNotePersistence::writeOnClose(bool stayOnTop)
 {
     // A row that is gone already leaves nothing to write.
     if (!rowExists())
-        return true;
+        return {};
     const TThisNote &t = m_ctl.state();
     TNoteCloseState state =
             m_ctl.closeState(stayOnTop, t.Modified ? std::optional(documentData()) : std::nullopt);
     if (state.text)
         state.runTexts = NoteText::runTexts(*m_note.noteEditor()->document());
-    return m_ctl.closeWritten(m_ctx.records.writeNoteOnClose(t.NoteID, state));
+    TStoreResult<void> written = m_ctx.records.writeNoteOnClose(t.NoteID, state);
+    m_ctl.closeWritten(written.ok());
+    return written;
 }
 
 bool TNotePersistence::deleteRow(bool empty, bool stayOnTop)
@@ -170,9 +170,9 @@ bool TNotePersistence::deleteRow(bool empty, bool stayOnTop)
     if (!rowExists())
         return false;
     const auto copy = m_ctl.recycleCopy(empty, empty ? QByteArray() : documentData(), stayOnTop);
-    const bool ok = m_ctx.records.deleteNote(m_ctl.state().NoteID, copy);
-    m_ctl.deleteFinished(ok);
-    if (!ok)
-        reportFailure();
-    return ok;
+    const TStoreResult<void> deleted = m_ctx.records.deleteNote(m_ctl.state().NoteID, copy);
+    m_ctl.deleteFinished(deleted.ok());
+    if (!deleted)
+        reportFailure(deleted.error());
+    return deleted.ok();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,19 +24,18 @@ public:
 
     // --- The row ---
     // A new note's row, made with its identity (a taken one is replaced).
-    bool appendNewRow(quintptr windowHandle);
+    TStoreResult<void> appendNewRow(quintptr windowHandle);
     // The new note counts in its group.
     void countInGroup();
     bool rowExists() const;
-    bool setWindowHandle(quintptr handle);
-    bool setDontHide(bool dontHide);
+    TStoreResult<void> setWindowHandle(quintptr handle);
+    TStoreResult<void> setDontHide(bool dontHide);
     // Group, lock: false (and the user told) when the row kept its old value.
     bool moveToGroup(int groupId);
     bool lockRow(const QString &digest);
     bool unlockRow();
-    // Why the last write failed.
-    TStoreError lastError() const;
-    void reportFailure();
+    // Tells the user why a write failed.
+    void reportFailure(TStoreError error);
 
     // --- The text ---
     // The row's text is in the editor: what changes from now on is typing.
@@ -55,10 +54,10 @@ public:
     // The window of a note that never loaded leaves its row untouched but
     // for the window handle.
     void forgetWindow();
-    // The close's write: place, state and any unsaved text. False when it
-    // failed; the note stays open and modified, and the caller tells the
-    // user (reportFailure()) once the note is open again.
-    bool writeOnClose(bool stayOnTop);
+    // The close's write: place, state and any unsaved text. A failure
+    // leaves the note open and modified, and the caller tells the user
+    // (reportFailure()) once the note is open again.
+    TStoreResult<void> writeOnClose(bool stayOnTop);
     // The row goes, and a note that holds something goes to the recycle bin
     // in the same step: either both happen or neither. False (and the user
     // told) when the note stays.

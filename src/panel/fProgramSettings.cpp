@@ -404,7 +404,9 @@ void TfrmProgramSettings::closeClick()
     }
 
     if (m_groupsPageEntered) {
-        m_skins.groups().setOrderNumbers(m_groupsPage->groupOrder());
+        // An order that cannot be written leaves the old one; the dialog
+        // has closed and the groups are shown as stored.
+        ignoreStoreResult(m_skins.groups().setOrderNumbers(m_groupsPage->groupOrder()));
         m_host.groupsReordered();
     }
 
@@ -500,8 +502,9 @@ void TfrmProgramSettings::resetPositionsClick()
     QList<TNotePosition> positions = store.positions();
     QScreen *screen = QGuiApplication::primaryScreen();
     CascadeNotePositions(positions, screen ? screen->geometry().size() : QSize(1024, 768));
+    // A note whose place cannot be written keeps its old one.
     for (const TNotePosition &p : std::as_const(positions))
-        store.setPosition(p);
+        ignoreStoreResult(store.setPosition(p));
     hold.release();
     setEnabled(true);
     QApplication::restoreOverrideCursor();

@@ -273,7 +273,12 @@ void TSettingsGroupsPage::saveGroup()
     const int width = edtWidth->text().toInt(&ok);
     if (ok && width > 0)
         g->Width = width;
-    m_skins.groups().updateGroupDefaults(*g);
+    storeGroupDefaults(*g);
+}
+
+void TSettingsGroupsPage::storeGroupDefaults(const TGroupRecord &group)
+{
+    ignoreStoreResult(m_skins.groups().updateGroupDefaults(group));
 }
 
 void TSettingsGroupsPage::fontPicked()
@@ -285,7 +290,7 @@ void TSettingsGroupsPage::fontPicked()
     if (family.isEmpty() || family == g->FontName)
         return;
     g->FontName = family;
-    m_skins.groups().updateGroupDefaults(*g);
+    storeGroupDefaults(*g);
 }
 
 void TSettingsGroupsPage::groupNameValidated()
@@ -333,6 +338,6 @@ void TSettingsGroupsPage::chooseFontColour()
     if (!chosen.isValid())
         return;
     g->FontColor = toWindowsColor(chosen);
-    m_skins.groups().updateGroupDefaults(*g);
+    storeGroupDefaults(*g);
     groupSelected();
 }

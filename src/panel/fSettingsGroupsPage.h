@@ -64,6 +64,9 @@ private:
     void groupNameValidated();
     void chooseFontColour();
     void fontPicked();
+    // Writes the group's defaults as they are edited. A failed write is not
+    // told: the page goes on with the values in hand.
+    void storeGroupDefaults(const TGroupRecord &group);
     TGroupRecord *selectedGroup();
 
     TSkinsAndGroupsData &m_skins;

@@ -343,7 +343,7 @@ void TBackupCommands::reviewDueActions(QWidget *owner)
     // the first pass, with the next minute, would fire.
     const QString firstPass = m_clock.now().addSecs(60).toString(QStringLiteral("yyyyMMddHHmm"));
     TTasksStore tasks(m_fileWork.connection());
-    const std::optional<QList<TTaskRow>> due = tasks.rowsDueBy(firstPass);
+    const TStoreResult<QList<TTaskRow>> due = tasks.rowsDueBy(firstPass);
     if (!due)
         return;
     TNotesStore notes(m_fileWork.connection());
@@ -387,8 +387,8 @@ void TBackupCommands::reviewDueActions(QWidget *owner)
         row.DoSendEMail = false;
         // A row that cannot be changed goes whole: its popup is lost rather
         // than its program run against the user's answer.
-        if (tasks.updateUnfired(row) != true)
-            tasks.deleteRow(row.rowId);
+        if (!tasks.updateUnfired(row).valueOr(false))
+            ignoreStoreResult(tasks.deleteRow(row.rowId));
     }
 }
 

@@ -63,16 +63,17 @@ TReminderForm TReminderRecords::open(const QString &uniqueId, const QDateTime &n
     form.emailTo = lastAddress;
 
     TNotesStore notes(m_connection);
-    const std::optional<TNoteRow> note = notes.readRow(uniqueId);
+    const std::optional<TNoteRow> note = notes.readRow(uniqueId).valueOr(std::nullopt);
     m_hasTask = note && note->HasTask;
     if (!m_hasTask) {
         form.remind = true;
         return form;
     }
-    m_found = TTasksStore(m_connection).findByNote(uniqueId);
+    m_found = TTasksStore(m_connection).findByNote(uniqueId).valueOr(std::nullopt);
     if (!m_found) {
-        // The flag promised a reminder the table does not hold.
-        notes.setHasTask(uniqueId, false);
+        // The flag promised a reminder the table does not hold; a flag
+        // that cannot be cleared now is found again at the next opening.
+        ignoreStoreResult(notes.setHasTask(uniqueId, false));
         m_hasTask = false;
         return form;
     }
@@ -113,14 +114,10 @@ TReminderRecords::SaveResult TReminderRecords::save(TReminderForm &form)
     TTasksStore tasks(m_connection);
     bool appended = false, deleted = false;
     std::optional<TTaskRow> stored;
-    const auto fail = [this](TStoreError error) {
-        m_error = error == TStoreError::None ? TStoreError::Other : error;
-        return SaveResult::StoreFailed;
-    };
     if (!transaction.isActive())
-        return fail(transaction.error());
+        return SaveResult::StoreFailed;
     if (!notes.setHasTask(m_uniqueId, hasTask))
-        return fail(notes.lastError());
+        return SaveResult::StoreFailed;
 
     if (hasTask) {
         TTaskRow row = m_found.value_or(TTaskRow());
@@ -137,9 +134,9 @@ TReminderRecords::SaveResult TReminderRecords::save(TReminderForm &form)
         if (form.execProgram)
             row.ExecProgram = form.program;
         if (m_found) {
-            const std::optional<bool> written = tasks.updateUnfired(row);
+            const TStoreResult<bool> written = tasks.updateUnfired(row);
             if (!written)
-                return fail(tasks.lastError());
+                return SaveResult::StoreFailed;
             if (!*written) {
                 // The reminder went off while the dialog was open (the
                 // reminder thread took the row first). Nothing is saved; the
@@ -147,26 +144,24 @@ TReminderRecords::SaveResult TReminderRecords::save(TReminderForm &form)
                 transaction.rollback();
                 m_found.reset();
                 m_hasTask = false;
-                m_error = TStoreError::None;
                 return SaveResult::FiredMeanwhile;
             }
         } else {
             if (!tasks.append(row))
-                return fail(tasks.lastError());
+                return SaveResult::StoreFailed;
             appended = true;
         }
         stored = row;
     } else if (m_found) {
         if (!tasks.deleteRow(m_found->rowId))
-            return fail(tasks.lastError());
+            return SaveResult::StoreFailed;
         deleted = true;
     }
     if (!transaction.commit())
-        return fail(transaction.error());
+        return SaveResult::StoreFailed;
     m_found = stored;
 
     m_hasTask = hasTask;
-    m_error = TStoreError::None;
     if (appended) {
         // Counts notes with a reminder: never more than there are notes.
         if (m_run.TaskNoteCount.load() < notes.count())

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
 #include "store/uTasksStore.h"
 
 #include <QDate>
@@ -62,7 +61,6 @@ public:
     // its text is blank) and tells whether the note now has a reminder.
     SaveResult save(TReminderForm &form);
     bool hasTask() const { return m_hasTask; }
-    TStoreError lastError() const { return m_error; }
 
     // The address to remember after a save: the typed one when it is valid,
     // whether or not the e-mail action is on.
@@ -76,5 +74,4 @@ private:
     QString m_uniqueId;
     std::optional<TTaskRow> m_found;
     bool m_hasTask = false;
-    TStoreError m_error = TStoreError::None;
 };

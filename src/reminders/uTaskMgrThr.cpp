@@ -80,7 +80,7 @@ void TTaskManager::updatePending(const QString &passTime)
     // first one in table order: a later row must not wait for the next
     // ten-minute pass because another row of the hour came first.
     TTasksStore tasks(m_connection);
-    const std::optional<QStringList> waiting =
+    const TStoreResult<QStringList> waiting =
             tasks.unfiredTimesBetween(passTime, passTime.left(10) + QStringLiteral("59"));
     if (!waiting) {
         // Unknown whether a reminder waits this hour: look again next minute.
@@ -103,7 +103,7 @@ void TTaskManager::TaskPass()
     m_pendingHour = m_pendingTen = false;
 
     TTasksStore tasks(m_connection);
-    const std::optional<bool> any = tasks.anyRow();
+    const TStoreResult<bool> any = tasks.anyRow();
     if (!any) {
         // The table could not be read: try again at the next minute rather
         // than when the hour turns.
@@ -126,7 +126,7 @@ void TTaskManager::TaskPass()
         m_run.TasksChanged = true;
     updatePending(passTime);
 
-    const std::optional<QList<TTaskRow>> due = tasks.rowsDueBy(passTime);
+    const TStoreResult<QList<TTaskRow>> due = tasks.rowsDueBy(passTime);
     if (!due) {
         // The table could not be read (another connection writing): again
         // at the next minute.
@@ -188,7 +188,7 @@ void TTaskManager::removeFiredRow(const TTaskRow &row, bool flagCleared)
     // delete fail, it is remembered for this run and the next minute tries
     // again. A reminder fires once.
     TTasksStore tasks(m_connection);
-    const bool deleted = tasks.deleteRow(row.rowId);
+    const bool deleted = tasks.deleteRow(row.rowId).ok();
     if (deleted && flagCleared)
         return;
     m_fired.append({ row.rowId, occurrence(row), row.UniqueID, deleted, flagCleared });
@@ -201,11 +201,12 @@ bool TTaskManager::retryFiredRows()
     TNotesStore notes(m_connection);
     for (auto it = m_fired.begin(); it != m_fired.end();) {
         if (!it->rowGone) {
-            const std::optional<TTaskRow> stored = tasks.rowById(it->rowId);
-            if (!stored && tasks.lastError() != TStoreError::None) {
+            const TStoreResult<std::optional<TTaskRow>> read = tasks.rowById(it->rowId);
+            if (!read) {
                 ++it;
                 continue;
             }
+            const std::optional<TTaskRow> &stored = *read;
             // Removed by someone else, or edited into another reminder: no
             // longer this occurrence, and its flag is no longer ours either.
             if (!stored || (!stored->Executed && occurrence(*stored) != it->occurrence)) {
@@ -220,10 +221,9 @@ bool TTaskManager::retryFiredRows()
         }
         if (!it->flagCleared) {
             // Unless the note has a new reminder by now.
-            const std::optional<TTaskRow> newer = tasks.findByNote(it->uniqueId);
-            if (newer || tasks.lastError() != TStoreError::None
-                || !notes.setHasTask(it->uniqueId, false)) {
-                if (newer)
+            const TStoreResult<std::optional<TTaskRow>> newer = tasks.findByNote(it->uniqueId);
+            if (!newer || *newer || !notes.setHasTask(it->uniqueId, false)) {
+                if (newer && *newer)
                     it = m_fired.erase(it);
                 else
                     ++it;
@@ -243,13 +243,13 @@ TTaskManager::TFireResult TTaskManager::FireTask(const TTaskRow &task)
     const TNotesPassGuard passLock(m_run);
 
     TNotesStore notes(m_connection);
-    const std::optional<TNoteRow> note = notes.readRow(task.UniqueID);
-    if (!note) {
+    const TStoreResult<std::optional<TNoteRow>> read = notes.readRow(task.UniqueID);
+    if (!read || !*read) {
         // Only a note that is really gone makes the task an orphan; one that
         // could not be read now is tried again at the next pass.
-        return notes.lastError() == TStoreError::None ? TFireResult::NoteGone
-                                                      : TFireResult::LeftForLater;
+        return read ? TFireResult::NoteGone : TFireResult::LeftForLater;
     }
+    const TNoteRow &note = **read;
     // The pass read its rows before firing the ones before this; a window
     // that works on the database may have opened since.
     if (m_run.ShowingNotes || m_run.HidingNotes || m_run.RemindersOnHold())
@@ -257,18 +257,18 @@ TTaskManager::TFireResult TTaskManager::FireTask(const TTaskRow &task)
 
     TTasksStore tasks(m_connection);
     m_firedRow = task;
-    const std::optional<bool> taken = tasks.claimForFiring(task);
+    const TStoreResult<bool> taken = tasks.claimForFiring(task);
     if (taken && !*taken)
         return TFireResult::LeftForLater; // edited or removed since it was read
     if (taken) {
         // The row as the dialog may have left it just before it was taken.
-        if (const std::optional<TTaskRow> stored = tasks.rowById(task.rowId))
+        if (const std::optional<TTaskRow> stored = tasks.rowById(task.rowId).valueOr(std::nullopt))
             m_firedRow = *stored;
     }
     // A row that could not be marked (a full disk) still fires: the pass
     // remembers it, so it fires once.
-    m_firedFlagCleared = notes.setHasTask(task.UniqueID, false);
-    if (note->HasTask) {
+    m_firedFlagCleared = notes.setHasTask(task.UniqueID, false).ok();
+    if (note.HasTask) {
         int count = m_run.TaskNoteCount.load();
         while (count > 0 && !m_run.TaskNoteCount.compare_exchange_weak(count, count - 1)) { }
     }
@@ -285,7 +285,7 @@ TTaskManager::TFireResult TTaskManager::FireTask(const TTaskRow &task)
         m_clock.sleepMs(PopupPauseMs);
     }
     if (row.DoSendEMail && m_actions.sendEMail) {
-        const QString body = NoteBodyLines(note->RVFData).join(u'\n');
+        const QString body = NoteBodyLines(note.RVFData).join(u'\n');
         m_actions.sendEMail(row.EMailTo, row.EMailSubject, body);
         m_clock.sleepMs(MailPauseMs);
     }

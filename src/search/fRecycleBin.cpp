@@ -323,7 +323,7 @@ void TfrmRecycleBin::btnRestoreClick()
     {
         TBusyCursor busy;
         // On failure the note stays in the bin, nothing else changed.
-        ok = m_records.restoreRecycledNote(id);
+        ok = m_records.restoreRecycledNote(id).ok();
     }
     // A change of the bin lists it again by itself.
     if (!ok)

@@ -47,7 +47,7 @@ std::optional<QStringList> TNoteSearch::find(const QString &text, TSearchScopeKi
 {
     m_rebuilt = 0;
     TNoteRunTextsStore store(m_connection);
-    std::optional<QList<TSearchRow>> rows =
+    TStoreResult<QList<TSearchRow>> rows =
             store.searchRows(kind, groupId, NoteText::RunTextsFormat);
     if (!rows)
         return std::nullopt;
@@ -81,10 +81,10 @@ std::optional<QStringList> TNoteSearch::find(const QString &text, TSearchScopeKi
         for (const auto &[id, made] : rebuilt) {
             if (!ok)
                 break;
-            ok = store.write(id, made);
+            ok = store.write(id, made).ok();
         }
         if (ok)
-            transaction.commit();
+            ignoreStoreResult(transaction.commit());
     }
     return found;
 }

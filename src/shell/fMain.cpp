@@ -27,18 +27,22 @@
 
 #include <cstdio>
 
-TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
+TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TRunState &run, TSession &session,
+                                           TAppEvents &events, TNoteRecords &records,
                                            TSkinsAndGroupsData &skins, TClock &clock,
                                            bool compositing, IPrompt &prompt, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
     , m_data(data)
+    , m_run(run)
+    , m_session(session)
+    , m_events(events)
     , m_records(records)
     , m_skins(skins)
     , m_clock(clock)
     , m_prompt(prompt)
     , m_failures(prompt)
-    , m_noteContext { data.run(),
-                      data.session(),
+    , m_noteContext { run,
+                      session,
                       data.GeneralSettings,
                       data.EMailSettings,
                       data.FilesAndPaths,
@@ -50,7 +54,7 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
     , m_passes(data, records, m_noteContext)
     , m_import(data, records, skins, clock, prompt, m_noteContext,
                [this] { return currentGroup(); })
-    , m_reminders(data, clock, prompt, m_windows, m_noteContext)
+    , m_reminders(dialogContext(), clock, prompt, m_windows, m_noteContext)
 {
     setObjectName(QLatin1String(WindowClassName));
     setWindowTitle(QLatin1String(Caption));
@@ -81,7 +85,7 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
         // Made on the heap: the note owns it, and a note closed meanwhile (a
         // hide pass, the end of the session) takes it along.
         const QPointer<TfrmSendEMail> dialog =
-                new TfrmSendEMail(m_data.dialogContext(), m_prompt, subject, body, owner);
+                new TfrmSendEMail(dialogContext(), m_prompt, subject, body, owner);
         m_windows.setWindow(TWindowKind::SendMailDialog, dialog);
         dialog->exec();
         m_windows.setWindow(TWindowKind::SendMailDialog, nullptr);
@@ -117,12 +121,22 @@ TDudodiRedurMainForm::TDudodiRedurMainForm(TData &data, TNoteRecords &records,
             &TDudodiRedurMainForm::onCommitDataRequest, Qt::DirectConnection);
 
     m_tray = new TTrayController(skins, records, this);
-    connect(&m_data.events(), &TAppEvents::languageSwitched, m_tray, &TTrayController::updateHint);
+    connect(&m_events, &TAppEvents::languageSwitched, m_tray, &TTrayController::updateHint);
     connect(m_tray, &TTrayController::doubleClicked, this,
             &TDudodiRedurMainForm::trayDoubleClickAction);
 }
 
 TDudodiRedurMainForm::~TDudodiRedurMainForm() = default;
+
+TDialogContext TDudodiRedurMainForm::dialogContext()
+{
+    return { m_data.connection(), m_run, m_data.settings(), colourThemes(), m_events };
+}
+
+TColourThemeSource TDudodiRedurMainForm::colourThemes() const
+{
+    return { m_data.GeneralSettings, m_session, m_data.FilesAndPaths };
+}
 
 void TDudodiRedurMainForm::setControlPanel(TfrmTrayMenu *panel)
 {
@@ -181,7 +195,7 @@ void TDudodiRedurMainForm::trayIconDoubleClicked()
 
 void TDudodiRedurMainForm::trayDoubleClickAction()
 {
-    if (m_data.run().ShowingNotes || m_data.run().Closing || m_data.run().HidingNotes)
+    if (m_run.ShowingNotes || m_run.Closing || m_run.HidingNotes)
         return;
     const auto action = ::trayDoubleClickAction(m_data.GeneralSettings.TrayIconDblClickAction);
     if (!action)
@@ -189,7 +203,7 @@ void TDudodiRedurMainForm::trayDoubleClickAction()
     switch (*action) {
     case TTrayDoubleClickAction::NewNote:
         // A note window still being created: the double click is not doubled.
-        if (!m_data.run().NoteCreationDone())
+        if (!m_run.NoteCreationDone())
             return;
         NewNote(currentGroup());
         break;
@@ -208,7 +222,7 @@ void TDudodiRedurMainForm::panelShown()
 {
     m_tray->panelShown();
     // The panel's opening hides the formatting toolbar of the active note.
-    if (INoteWindow *note = NoteRegistry::find(m_data.session().activeNoteWindow()))
+    if (INoteWindow *note = NoteRegistry::find(m_session.activeNoteWindow()))
         note->noteNotify(TNoteNotify::HideToolbar);
 }
 
@@ -256,14 +270,14 @@ void TDudodiRedurMainForm::importNotesFromDialog()
 void TDudodiRedurMainForm::RecycleBin()
 {
     m_windows.bringUp(TWindowKind::RecycleBin, [this] {
-        return new TfrmRecycleBin(m_data.dialogContext(), m_records, m_skins, m_prompt);
+        return new TfrmRecycleBin(dialogContext(), m_records, m_skins, m_prompt);
     });
 }
 
 void TDudodiRedurMainForm::About()
 {
     m_windows.bringUp(TWindowKind::About,
-                      [this] { return new TfrmAbout(m_data.colourThemes(), m_prompt); });
+                      [this] { return new TfrmAbout(colourThemes(), m_prompt); });
 }
 
 void TDudodiRedurMainForm::programSettings()
@@ -271,7 +285,7 @@ void TDudodiRedurMainForm::programSettings()
     if (!m_settingsHost) {
         TMainSettingsHost::TActions actions;
         actions.hideAllNotes = [this] { HideNotes(QStringLiteral("ALL"), nullptr); };
-        actions.languageSwitched = [this] { emit m_data.events().languageSwitched(); };
+        actions.languageSwitched = [this] { emit m_events.languageSwitched(); };
         actions.backupCommands = [this] { return m_backupCommands; };
         actions.syncNow = [this] { return m_syncNow && m_syncNow(); };
         actions.groupsReordered = [this] {
@@ -285,7 +299,7 @@ void TDudodiRedurMainForm::programSettings()
                                                              m_windows, std::move(actions));
     }
     m_windows.bringUp(TWindowKind::Settings, [this] {
-        return new TfrmProgramSettings(m_data.dialogContext(), m_data.FilesAndPaths, m_skins,
+        return new TfrmProgramSettings(dialogContext(), m_data.FilesAndPaths, m_skins,
                                        *m_settingsHost);
     });
 }
@@ -395,9 +409,9 @@ void TDudodiRedurMainForm::noteTextChanged()
 
 void TDudodiRedurMainForm::IdleTimerTimer()
 {
-    if (m_data.run().TaskFiring)
+    if (m_run.TaskFiring)
         return;
-    if (m_data.run().Closing) {
+    if (m_run.Closing) {
         m_idleTimer.stop();
         return;
     }
@@ -406,7 +420,7 @@ void TDudodiRedurMainForm::IdleTimerTimer()
     const qint64 idleSeconds = m_idleMs() / 1000;
     if (idleSeconds <= IdleSaveAfterSeconds)
         return;
-    const TRemindersHold hold = m_data.run().holdReminders();
+    const TRemindersHold hold = m_run.holdReminders();
     m_idleTimer.stop();
     runPass([&] { m_passes.SaveNotes(); });
 }
@@ -414,7 +428,7 @@ void TDudodiRedurMainForm::IdleTimerTimer()
 void TDudodiRedurMainForm::OnWMTimeChange()
 {
     if (m_records.hasTasks())
-        m_data.run().TasksChanged = true;
+        m_run.TasksChanged = true;
 }
 
 void TDudodiRedurMainForm::OnWMPower(bool suspending)
@@ -422,10 +436,10 @@ void TDudodiRedurMainForm::OnWMPower(bool suspending)
     m_idleTimer.stop();
     if (suspending) {
         SaveNotes();
-        m_standbyHold = m_data.run().holdReminders();
+        m_standbyHold = m_run.holdReminders();
     } else {
         m_standbyHold.release();
-        m_data.run().TasksChanged = true;
+        m_run.TasksChanged = true;
     }
 }
 
@@ -456,7 +470,7 @@ void TDudodiRedurMainForm::runHotKeyCommand(THotKeyCommand command)
 {
     switch (command) {
     case THotKeyCommand::NewNote:
-        if (m_data.run().ShowingNotes)
+        if (m_run.ShowingNotes)
             return;
         NewNote(currentGroup());
         break;
@@ -494,11 +508,11 @@ bool TDudodiRedurMainForm::shutdown(TShutdownReason reason)
     }
     m_shuttingDown = true;
     m_forcedEnd.reset();
-    m_data.run().StopShowing = true;
-    m_data.run().Closing = true;
+    m_run.StopShowing = true;
+    m_run.Closing = true;
     // Held until the program ends, or given back when the user keeps it.
-    m_shutdownHold = m_data.run().holdReminders();
-    m_data.run().TasksChanged = false;
+    m_shutdownHold = m_run.holdReminders();
+    m_run.TasksChanged = false;
     m_idleTimer.stop();
     if (m_panel)
         m_panel->close();
@@ -515,10 +529,10 @@ bool TDudodiRedurMainForm::shutdown(TShutdownReason reason)
             reason = *m_forcedEnd;
         else if (!quit) {
             // The user keeps the program, and the unsaved notes with it.
-            m_data.run().Closing = false;
-            m_data.run().StopShowing = false;
+            m_run.Closing = false;
+            m_run.StopShowing = false;
             m_shutdownHold.release();
-            m_data.run().TasksChanged = true;
+            m_run.TasksChanged = true;
             m_shuttingDown = false;
             RegisterGlobalHotKeys();
             // The idle save tries those notes again.

@@ -22,6 +22,8 @@
 #include <optional>
 
 class TData;
+class TAppEvents;
+class TSession;
 class TNoteRecords;
 class TSkinsAndGroupsData;
 class TClock;
@@ -47,9 +49,9 @@ public:
     static constexpr int IdleSaveAfterSeconds = 30;
     static constexpr int IdleTimerIntervalMs = 5000;
 
-    TDudodiRedurMainForm(TData &data, TNoteRecords &records, TSkinsAndGroupsData &skins,
-                         TClock &clock, bool compositing, IPrompt &prompt,
-                         QWidget *parent = nullptr);
+    TDudodiRedurMainForm(TData &data, TRunState &run, TSession &session, TAppEvents &events,
+                         TNoteRecords &records, TSkinsAndGroupsData &skins, TClock &clock,
+                         bool compositing, IPrompt &prompt, QWidget *parent = nullptr);
     ~TDudodiRedurMainForm() override;
 
     void setControlPanel(TfrmTrayMenu *panel);
@@ -176,11 +178,17 @@ protected:
 
 private:
     int currentGroup() const;
+    // What the dialogs that work on the database are handed.
+    TDialogContext dialogContext();
+    TColourThemeSource colourThemes() const;
     // Runs a pass over the notes; failed saves in it are told once after it.
     void runPass(const std::function<void()> &pass);
     void watchForSavesAgain();
 
     TData &m_data;
+    TRunState &m_run;
+    TSession &m_session;
+    TAppEvents &m_events;
     TNoteRecords &m_records;
     TSkinsAndGroupsData &m_skins;
     TClock &m_clock;

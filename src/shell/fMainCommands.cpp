@@ -29,13 +29,13 @@ TInstanceReply wrongArgument(const QString &text)
 TInstanceReply TDudodiRedurMainForm::runCommand(const TInstanceCommand &command)
 {
     const QString &name = command.name;
-    if (m_shuttingDown || m_shutDown || m_data.run().Closing)
+    if (m_shuttingDown || m_shutDown || m_run.Closing)
         return { 1, QStringLiteral("the program is ending") };
     // A command that came in while a pass over the notes runs (its event
     // loop turns) would be dropped by it or cut into it.
     const bool notesCommand = name == QLatin1String("new-note") || name == QLatin1String("show-all")
             || name == QLatin1String("hide-all") || name == QLatin1String("show-group");
-    if (notesCommand && (m_data.run().ShowingNotes || m_data.run().HidingNotes))
+    if (notesCommand && (m_run.ShowingNotes || m_run.HidingNotes))
         return { 1, QStringLiteral("the notes are being shown or hidden; try again") };
 
     if (name == QLatin1String("new-note")) {

@@ -116,9 +116,11 @@ void TFileWorkHost::reopenNotes(bool anotherFile, const QStringList &openInFile)
         const QString id = note->uniqueId();
         if (!m_records.noteRowExists(id))
             continue;
-        m_records.setWindowHandle(id, note->handle());
+        // Open notes are found by their identity: a handle or a flag that
+        // did not reach the disk only costs a look-up.
+        ignoreStoreResult(m_records.setWindowHandle(id, note->handle()));
         if (m_keptOpen.value(id, false))
-            m_records.setDontHide(id, true);
+            ignoreStoreResult(m_records.setDontHide(id, true));
     }
     m_keptOpen.clear();
 

@@ -70,7 +70,7 @@ TImportSummary TImportCommands::importFolder(const QString &kind, const QString 
     TImportSummary summary;
     {
         // No reminder fires while notes are being added.
-        const TRemindersHold hold = m_data.run().holdReminders();
+        const TRemindersHold hold = m_noteContext.run.holdReminders();
         summary = xpad ? TXpadImporter(m_data.connection(), options).importFolder(folder)
                        : TTextImporter(m_data.connection(), options).importFolder(folder);
     }

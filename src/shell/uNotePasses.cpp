@@ -38,10 +38,10 @@ QList<TNotePasses::Row> TNotePasses::rows() const
 
 void TNotePasses::ShowNotes(const QString &which)
 {
-    if (!hasNotes() || m_data.run().ShowingNotes || m_data.run().Closing)
+    if (!hasNotes() || m_context.run.ShowingNotes || m_context.run.Closing)
         return;
-    m_data.run().StopShowing = false;
-    m_data.run().ShowingNotes = true;
+    m_context.run.StopShowing = false;
+    m_context.run.ShowingNotes = true;
 
     const bool all = which == QLatin1String("ALL");
     const bool onStartup = which == QLatin1String("ONSTARTUP");
@@ -50,10 +50,10 @@ void TNotePasses::ShowNotes(const QString &which)
         filter.kind = TNoteShowFilter::Kind::OnStartup;
     else if (!all)
         filter = { TNoteShowFilter::Kind::Group, groupOf(which) };
-    const quintptr activeBefore = m_data.session().activeNoteWindow();
+    const quintptr activeBefore = m_context.session.activeNoteWindow();
     bool stopped = false;
     {
-        TNotesPassGuard lock(m_data.run());
+        TNotesPassGuard lock(m_context.run);
         // The notes' groups do not change while the pass runs: each group is
         // looked up once, not once per note.
         const TGroupLookupCache groups(m_context.skins);
@@ -66,7 +66,7 @@ void TNotePasses::ShowNotes(const QString &which)
             // The rows of the notes to open are read together, each note
             // opening with its own rather than reading it again.
             for (const TNoteRow &row : m_records.showRows(filter)) {
-                if (m_data.run().StopShowing) {
+                if (m_context.run.StopShowing) {
                     stopped = true;
                     break;
                 }
@@ -78,29 +78,29 @@ void TNotePasses::ShowNotes(const QString &which)
             }
             // Open notes are found by their identity; a handle that did not
             // reach the disk is set again when its note is next shown.
-            handles.commit();
+            ignoreStoreResult(handles.commit());
         }
         if (!stopped) {
             if (INoteWindow *previous = NoteRegistry::find(activeBefore))
                 previous->activate();
-            m_data.run().ShowingNotes = false;
+            m_context.run.ShowingNotes = false;
             if (!all && !onStartup && m_data.GeneralSettings.HideOthers)
                 HideNotes(which, nullptr);
         }
     }
-    m_data.run().StopShowing = false;
-    m_data.run().ShowingNotes = false;
+    m_context.run.StopShowing = false;
+    m_context.run.ShowingNotes = false;
 }
 
 void TNotePasses::HideNotes(const QString &which, QObject *caller)
 {
     if (m_beforeHide)
         m_beforeHide();
-    m_data.session().restartCascade();
-    if (!hasNotes() || m_data.run().HidingNotes)
+    m_context.session.restartCascade();
+    if (!hasNotes() || m_context.run.HidingNotes)
         return;
-    m_data.run().StopShowing = true;
-    m_data.run().HidingNotes = true;
+    m_context.run.StopShowing = true;
+    m_context.run.HidingNotes = true;
     // A note's print dialog would keep its note from closing.
     NotePrint::closeOpenDialog();
 
@@ -111,7 +111,7 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
     {
         // Each note commits its own close: a note whose write fails stays
         // open, and the notes closed before it are on disk already.
-        TNotesPassGuard lock(m_data.run());
+        TNotesPassGuard lock(m_context.run);
         for (const Row &row : rows()) {
             INoteWindow *note = NoteRegistry::findNote(row.id);
             if (!note)
@@ -119,7 +119,7 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
             bool close = false;
             switch (mode) {
             case Mode::All:
-                close = !row.dontHide || m_data.run().Closing;
+                close = !row.dontHide || m_context.run.Closing;
                 break;
             case Mode::OneGroup:
                 close = row.group == group;
@@ -132,12 +132,12 @@ void TNotePasses::HideNotes(const QString &which, QObject *caller)
                 note->noteHide();
         }
     }
-    m_data.run().HidingNotes = false;
+    m_context.run.HidingNotes = false;
 }
 
 void TNotePasses::SaveNotes()
 {
-    if (!hasNotes() || m_data.run().HidingNotes)
+    if (!hasNotes() || m_context.run.HidingNotes)
         return;
     NotePrint::closeOpenDialog();
     // Each note commits its own save: a note whose write fails stays marked

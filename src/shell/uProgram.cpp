@@ -127,13 +127,13 @@ void TProgram::startReminderThread()
                 this,
                 [this, to, subject, body] {
                     if (m_data && m_data->isDatabaseOpen())
-                        TSendEMailThread::sendQuietly(m_data->run(), m_data->EMailSettings, to,
-                                                      subject, body.split(u'\n'));
+                        TSendEMailThread::sendQuietly(m_run, m_data->EMailSettings, to, subject,
+                                                      body.split(u'\n'));
                 },
                 Qt::QueuedConnection);
     };
-    m_reminderThread = std::make_unique<TTaskManagerThread>(
-            m_data->FilesAndPaths.DatabaseFile, m_data->run(), m_clock, std::move(actions));
+    m_reminderThread = std::make_unique<TTaskManagerThread>(m_data->FilesAndPaths.DatabaseFile,
+                                                            m_run, m_clock, std::move(actions));
     m_reminderThread->start();
 }
 
@@ -204,6 +204,16 @@ bool TProgram::createDataModule()
     return true;
 }
 
+TDialogContext TProgram::dialogContext()
+{
+    return { m_data->connection(), m_run, m_data->settings(), colourThemes(), m_events };
+}
+
+TColourThemeSource TProgram::colourThemes() const
+{
+    return { m_data->GeneralSettings, m_session, m_data->FilesAndPaths };
+}
+
 void TProgram::createSkinsModule()
 {
     m_skins = std::make_unique<TSkinsAndGroupsData>(*m_data);
@@ -227,9 +237,10 @@ void TProgram::createSkinsModule()
 
 bool TProgram::createMainForm()
 {
-    m_records = std::make_unique<TNoteRecords>(*m_data, m_clock);
+    m_records = std::make_unique<TNoteRecords>(*m_data, m_run, m_clock);
     m_mainForm = std::make_unique<TDudodiRedurMainForm>(
-            *m_data, *m_records, *m_skins, m_clock, Compositor::IsCompositingActive(), m_prompt);
+            *m_data, m_run, m_session, m_events, *m_records, *m_skins, m_clock,
+            Compositor::IsCompositingActive(), m_prompt);
     m_mainForm->onShutdown = [this](TShutdownReason reason) { finishExit(reason); };
 
     // Clean-up of the tables before any note opens.
@@ -261,25 +272,24 @@ bool TProgram::createMainForm()
 
 void TProgram::createPanelAndSearch()
 {
-    m_trayMenu = std::make_unique<TfrmTrayMenu>(m_data->settings(), m_data->colourThemes(),
-                                                m_data->run(), *m_skins, *m_records, *m_mainForm,
-                                                m_prompt);
+    m_trayMenu = std::make_unique<TfrmTrayMenu>(m_data->settings(), colourThemes(), m_run, *m_skins,
+                                                *m_records, *m_mainForm, m_prompt);
     m_mainForm->setControlPanel(m_trayMenu.get());
     // The search window lives hidden from now on; the window manager owns it.
     TfrmTrayMenu *panel = m_trayMenu.get();
     // The windows that live until the end take a new language's texts at
     // once; every other one takes them when it is next made.
-    connect(&m_data->events(), &TAppEvents::languageSwitched, panel, [panel] {
+    connect(&m_events, &TAppEvents::languageSwitched, panel, [panel] {
         panel->ApplyTexts();
         panel->RebuildGroupIcons();
     });
-    connect(&m_data->events(), &TAppEvents::languageSwitched, this, [] {
+    connect(&m_events, &TAppEvents::languageSwitched, this, [] {
         if (TfrmFindOnNoteDialog *find = TfrmFindOnNoteDialog::existing())
             find->ApplyTexts();
     });
     m_mainForm->windows().setWindow(TWindowKind::Search,
-                                    new TfrmSearch(m_data->dialogContext(),
-                                                   m_mainForm->noteContext(), m_prompt,
+                                    new TfrmSearch(dialogContext(), m_mainForm->noteContext(),
+                                                   m_prompt,
                                                    [panel] { return panel->currentGroup(); }));
 }
 
@@ -288,7 +298,8 @@ void TProgram::createFileWork()
     TData &d = *m_data;
     m_fileWorkHost =
             std::make_unique<TFileWorkHost>(d, *m_records, *m_skins, *m_mainForm, m_trayMenu.get());
-    m_fileWork = std::make_unique<TFileWork>(d, *m_records, *m_fileWorkHost, m_clock);
+    m_fileWork =
+            std::make_unique<TFileWork>(d, m_run, m_events, *m_records, *m_fileWorkHost, m_clock);
     m_fileDialogs = std::make_unique<TQtFileDialogs>();
     m_backupCommands =
             std::make_unique<TBackupCommands>(*m_fileWork, m_prompt, *m_fileDialogs, m_clock);
@@ -480,13 +491,13 @@ void TProgram::closeDataModule()
 {
     // An e-mail being sent holds the exit back until the sender has stopped;
     // it sees Closing and ends at its next check. The wait is bounded.
-    if (m_data && !m_data->run().CanClose && m_mailWaitMs < MailWaitLimitMs) {
+    if (m_data && !m_run.CanClose && m_mailWaitMs < MailWaitLimitMs) {
         m_mailWaitMs += MailWaitStepMs;
         QTimer::singleShot(MailWaitStepMs, this, &TProgram::closeDataModule);
         return;
     }
     if (m_data) {
-        m_data->run().Closing = true;
+        m_run.Closing = true;
         stopReminderThread(TTaskManagerThread::StopWaitMs);
         m_data->closeDatabase();
     }

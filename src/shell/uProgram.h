@@ -1,10 +1,15 @@
 #pragma once
 
+#include "core/uAppEvents.h"
+#include "core/uRunState.h"
+#include "core/uSession.h"
+#include "platform/uSingleInstance.h"
+#include "store/uColourThemeSource.h"
+#include "store/uDialogContext.h"
+#include "sync/uSyncScheduler.h"
+
 #include <QObject>
 #include <QString>
-
-#include "platform/uSingleInstance.h"
-#include "sync/uSyncScheduler.h"
 
 #include <functional>
 #include <memory>
@@ -28,8 +33,10 @@ class TSyncCommands;
 enum class TShutdownReason;
 
 // The running program: creates the long-lived objects in their fixed order
-// (data module, skins, Control Panel, main form) and tears them down in
-// order at the end.
+// (data module, skins, Control Panel, main form), hands each the parts it
+// uses, and tears them down in order at the end. It owns what runs on the
+// data: the run state shared with the worker threads, the user's session
+// and the app-wide news.
 class TWindowStacking;
 
 class TProgram : public QObject
@@ -49,6 +56,9 @@ public:
     void setStartCommand(const TInstanceCommand &command) { m_startCommand = command; }
 
     TData &data() const { return *m_data; }
+    TRunState &run() { return m_run; }
+    TSession &session() { return m_session; }
+    TAppEvents &events() { return m_events; }
     TDudodiRedurMainForm &mainForm() const { return *m_mainForm; }
 
     // Sends a fired reminder's note by e-mail, without a status window.
@@ -97,10 +107,16 @@ private:
     void endOnSignal();
     void closeDataModule();
     void showStartupError(const QString &text);
+    TDialogContext dialogContext();
+    TColourThemeSource colourThemes() const;
 
     TSingleInstance &m_instance;
     TClock &m_clock;
     IPrompt &m_prompt;
+    // Before every part that is handed them, so they outlive them all.
+    TRunState m_run;
+    TSession m_session;
+    TAppEvents m_events;
     std::unique_ptr<TData> m_data;
     std::unique_ptr<TNoteRecords> m_records;
     std::unique_ptr<TSkinsAndGroupsData> m_skins;

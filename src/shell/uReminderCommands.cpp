@@ -7,13 +7,13 @@
 #include "reminders/fReminderDlg.h"
 #include "search/fSearch.h"
 #include "shell/uWindowManager.h"
-#include "store/uData.h"
 
 #include <QPointer>
 
-TReminderCommands::TReminderCommands(TData &data, TClock &clock, IPrompt &prompt,
-                                     TWindowManager &windows, TNoteContext &noteContext)
-    : m_data(data)
+TReminderCommands::TReminderCommands(const TDialogContext &dialogContext, TClock &clock,
+                                     IPrompt &prompt, TWindowManager &windows,
+                                     TNoteContext &noteContext)
+    : m_dialogContext(dialogContext)
     , m_clock(clock)
     , m_prompt(prompt)
     , m_windows(windows)
@@ -24,7 +24,7 @@ TReminderCommands::TReminderCommands(TData &data, TClock &clock, IPrompt &prompt
 
 void TReminderCommands::popupNote(const QString &uniqueId)
 {
-    if (m_data.settings().general().BeepSound && m_sound)
+    if (m_dialogContext.settings.general().BeepSound && m_sound)
         m_sound();
     if (INoteWindow *note = NoteRegistry::findNote(uniqueId)) {
         note->noteNotify(TNoteNotify::HideReminderIcon);
@@ -43,8 +43,8 @@ void TReminderCommands::fired(const QString &uniqueId)
 
 void TReminderCommands::openDialog(QWidget *note, const QString &uniqueId, const QString &subject)
 {
-    const QPointer<TfrmReminderDialog> dialog = new TfrmReminderDialog(
-            m_data.dialogContext(), m_clock, uniqueId, subject, note, &m_prompt);
+    const QPointer<TfrmReminderDialog> dialog =
+            new TfrmReminderDialog(m_dialogContext, m_clock, uniqueId, subject, note, &m_prompt);
     m_windows.setWindow(TWindowKind::ReminderDialog, dialog);
     const int result = dialog->exec();
     // "With reminder (n)" of the search window counts the saved reminder.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/uDialogContext.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,7 +9,6 @@
 class IPrompt;
 class QWidget;
 class TClock;
-class TData;
 class TWindowManager;
 struct TNoteContext;
 
@@ -18,8 +19,8 @@ struct TNoteContext;
 class TReminderCommands
 {
 public:
-    TReminderCommands(TData &data, TClock &clock, IPrompt &prompt, TWindowManager &windows,
-                      TNoteContext &noteContext);
+    TReminderCommands(const TDialogContext &dialogContext, TClock &clock, IPrompt &prompt,
+                      TWindowManager &windows, TNoteContext &noteContext);
 
     // A reminder fired for the note: beep when set, then its open window is
     // activated with its reminder icon hidden, or its window is opened.
@@ -35,7 +36,7 @@ public:
 private:
     void refreshSearchCounts();
 
-    TData &m_data;
+    TDialogContext m_dialogContext;
     TClock &m_clock;
     IPrompt &m_prompt;
     TWindowManager &m_windows;

@@ -23,16 +23,13 @@ TAddressBookStore::TAddressBookStore(const TStoreConnection &connection) : m_con
 {
 }
 
-std::optional<QStringList> TAddressBookStore::addresses(int limit) const
+TStoreResult<QStringList> TAddressBookStore::addresses(int limit) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
-            runStatement(m_connection.database(),
-                         QStringLiteral("SELECT Address FROM Addressbook ORDER BY ID LIMIT ?"),
-                         { limit }, status);
-    m_lastError = status.kind;
+    TStoreResult<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral("SELECT Address FROM Addressbook ORDER BY ID LIMIT ?"), { limit });
     if (!q)
-        return std::nullopt;
+        return q.failure();
     QStringList list;
     while (q->next())
         list << q->value(0).toString();
@@ -46,54 +43,41 @@ TAddressBookStore::TRemember TAddressBookStore::remember(const QString &address)
         return TRemember::Invalid;
 
     TTransaction transaction(m_connection);
-    if (!transaction.isActive()) {
-        m_lastError = transaction.error();
+    if (!transaction.isActive())
         return TRemember::Failed;
-    }
     const QSqlDatabase db = m_connection.database();
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
-            runStatement(db, QStringLiteral("SELECT Address FROM Addressbook"), {}, status);
-    if (!q) {
-        m_lastError = status.kind;
-        return TRemember::Failed;
-    }
-    const QString wanted = added.toUpper();
     int rows = 0;
-    while (q->next()) {
-        ++rows;
-        if (q->value(0).toString().toUpper().contains(wanted)) {
-            m_lastError = TStoreError::None;
-            return TRemember::AlreadyKnown;
+    {
+        // Read to the end, or left behind, before the table is written.
+        TStoreResult<QSqlQuery> q =
+                runStatement(db, QStringLiteral("SELECT Address FROM Addressbook"), {});
+        if (!q)
+            return TRemember::Failed;
+        const QString wanted = added.toUpper();
+        while (q->next()) {
+            ++rows;
+            if (q->value(0).toString().toUpper().contains(wanted))
+                return TRemember::AlreadyKnown;
         }
     }
-    q.reset();
 
     if (rows > MaxRows - 1) {
-        std::optional<QSqlQuery> oldest = runStatement(
-                db, QStringLiteral("SELECT min(ID) AS minid FROM Addressbook"), {}, status);
-        if (!oldest || !oldest->next()) {
-            m_lastError = status.kind == TStoreError::None ? TStoreError::Other : status.kind;
-            return TRemember::Failed;
+        qint64 minId = 0;
+        {
+            TStoreResult<QSqlQuery> oldest = runStatement(
+                    db, QStringLiteral("SELECT min(ID) AS minid FROM Addressbook"), {});
+            if (!oldest || !oldest->next())
+                return TRemember::Failed;
+            minId = oldest->value(0).toLongLong();
         }
-        const qint64 minId = oldest->value(0).toLongLong();
-        oldest.reset();
         if (minId > 0
-            && !runStatement(db, QStringLiteral("DELETE FROM Addressbook WHERE ID = ?"), { minId },
-                             status)) {
-            m_lastError = status.kind;
+            && !runStatement(db, QStringLiteral("DELETE FROM Addressbook WHERE ID = ?"), { minId }))
             return TRemember::Failed;
-        }
     }
-    if (!runStatement(db, QStringLiteral("INSERT INTO Addressbook (Address) VALUES (?)"), { added },
-                      status)) {
-        m_lastError = status.kind;
+    if (!runStatement(db, QStringLiteral("INSERT INTO Addressbook (Address) VALUES (?)"),
+                      { added }))
         return TRemember::Failed;
-    }
-    if (!transaction.commit()) {
-        m_lastError = transaction.error();
+    if (!transaction.commit())
         return TRemember::Failed;
-    }
-    m_lastError = TStoreError::None;
     return TRemember::Added;
 }

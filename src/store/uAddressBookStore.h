@@ -1,12 +1,10 @@
 #pragma once
 
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 // The address check of the reminder and send-note dialogs: after trimming,
 // not empty, exactly one "@", neither starting nor ending with "@" or ".",
@@ -26,19 +24,17 @@ public:
 
     explicit TAddressBookStore(const TStoreConnection &connection);
 
-    TStoreError lastError() const { return m_lastError; }
-
     // The addresses in the order they were added (by ID), at most limit;
-    // nothing when the table cannot be read.
-    std::optional<QStringList> addresses(int limit = ListRows) const;
+    // why not when the table cannot be read.
+    TStoreResult<QStringList> addresses(int limit = ListRows) const;
 
     enum class TRemember { Added, AlreadyKnown, Invalid, Failed };
     // Adds the trimmed address unless it fails the address check or a row
     // already holds it (as a part of its address, in any letter case). With
     // more than MaxRows - 1 rows the oldest goes first; both in one step.
+    // Failed when the table could not be read or written.
     TRemember remember(const QString &address);
 
 private:
     TStoreConnection m_connection;
-    mutable TStoreError m_lastError = TStoreError::None;
 };

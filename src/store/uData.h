@@ -1,13 +1,9 @@
 #pragma once
 
-#include "core/uAppEvents.h"
-#include "core/uRunState.h"
 #include "files/uFilesAndPaths.h"
 #include "files/uSettings.h"
 #include "files/uSettingsRecords.h"
-#include "store/uColourThemeSource.h"
 #include "store/uDatabase.h"
-#include "store/uDialogContext.h"
 #include "store/uStoreConnection.h"
 
 #include <QObject>
@@ -15,9 +11,11 @@
 
 class QSqlDatabase;
 
-// The data module: paths, settings records, the database connection of the
-// user-interface thread and the run-state that windows and worker threads
-// share. It is created first and lives until the program ends.
+// The data module: paths, settings records and the database connection of
+// the user-interface thread, with the steps that open and close it. It is
+// created first and lives until the program ends. What runs on it (the
+// run state, the session, the app events) belongs to the program object,
+// which hands each part what it uses.
 class TData : public QObject
 {
     Q_OBJECT
@@ -64,30 +62,8 @@ public:
     const TEMailSettings &EMailSettings;
     const THotKeys &HotKeys;
 
-    // State shared with the worker threads.
-    TRunState &run() { return m_run; }
-    const TRunState &run() const { return m_run; }
-    // What the user is working with (user-interface thread only).
-    TSession &session() { return m_session; }
-    const TSession &session() const { return m_session; }
-    // What a dialog that works on the database is handed.
-    TDialogContext dialogContext()
-    {
-        return { connection(), m_run, m_settings, colourThemes(), m_events };
-    }
-    // News that windows across the program follow.
-    TAppEvents &events() { return m_events; }
-    // What the windows' colour themes are read from.
-    TColourThemeSource colourThemes() const
-    {
-        return { GeneralSettings, m_session, FilesAndPaths };
-    }
-
     static constexpr int TargetSchemaVersion = Database::TargetVersion;
 
 private:
-    TRunState m_run;
-    TAppEvents m_events;
-    TSession m_session;
     QString m_connectionName;
 };

@@ -1,5 +1,6 @@
 #include "store/uFileWork.h"
 
+#include "core/uAppEvents.h"
 #include "platform/uClock.h"
 #include "store/uData.h"
 #include "store/uNoteRecords.h"
@@ -10,8 +11,9 @@ namespace {
 constexpr int SettleMs = 200;
 } // namespace
 
-TFileWork::TFileWork(TData &data, TNoteRecords &records, IFileWorkHost &host, TClock &clock)
-    : m_data(data), m_records(records), m_host(host), m_clock(clock)
+TFileWork::TFileWork(TData &data, TRunState &run, TAppEvents &events, TNoteRecords &records,
+                     IFileWorkHost &host, TClock &clock)
+    : m_data(data), m_run(run), m_events(events), m_records(records), m_host(host), m_clock(clock)
 {
 }
 
@@ -22,8 +24,8 @@ void TFileWork::addWorker(Worker worker)
 
 bool TFileWork::DisconnectForFileWork(bool closeKeptNotes)
 {
-    m_data.run().TasksChanged = false;
-    m_hold = m_data.run().holdReminders();
+    m_run.TasksChanged = false;
+    m_hold = m_run.holdReminders();
     const bool notesClosed = m_host.closeNotesForFileWork(closeKeptNotes);
     // Last registered, first stopped: a worker may rely on one started
     // before it.
@@ -60,18 +62,19 @@ Database::OpenResult TFileWork::ReconnectAfterFileWork(Mode mode,
                 openInFile << row.id;
         }
     }
-    m_records.ResetNoteFlags();
+    // Flags that cannot be reset now are reset by the next start.
+    ignoreStoreResult(m_records.ResetNoteFlags());
     m_records.OpenRecycledTable();
     m_host.loadLanguages();
     if (mode == Mode::NewFile)
-        emit m_data.events().databaseReplaced();
+        emit m_events.databaseReplaced();
     m_host.reopenNotes(mode == Mode::NewFile, openInFile);
     m_clock.sleepMs(SettleMs);
     if (beforeReminders)
         beforeReminders();
 
     m_disconnected = false;
-    m_data.run().TasksChanged = true;
+    m_run.TasksChanged = true;
     m_hold.release();
     for (const Worker &worker : std::as_const(m_workers)) {
         if (worker.start)

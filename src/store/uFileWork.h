@@ -11,6 +11,7 @@
 #include <functional>
 
 class TData;
+class TAppEvents;
 class TNoteRecords;
 class TClock;
 
@@ -53,7 +54,8 @@ public:
 class TFileWork
 {
 public:
-    TFileWork(TData &data, TNoteRecords &records, IFileWorkHost &host, TClock &clock);
+    TFileWork(TData &data, TRunState &run, TAppEvents &events, TNoteRecords &records,
+              IFileWorkHost &host, TClock &clock);
 
     struct Worker
     {
@@ -96,6 +98,8 @@ public:
 
 private:
     TData &m_data;
+    TRunState &m_run;
+    TAppEvents &m_events;
     TNoteRecords &m_records;
     IFileWorkHost &m_host;
     TClock &m_clock;

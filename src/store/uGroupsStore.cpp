@@ -1,9 +1,8 @@
 #include "store/uGroupsStore.h"
 
+#include "store/uStoreQuery.h"
 #include "store/uTransaction.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -50,66 +49,63 @@ TGroupRecord recordFrom(const QSqlQuery &q)
 
 TGroupsStore::TGroupsStore(const TStoreConnection &connection) : m_connection(connection) { }
 
-std::optional<QSqlQuery> TGroupsStore::run(const QString &sql, const QVariantList &values) const
+TStoreResult<QSqlQuery> TGroupsStore::run(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery q(m_connection.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        m_lastError = q.lastError().text();
-        m_lastErrorKind = classifyStoreError(q.lastError());
-        return std::nullopt;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        m_lastError = q.lastError().text();
-        m_lastErrorKind = classifyStoreError(q.lastError());
-        return std::nullopt;
-    }
-    m_lastErrorKind = TStoreError::None;
-    return q;
+    return runStatement(m_connection.database(), sql, values);
 }
 
-bool TGroupsStore::exec(const QString &sql, const QVariantList &values) const
+TStoreResult<void> TGroupsStore::exec(const QString &sql, const QVariantList &values) const
 {
-    return run(sql, values).has_value();
+    return TStoreResult<void>::of(run(sql, values));
 }
 
 QList<TGroupRecord> TGroupsStore::records(const QString &sql, const QVariantList &values) const
 {
     QList<TGroupRecord> result;
-    std::optional<QSqlQuery> q = run(sql, values);
+    TStoreResult<QSqlQuery> q = run(sql, values);
     while (q && q->next())
+        result.append(recordFrom(*q));
+    return result;
+}
+
+TStoreResult<QList<TGroupRecord>> TGroupsStore::readRecords(const QString &sql,
+                                                            const QVariantList &values) const
+{
+    TStoreResult<QSqlQuery> q = run(sql, values);
+    if (!q)
+        return q.failure();
+    QList<TGroupRecord> result;
+    while (q->next())
         result.append(recordFrom(*q));
     return result;
 }
 
 bool TGroupsStore::tableExists() const
 {
-    std::optional<QSqlQuery> q = run(
+    TStoreResult<QSqlQuery> q = run(
             QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Groups'"));
     return q && q->next();
 }
 
-bool TGroupsStore::clearScanMarks()
+TStoreResult<void> TGroupsStore::clearScanMarks()
 {
     return exec(QStringLiteral("UPDATE Groups SET Param1 = 0"));
 }
 
 bool TGroupsStore::groupExists(int id) const
 {
-    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT 1 FROM Groups WHERE ID = ?"), { id });
+    TStoreResult<QSqlQuery> q = run(QStringLiteral("SELECT 1 FROM Groups WHERE ID = ?"), { id });
     return q && q->next();
 }
 
-bool TGroupsStore::markSeen(int id, const QString &folder)
+TStoreResult<void> TGroupsStore::markSeen(int id, const QString &folder)
 {
     return exec(QStringLiteral("UPDATE Groups SET Param1 = CASE WHEN Param1 = 2 THEN 2 ELSE 1 END,"
                                " SkinFolder = ?, IsActive = 1 WHERE ID = ?"),
                 { folder, id });
 }
 
-bool TGroupsStore::appendGroup(const TGroupRecord &g)
+TStoreResult<void> TGroupsStore::appendGroup(const TGroupRecord &g)
 {
     return exec(
             QStringLiteral(
@@ -143,7 +139,7 @@ bool TGroupsStore::appendGroup(const TGroupRecord &g)
               g.Param4 });
 }
 
-bool TGroupsStore::deleteUnseenGroups()
+TStoreResult<void> TGroupsStore::deleteUnseenGroups()
 {
     return exec(QStringLiteral("DELETE FROM Groups WHERE COALESCE(Param1, 0) = 0"));
 }
@@ -159,13 +155,13 @@ QList<TGroupRecord> TGroupsStore::groupsInIdOrder() const
     return records(SelectAll + QStringLiteral(" ORDER BY ID"));
 }
 
-bool TGroupsStore::setImageIndices(int id, int smallIconIndex, int hideIconIndex)
+TStoreResult<void> TGroupsStore::setImageIndices(int id, int smallIconIndex, int hideIconIndex)
 {
     return exec(QStringLiteral("UPDATE Groups SET ImgIdx1 = ?, ImgIdx2 = ? WHERE ID = ?"),
                 { smallIconIndex, hideIconIndex, id });
 }
 
-bool TGroupsStore::recountMembers()
+TStoreResult<void> TGroupsStore::recountMembers()
 {
     // Answered from the Notes index on SkinID (made with the table), never
     // from the note rows with their texts.
@@ -176,14 +172,14 @@ bool TGroupsStore::recountMembers()
 
 int TGroupsStore::countNotesOfGroup(int id) const
 {
-    std::optional<QSqlQuery> q = run(
+    TStoreResult<QSqlQuery> q = run(
             QStringLiteral("SELECT COUNT(SkinID) AS ACount FROM Notes WHERE SkinID = ?"), { id });
     return q && q->next() ? q->value(0).toInt() : 0;
 }
 
 int TGroupsStore::countStartupGroups() const
 {
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             run(QStringLiteral("SELECT COUNT(*) FROM Groups WHERE ShowOnStartup = 1"));
     return q && q->next() ? q->value(0).toInt() : 0;
 }
@@ -198,7 +194,7 @@ std::optional<TGroupRecord> TGroupsStore::groupById(int id) const
 
 std::optional<QString> TGroupsStore::skinFolderOf(int id) const
 {
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             run(QStringLiteral("SELECT SkinFolder FROM Groups WHERE ID = ?"), { id });
     if (!q || !q->next())
         return std::nullopt;
@@ -207,21 +203,21 @@ std::optional<QString> TGroupsStore::skinFolderOf(int id) const
 
 std::optional<TGroupInfo> TGroupsStore::groupInfo(int id) const
 {
-    std::optional<QSqlQuery> q = run(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM "
-                                                    "Groups WHERE IsActive = 1 AND ID = ?"),
-                                     { id });
+    TStoreResult<QSqlQuery> q = run(QStringLiteral("SELECT ID, GroupMembersCount, CustomName FROM "
+                                                   "Groups WHERE IsActive = 1 AND ID = ?"),
+                                    { id });
     if (!q || !q->next())
         return std::nullopt;
     return TGroupInfo { q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString() };
 }
 
-bool TGroupsStore::setCustomName(int id, const QString &name)
+TStoreResult<void> TGroupsStore::setCustomName(int id, const QString &name)
 {
     return exec(QStringLiteral("UPDATE Groups SET CustomName = ? WHERE ID = ?"),
                 { name.left(MaxCustomNameLength), id });
 }
 
-bool TGroupsStore::updateGroupDefaults(const TGroupRecord &g)
+TStoreResult<void> TGroupsStore::updateGroupDefaults(const TGroupRecord &g)
 {
     return exec(QStringLiteral("UPDATE Groups SET Height = ?, Width = ?, FontName = ?, FontColor = "
                                "?, FontSize = ?,"
@@ -230,27 +226,31 @@ bool TGroupsStore::updateGroupDefaults(const TGroupRecord &g)
                   int(g.ShowOnStartup), int(g.StayOnTop), g.ID });
 }
 
-QList<TActiveGroup> TGroupsStore::activeGroupsInOrder()
+TStoreResult<QList<TActiveGroup>> TGroupsStore::activeGroupsInOrder()
 {
-    const auto query = [this](bool &ok) {
-        QList<TActiveGroup> groups;
-        std::optional<QSqlQuery> q =
+    const auto query = [this]() -> TStoreResult<QList<TActiveGroup>> {
+        TStoreResult<QSqlQuery> q =
                 run(QStringLiteral("SELECT ID, CustomName, SkinFolder, ImgIdx1 FROM Groups WHERE "
                                    "IsActive = 1 ORDER BY OrderNumber, ID"));
-        ok = q.has_value();
-        while (q && q->next())
+        if (!q)
+            return q.failure();
+        QList<TActiveGroup> groups;
+        while (q->next())
             groups.append({ q->value(0).toInt(), q->value(1).toString(), q->value(2).toString(),
                             intOr(q->value(3), -1) });
         return groups;
     };
-    bool ok = false;
-    QList<TActiveGroup> groups = query(ok);
-    if (ok && groups.isEmpty() && makeAllGroupsActive())
-        groups = query(ok);
+    TStoreResult<QList<TActiveGroup>> groups = query();
+    if (!groups || !groups->isEmpty())
+        return groups;
+    // Nothing active: every group becomes active (when that fails, the
+    // empty list read stands).
+    if (makeAllGroupsActive())
+        return query();
     return groups;
 }
 
-bool TGroupsStore::makeAllGroupsActive()
+TStoreResult<void> TGroupsStore::makeAllGroupsActive()
 {
     return exec(QStringLiteral("UPDATE Groups SET IsActive = 1"));
 }
@@ -258,7 +258,7 @@ bool TGroupsStore::makeAllGroupsActive()
 QList<TGroupInfo> TGroupsStore::activeGroupInfos() const
 {
     QList<TGroupInfo> infos;
-    std::optional<QSqlQuery> q = run(QStringLiteral(
+    TStoreResult<QSqlQuery> q = run(QStringLiteral(
             "SELECT ID, GroupMembersCount, CustomName FROM Groups WHERE IsActive = 1"));
     while (q && q->next())
         infos.append({ q->value(0).toInt(), intOr(q->value(1), 0), q->value(2).toString() });
@@ -270,10 +270,15 @@ QList<TGroupRecord> TGroupsStore::allGroupsInOrder() const
     return records(SelectAll + QStringLiteral(" ORDER BY OrderNumber, ID"));
 }
 
+TStoreResult<QList<TGroupRecord>> TGroupsStore::readAllGroupsInOrder() const
+{
+    return readRecords(SelectAll + QStringLiteral(" ORDER BY OrderNumber, ID"));
+}
+
 QList<TSearchGroup> TGroupsStore::groupsForSearch() const
 {
     QList<TSearchGroup> groups;
-    std::optional<QSqlQuery> q = run(QStringLiteral(
+    TStoreResult<QSqlQuery> q = run(QStringLiteral(
             "SELECT ID, GroupMembersCount, CustomName, ImgIdx1 FROM Groups"
             " WHERE IsActive = 1 AND GroupMembersCount > 0 ORDER BY OrderNumber, ID"));
     while (q && q->next())
@@ -282,34 +287,28 @@ QList<TSearchGroup> TGroupsStore::groupsForSearch() const
     return groups;
 }
 
-bool TGroupsStore::setOrderNumbers(const QList<int> &idsInOrder)
+TStoreResult<void> TGroupsStore::setOrderNumbers(const QList<int> &idsInOrder)
 {
     TTransaction transaction(m_connection);
-    if (!transaction.isActive()) {
-        m_lastError = transaction.errorText();
-        m_lastErrorKind = transaction.error();
-        return false;
-    }
+    if (!transaction.isActive())
+        return transaction.opened();
     for (int position = 0; position < idsInOrder.size(); ++position) {
-        if (!exec(QStringLiteral("UPDATE Groups SET OrderNumber = ? WHERE ID = ?"),
-                  { position, idsInOrder[position] }))
-            return false;
+        const TStoreResult<void> written =
+                exec(QStringLiteral("UPDATE Groups SET OrderNumber = ? WHERE ID = ?"),
+                     { position, idsInOrder[position] });
+        if (!written)
+            return written;
     }
-    if (!transaction.commit()) {
-        m_lastError = transaction.errorText();
-        m_lastErrorKind = transaction.error();
-        return false;
-    }
-    return true;
+    return transaction.commit();
 }
 
-bool TGroupsStore::adjustMemberCount(int id, int delta, bool *changed)
+TStoreResult<void> TGroupsStore::adjustMemberCount(int id, int delta, bool *changed)
 {
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             run(QStringLiteral("UPDATE Groups SET GroupMembersCount = "
                                "MAX(COALESCE(GroupMembersCount, 0) + ?, 0) WHERE ID = ?"),
                 { delta, id });
     if (changed)
         *changed = q && q->numRowsAffected() > 0;
-    return q.has_value();
+    return TStoreResult<void>::of(q);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QHash>
 #include <QList>
@@ -68,8 +68,9 @@ struct TSearchGroup
 
 // Every statement the program sends about the Groups table, on one
 // connection. Values from outside always go in as bound parameters.
-// Methods returning a list give an empty list on a database error and
-// methods returning bool give false; lastError() then says what went wrong.
+// Writes give a result that says why they failed. Reads of lists give an
+// empty list on a database error (a list that cannot be read offers
+// nothing to act on); reads of single values give nothing.
 class TGroupsStore
 {
 public:
@@ -79,29 +80,26 @@ public:
 
     explicit TGroupsStore(const TStoreConnection &connection);
 
-    QString lastError() const { return m_lastError; }
-    TStoreError lastErrorKind() const { return m_lastErrorKind; }
-
     bool tableExists() const;
 
     // --- Used while the skins folder is scanned ---
-    bool clearScanMarks();
+    TStoreResult<void> clearScanMarks();
     bool groupExists(int id) const;
     // The skin of a known group was found (again) in folder. A row added
     // earlier in the same scan keeps its "new" mark, so a second folder with
     // the same ID does not rob it of its translated name.
-    bool markSeen(int id, const QString &folder);
-    bool appendGroup(const TGroupRecord &group);
+    TStoreResult<void> markSeen(int id, const QString &folder);
+    TStoreResult<void> appendGroup(const TGroupRecord &group);
     // Deletes the groups whose folder is gone. Their notes keep their SkinID.
-    bool deleteUnseenGroups();
+    TStoreResult<void> deleteUnseenGroups();
     // Groups added by this scan that have a built-in name to translate.
     QList<TGroupRecord> newNamedGroups() const;
     QList<TGroupRecord> groupsInIdOrder() const;
-    bool setImageIndices(int id, int smallIconIndex, int hideIconIndex);
+    TStoreResult<void> setImageIndices(int id, int smallIconIndex, int hideIconIndex);
     // Recounts GroupMembersCount of every group from the Notes table. Only
     // SkinID is looked at, through an index, so the cost does not grow with
     // the size of the note texts.
-    bool recountMembers();
+    TStoreResult<void> recountMembers();
     int countNotesOfGroup(int id) const;
     int countStartupGroups() const;
 
@@ -111,38 +109,39 @@ public:
     std::optional<QString> skinFolderOf(int id) const;
     // Name and member count of an active group.
     std::optional<TGroupInfo> groupInfo(int id) const;
-    bool setCustomName(int id, const QString &name);
+    TStoreResult<void> setCustomName(int id, const QString &name);
     // Writes the defaults the user edits in the settings dialog: size,
     // font, transparency, ShowOnStartup and StayOnTop.
-    bool updateGroupDefaults(const TGroupRecord &group);
+    TStoreResult<void> updateGroupDefaults(const TGroupRecord &group);
 
     // --- Lists ---
     // The active groups in display order. When no group is active, every
     // group is made active first, so the Control Panel never shows an empty
     // row while groups exist.
-    QList<TActiveGroup> activeGroupsInOrder();
-    bool makeAllGroupsActive();
+    TStoreResult<QList<TActiveGroup>> activeGroupsInOrder();
+    TStoreResult<void> makeAllGroupsActive();
     QList<TGroupInfo> activeGroupInfos() const;
     QList<TGroupRecord> allGroupsInOrder() const;
+    // The same, for a caller that must tell an empty table from one that
+    // cannot be read.
+    TStoreResult<QList<TGroupRecord>> readAllGroupsInOrder() const;
     // Active groups that have notes, in display order.
     QList<TSearchGroup> groupsForSearch() const;
     // OrderNumber := position (0-based) of the group's ID in idsInOrder.
     // All or nothing.
-    bool setOrderNumbers(const QList<int> &idsInOrder);
+    TStoreResult<void> setOrderNumbers(const QList<int> &idsInOrder);
 
     // --- Member counts that follow single notes ---
     // Adds delta to the group's GroupMembersCount, not below 0. True when the
     // statement ran; *changed tells whether such a group exists.
-    bool adjustMemberCount(int id, int delta, bool *changed = nullptr);
+    TStoreResult<void> adjustMemberCount(int id, int delta, bool *changed = nullptr);
 
 private:
-    // Prepares, binds and runs one statement; nothing (and the error kept in
-    // m_lastError) when it fails.
-    std::optional<QSqlQuery> run(const QString &sql, const QVariantList &values = {}) const;
-    bool exec(const QString &sql, const QVariantList &values = {}) const;
+    TStoreResult<QSqlQuery> run(const QString &sql, const QVariantList &values = {}) const;
+    TStoreResult<void> exec(const QString &sql, const QVariantList &values = {}) const;
     QList<TGroupRecord> records(const QString &sql, const QVariantList &values = {}) const;
+    TStoreResult<QList<TGroupRecord>> readRecords(const QString &sql,
+                                                  const QVariantList &values = {}) const;
 
     TStoreConnection m_connection;
-    mutable QString m_lastError;
-    mutable TStoreError m_lastErrorKind = TStoreError::None;
 };

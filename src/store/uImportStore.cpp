@@ -11,58 +11,47 @@
 
 TImportStore::TImportStore(const TStoreConnection &connection) : m_connection(connection) { }
 
-bool TImportStore::fail(const QString &what)
+namespace {
+// A failure that says which step failed when the engine gave no text.
+TStoreFailure failedAt(TStoreFailure failure, const QString &what)
 {
-    if (m_lastError == TStoreError::None)
-        m_lastError = TStoreError::Other;
-    if (m_lastErrorText.isEmpty())
-        m_lastErrorText = what;
-    return false;
+    if (failure.text.isEmpty())
+        failure.text = what;
+    return failure;
 }
+} // namespace
 
-bool TImportStore::prepare()
+TStoreResult<void> TImportStore::prepare()
 {
-    TStoreStatus status;
-    const bool ok = runStatement(m_connection.database(),
-                                 QStringLiteral("CREATE TABLE IF NOT EXISTS ImportedSources ("
-                                                "Path TEXT PRIMARY KEY, Modified INTEGER, "
-                                                "UniqueID VARCHAR(16))"),
-                                 {}, status)
-                            .has_value();
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
-    return ok;
-}
-
-QHash<QString, qint64> TImportStore::rememberedSources() const
-{
-    QHash<QString, qint64> sources;
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    return TStoreResult<void>::of(
             runStatement(m_connection.database(),
-                         QStringLiteral("SELECT Path, Modified FROM ImportedSources"), {}, status);
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
-    while (q && q->next())
+                         QStringLiteral("CREATE TABLE IF NOT EXISTS ImportedSources ("
+                                        "Path TEXT PRIMARY KEY, Modified INTEGER, "
+                                        "UniqueID VARCHAR(16))"),
+                         {}));
+}
+
+TStoreResult<QHash<QString, qint64>> TImportStore::rememberedSources() const
+{
+    TStoreResult<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT Path, Modified FROM ImportedSources"), {});
+    if (!q)
+        return q.failure();
+    QHash<QString, qint64> sources;
+    while (q->next())
         sources.insert(q->value(0).toString(), q->value(1).toLongLong());
     return sources;
 }
 
-bool TImportStore::addNotes(const QList<TImportedNote> &notes, QStringList *uniqueIds)
+TStoreResult<QStringList> TImportStore::addNotes(const QList<TImportedNote> &notes)
 {
-    m_lastError = TStoreError::None;
-    m_lastErrorText.clear();
-    if (uniqueIds)
-        uniqueIds->clear();
     if (notes.isEmpty())
-        return true;
+        return QStringList();
 
     TTransaction transaction(m_connection);
-    if (!transaction.isActive()) {
-        m_lastError = transaction.error();
-        m_lastErrorText = transaction.errorText();
-        return fail(QStringLiteral("no transaction"));
-    }
+    if (!transaction.isActive())
+        return failedAt(transaction.opened().failure(), QStringLiteral("no transaction"));
     TNotesStore rows(m_connection);
     TGroupsStore groups(m_connection);
     QMap<int, int> added; // group -> notes added to it
@@ -85,38 +74,29 @@ bool TImportStore::addNotes(const QList<TImportedNote> &notes, QStringList *uniq
         }
         cursor = created.addMSecs(-10);
         const QRect &r = note.rect;
-        if (!rows.insertRestoredRow(id, note.text, note.groupId, created, r.top(),
-                                    r.top() + r.height(), r.left() + r.width(), r.left())) {
-            m_lastError = rows.lastError();
-            m_lastErrorText = rows.lastErrorText();
-            return fail(QStringLiteral("note row"));
-        }
-        TStoreStatus status;
-        if (!runStatement(m_connection.database(),
-                          QStringLiteral("INSERT OR REPLACE INTO ImportedSources (Path, Modified, "
-                                         "UniqueID) VALUES (?, ?, ?)"),
-                          { note.sourcePath, note.sourceModified, id }, status)) {
-            m_lastError = status.kind;
-            m_lastErrorText = status.text;
-            return fail(QStringLiteral("source row"));
-        }
+        if (const TStoreResult<void> inserted =
+                    rows.insertRestoredRow(id, note.text, note.groupId, created, r.top(),
+                                           r.top() + r.height(), r.left() + r.width(), r.left());
+            !inserted)
+            return failedAt(inserted.failure(), QStringLiteral("note row"));
+        if (const TStoreResult<QSqlQuery> remembered = runStatement(
+                    m_connection.database(),
+                    QStringLiteral("INSERT OR REPLACE INTO ImportedSources (Path, Modified, "
+                                   "UniqueID) VALUES (?, ?, ?)"),
+                    { note.sourcePath, note.sourceModified, id });
+            !remembered)
+            return failedAt(remembered.failure(), QStringLiteral("source row"));
         ids << id;
         taken.insert(id);
         ++added[note.groupId];
     }
     for (auto it = added.cbegin(); it != added.cend(); ++it) {
-        if (!groups.adjustMemberCount(it.key(), it.value())) {
-            m_lastError = groups.lastErrorKind();
-            return fail(QStringLiteral("group count"));
-        }
+        if (const TStoreResult<void> counted = groups.adjustMemberCount(it.key(), it.value());
+            !counted)
+            return failedAt(counted.failure(), QStringLiteral("group count"));
     }
-    if (!transaction.commit()) {
-        m_lastError = transaction.error();
-        m_lastErrorText = transaction.errorText();
-        return fail(QStringLiteral("commit"));
-    }
+    if (const TStoreResult<void> committed = transaction.commit(); !committed)
+        return failedAt(committed.failure(), QStringLiteral("commit"));
     m_cursor = cursor;
-    if (uniqueIds)
-        *uniqueIds = ids;
-    return true;
+    return ids;
 }

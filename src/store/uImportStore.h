@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,30 +32,23 @@ class TImportStore
 public:
     explicit TImportStore(const TStoreConnection &connection);
 
-    TStoreError lastError() const { return m_lastError; }
-    QString lastErrorText() const { return m_lastErrorText; }
-
     // Creates the table of imported files when it is missing.
-    bool prepare();
+    TStoreResult<void> prepare();
     // Every remembered source file with the modification time it had when it
     // was imported.
-    QHash<QString, qint64> rememberedSources() const;
+    TStoreResult<QHash<QString, qint64>> rememberedSources() const;
     // Adds the notes, closed, with their group counts and remembered sources,
-    // all in one transaction: on false nothing was added. Each note gets an
-    // identity from its creation time that no other note has (an earlier one
-    // when it is taken, so that an import never takes the identities new notes
-    // are about to get from the clock); *uniqueIds receives them in order.
+    // all in one transaction: on a failure nothing was added. Each note gets
+    // an identity from its creation time that no other note has (an earlier
+    // one when it is taken, so that an import never takes the identities new
+    // notes are about to get from the clock); the result holds them in order.
     // Give the notes of an import newest first, and keep the store for all
     // its batches: it goes on below the identities it gave, so that a folder
     // of files of one second costs one step per note.
-    bool addNotes(const QList<TImportedNote> &notes, QStringList *uniqueIds = nullptr);
+    TStoreResult<QStringList> addNotes(const QList<TImportedNote> &notes);
 
 private:
-    bool fail(const QString &what);
-
     TStoreConnection m_connection;
     // Below every identity this import gave.
     QDateTime m_cursor;
-    mutable TStoreError m_lastError = TStoreError::None;
-    mutable QString m_lastErrorText;
 };

@@ -5,23 +5,21 @@
 
 TLanguagesStore::TLanguagesStore(const TStoreConnection &connection) : m_connection(connection) { }
 
-bool TLanguagesStore::recreate()
+TStoreResult<void> TLanguagesStore::recreate()
 {
-    TStoreStatus status;
     const QSqlDatabase db = m_connection.database();
-    const bool ok =
-            runStatement(db, QStringLiteral("DROP TABLE IF EXISTS Languages"), {}, status)
-            && runStatement(
-                    db,
-                    QStringLiteral(
-                            "CREATE TABLE IF NOT EXISTS Languages (ID INTEGER, Name VARCHAR(48),"
-                            " File BLOB, Version VARCHAR(16))"),
-                    {}, status);
-    m_lastError = status.kind;
-    return ok;
+    const TStoreResult<QSqlQuery> dropped =
+            runStatement(db, QStringLiteral("DROP TABLE IF EXISTS Languages"), {});
+    if (!dropped)
+        return dropped.failure();
+    return TStoreResult<void>::of(runStatement(
+            db,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS Languages (ID INTEGER, Name VARCHAR(48),"
+                           " File BLOB, Version VARCHAR(16))"),
+            {}));
 }
 
-bool TLanguagesStore::append(const QList<Entry> &entries)
+TStoreResult<void> TLanguagesStore::append(const QList<Entry> &entries)
 {
     // One commit for the whole index instead of one disk sync per language.
     TTransaction transaction(m_connection);
@@ -32,29 +30,18 @@ bool TLanguagesStore::append(const QList<Entry> &entries)
         insert.addBindValue(entry.id);
         insert.addBindValue(entry.name);
         insert.addBindValue(entry.fileName);
-        if (!insert.exec()) {
-            TStoreStatus status;
-            status.set(insert.lastError());
-            m_lastError = status.kind;
-            return false;
-        }
+        if (!insert.exec())
+            return TStoreFailure::fromSql(insert.lastError());
     }
-    if (!transaction.commit()) {
-        m_lastError = transaction.error();
-        return false;
-    }
-    m_lastError = TStoreError::None;
-    return true;
+    return transaction.commit();
 }
 
 std::optional<QString> TLanguagesStore::fileOf(int id) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
+    TStoreResult<QSqlQuery> q = runStatement(
             m_connection.database(),
             QStringLiteral("SELECT File FROM Languages WHERE ID = ? ORDER BY rowid LIMIT 1"),
-            { id }, status);
-    m_lastError = status.kind;
+            { id });
     if (!q || !q->next())
         return std::nullopt;
     return q->value(0).toString();
@@ -62,11 +49,9 @@ std::optional<QString> TLanguagesStore::fileOf(int id) const
 
 QList<TLanguagesStore::Entry> TLanguagesStore::all() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(),
-            QStringLiteral("SELECT ID, Name, File FROM Languages ORDER BY rowid"), {}, status);
-    m_lastError = status.kind;
+    TStoreResult<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT ID, Name, File FROM Languages ORDER BY rowid"), {});
     QList<Entry> entries;
     while (q && q->next())
         entries.append({ q->value(0).toInt(), q->value(1).toString(), q->value(2).toString() });
@@ -75,11 +60,8 @@ QList<TLanguagesStore::Entry> TLanguagesStore::all() const
 
 std::optional<int> TLanguagesStore::maxId() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
-            runStatement(m_connection.database(),
-                         QStringLiteral("SELECT max(ID) AS MaxID FROM Languages"), {}, status);
-    m_lastError = status.kind;
+    TStoreResult<QSqlQuery> q = runStatement(
+            m_connection.database(), QStringLiteral("SELECT max(ID) AS MaxID FROM Languages"), {});
     if (!q || !q->next())
         return std::nullopt;
     return q->value(0).toInt(); // NULL for an empty table reads as 0

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QList>
 #include <QString>
@@ -22,20 +22,19 @@ public:
 
     explicit TLanguagesStore(const TStoreConnection &connection);
 
-    TStoreError lastError() const { return m_lastError; }
-
     // Drops and creates the table empty.
-    bool recreate();
+    TStoreResult<void> recreate();
     // Appends the entries in order, all or none.
-    bool append(const QList<Entry> &entries);
-    // The file of the first language (in table order) with this ID.
+    TStoreResult<void> append(const QList<Entry> &entries);
+    // The file of the first language (in table order) with this ID; nothing
+    // when there is none or the table cannot be read.
     std::optional<QString> fileOf(int id) const;
-    // Every row in table order; empty on an error too (see lastError()).
+    // Every row in table order; empty on an error too (the list only offers languages, so a failed
+    // read offers none).
     QList<Entry> all() const;
     // The largest ID, 0 for an empty table; nullopt on an error.
     std::optional<int> maxId() const;
 
 private:
     TStoreConnection m_connection;
-    mutable TStoreError m_lastError = TStoreError::None;
 };

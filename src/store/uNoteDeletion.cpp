@@ -5,43 +5,45 @@
 #include "store/uRecycledStore.h"
 #include "store/uTransaction.h"
 
-bool DeleteNoteRecord(const TStoreConnection &connection, const QString &uniqueId,
-                      const std::optional<TRecycleCopy> &copy, int keepInBin, const QDateTime &now,
-                      TNoteDeletion &outcome)
+TStoreResult<TNoteDeletion> DeleteNoteRecord(const TStoreConnection &connection,
+                                             const QString &uniqueId,
+                                             const std::optional<TRecycleCopy> &copy, int keepInBin,
+                                             const QDateTime &now)
 {
-    outcome = {};
-    const auto fail = [&](TStoreError error) {
-        outcome = {};
-        outcome.error = error == TStoreError::None ? TStoreError::Other : error;
-        return false;
-    };
     TNotesStore notes(connection);
     TRecycledStore recycled(connection);
     TGroupsStore groups(connection);
-    const std::optional<TNotesStore::Counted> counted = notes.countedOf(uniqueId);
-    if (!counted)
-        return fail(notes.lastError());
+    const TStoreResult<std::optional<TNotesStore::Counted>> read = notes.countedOf(uniqueId);
+    if (!read)
+        return read.failure();
+    if (!*read)
+        return TStoreFailure { TStoreError::Other, QStringLiteral("the note's row is missing") };
+    const TNotesStore::Counted counted = **read;
 
     // The copy into the bin, the trimming of the bin, the group's count and
     // the deletion are one change: a failure anywhere leaves the note, the
     // bin and the counts as they were.
+    TNoteDeletion outcome;
     TTransaction transaction(connection);
     if (!transaction.isActive())
-        return fail(transaction.error());
+        return transaction.opened().failure();
     if (copy && keepInBin > 0) {
-        if (!recycled.addCopy(uniqueId, copy->groupId, copy->rect, copy->text, now,
-                              copy->stayOnTop))
-            return fail(recycled.lastError());
-        if (!recycled.trim(keepInBin))
-            return fail(recycled.lastError());
+        if (TStoreResult<void> added = recycled.addCopy(uniqueId, copy->groupId, copy->rect,
+                                                        copy->text, now, copy->stayOnTop);
+            !added)
+            return added.failure();
+        if (TStoreResult<void> trimmed = recycled.trim(keepInBin); !trimmed)
+            return trimmed.failure();
         outcome.recycled = true;
     }
-    if (!groups.adjustMemberCount(counted->groupId, -1, &outcome.groupCountChanged))
-        return fail(groups.lastErrorKind());
-    if (!notes.deleteRow(uniqueId))
-        return fail(notes.lastError());
-    if (!transaction.commit())
-        return fail(transaction.error());
-    outcome.hadTask = counted->hasTask;
-    return true;
+    if (TStoreResult<void> left =
+                groups.adjustMemberCount(counted.groupId, -1, &outcome.groupCountChanged);
+        !left)
+        return left.failure();
+    if (TStoreResult<void> deleted = notes.deleteRow(uniqueId); !deleted)
+        return deleted.failure();
+    if (TStoreResult<void> committed = transaction.commit(); !committed)
+        return committed.failure();
+    outcome.hadTask = counted.hasTask;
+    return outcome;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -26,15 +26,16 @@ struct TNoteDeletion
     bool hadTask = false;
     bool groupCountChanged = false;
     bool recycled = false;
-    TStoreError error = TStoreError::None;
 };
 
 // Deletes a note row and, when a copy is given and the bin keeps notes
 // (keepInBin > 0), puts the copy into the recycle bin and trims the bin to
 // keepInBin rows, lowering the group's member count, all in one
-// transaction (nested in the caller's when it has one): on false nothing
-// has changed and the note is where it was. Every deletion of a note row
-// goes through here, on whichever connection.
-bool DeleteNoteRecord(const TStoreConnection &connection, const QString &uniqueId,
-                      const std::optional<TRecycleCopy> &copy, int keepInBin, const QDateTime &now,
-                      TNoteDeletion &outcome);
+// transaction (nested in the caller's when it has one): on a failure
+// nothing has changed and the note is where it was. A note whose row is
+// gone fails too. Every deletion of a note row goes through here, on
+// whichever connection.
+TStoreResult<TNoteDeletion> DeleteNoteRecord(const TStoreConnection &connection,
+                                             const QString &uniqueId,
+                                             const std::optional<TRecycleCopy> &copy, int keepInBin,
+                                             const QDateTime &now);

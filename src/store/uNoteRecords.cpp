@@ -1,5 +1,6 @@
 #include "store/uNoteRecords.h"
 
+#include "core/uRunState.h"
 #include "platform/uClock.h"
 #include "store/uData.h"
 #include "store/uGroupsStore.h"
@@ -14,22 +15,15 @@ namespace {
 constexpr int NewRowAttempts = 5;
 } // namespace
 
-TNoteRecords::TNoteRecords(TData &data, TClock &clock, QObject *parent)
-    : QObject(parent), m_data(data), m_clock(clock)
+TNoteRecords::TNoteRecords(TData &data, TRunState &run, TClock &clock, QObject *parent)
+    : QObject(parent), m_data(data), m_run(run), m_clock(clock)
 {
-}
-
-bool TNoteRecords::track(bool ok, TStoreError error)
-{
-    m_lastError =
-            ok ? TStoreError::None : (error == TStoreError::None ? TStoreError::Other : error);
-    return ok;
 }
 
 void TNoteRecords::lowerTaskNoteCount()
 {
-    int count = m_data.run().TaskNoteCount.load();
-    while (count > 0 && !m_data.run().TaskNoteCount.compare_exchange_weak(count, count - 1)) { }
+    int count = m_run.TaskNoteCount.load();
+    while (count > 0 && !m_run.TaskNoteCount.compare_exchange_weak(count, count - 1)) { }
 }
 
 QString TNoteRecords::formatUniqueID(const QDateTime &time)
@@ -60,121 +54,120 @@ QString TNoteRecords::makeUniqueID(QDateTime *madeAt)
     return id;
 }
 
-bool TNoteRecords::appendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId,
-                                    quintptr windowHandle)
+TStoreResult<void> TNoteRecords::appendNewNoteRow(const QString &uniqueId, const QDateTime &created,
+                                                  int groupId, quintptr windowHandle)
 {
-    TNotesStore notes(m_data.connection());
-    const bool ok = notes.insertNewRow(uniqueId, created, groupId, windowHandle);
-    return track(ok, notes.lastError());
+    return TNotesStore(m_data.connection()).insertNewRow(uniqueId, created, groupId, windowHandle);
 }
 
-bool TNoteRecords::appendNewNote(QString *uniqueId, QDateTime *created, int groupId,
-                                 quintptr windowHandle)
+TStoreResult<void> TNoteRecords::appendNewNote(QString *uniqueId, QDateTime *created, int groupId,
+                                               quintptr windowHandle)
 {
     TNotesStore notes(m_data.connection());
+    TStoreResult<void> inserted;
     for (int attempt = 0; attempt < NewRowAttempts; ++attempt) {
         QDateTime madeAt;
         const QString id = makeUniqueID(&madeAt);
-        if (notes.insertNewRow(id, madeAt, groupId, windowHandle)) {
+        inserted = notes.insertNewRow(id, madeAt, groupId, windowHandle);
+        if (inserted) {
             if (uniqueId)
                 *uniqueId = id;
             if (created)
                 *created = madeAt;
-            return track(true, TStoreError::None);
+            return inserted;
         }
-        if (!notes.lastErrorWasDuplicateId())
+        if (!inserted.isDuplicateKey())
             break;
     }
-    return track(false, notes.lastError());
+    return inserted;
 }
 
 void TNoteRecords::DeleteExecutedTasks()
 {
-    TTasksStore tasks(m_data.connection());
-    const bool ok = tasks.deleteExecuted();
-    track(ok, tasks.lastError());
+    // Rows left behind are deleted by the next run's clean-up.
+    ignoreStoreResult(TTasksStore(m_data.connection()).deleteExecuted());
 }
 
-bool TNoteRecords::ResetNoteFlags()
+TStoreResult<void> TNoteRecords::ResetNoteFlags()
 {
     TNotesStore notes(m_data.connection());
     if (notes.count() == 0)
-        return true;
+        return {};
 
-    m_data.run().TaskNoteCount = 0;
-    m_data.run().LockedNoteCount = 0;
+    m_run.TaskNoteCount = 0;
+    m_run.LockedNoteCount = 0;
 
     TTransaction transaction(m_data.connection());
     if (!transaction.isActive())
-        return track(false, transaction.error());
+        return transaction.opened();
 
     // Rows that lost their identity get a new one from the clock.
-    const std::optional<QList<qint64>> withoutId = notes.rowsWithoutId();
+    const TStoreResult<QList<qint64>> withoutId = notes.rowsWithoutId();
     if (!withoutId)
-        return track(false, notes.lastError());
+        return withoutId.failure();
     for (qint64 rowid : *withoutId) {
-        if (!notes.setUniqueIdOfRow(rowid, makeUniqueID()))
-            return track(false, notes.lastError());
+        if (TStoreResult<void> named = notes.setUniqueIdOfRow(rowid, makeUniqueID()); !named)
+            return named;
     }
-    if (!notes.resetRunFlags(!hasTasks()))
-        return track(false, notes.lastError());
-    const std::optional<std::pair<int, int>> counts = notes.countTasksAndLocked();
+    if (TStoreResult<void> reset = notes.resetRunFlags(!hasTasks()); !reset)
+        return reset;
+    const TStoreResult<std::pair<int, int>> counts = notes.countTasksAndLocked();
     if (!counts)
-        return track(false, notes.lastError());
-    if (!transaction.commit())
-        return track(false, transaction.error());
-    m_data.run().TaskNoteCount = counts->first;
-    m_data.run().LockedNoteCount = counts->second;
-    return track(true, TStoreError::None);
+        return counts.failure();
+    if (TStoreResult<void> committed = transaction.commit(); !committed)
+        return committed;
+    m_run.TaskNoteCount = counts->first;
+    m_run.LockedNoteCount = counts->second;
+    return {};
 }
 
-bool TNoteRecords::deleteNoteRow(const QString &uniqueId)
+TStoreResult<void> TNoteRecords::deleteNoteRow(const QString &uniqueId)
 {
     return deleteNote(uniqueId, std::nullopt);
 }
 
-bool TNoteRecords::deleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy)
+TStoreResult<void> TNoteRecords::deleteNote(const QString &uniqueId,
+                                            const std::optional<RecycleCopy> &copy)
 {
-    TNoteDeletion outcome;
-    if (!DeleteNoteRecord(m_data.connection(), uniqueId, copy,
-                          int(m_data.GeneralSettings.NotesToKeepInRecycleBin), m_clock.now(),
-                          outcome))
-        return track(false, outcome.error);
-    if (outcome.hadTask)
+    const TStoreResult<TNoteDeletion> outcome =
+            DeleteNoteRecord(m_data.connection(), uniqueId, copy,
+                             int(m_data.GeneralSettings.NotesToKeepInRecycleBin), m_clock.now());
+    if (!outcome)
+        return outcome.failure();
+    if (outcome->hadTask)
         lowerTaskNoteCount();
-    if (outcome.groupCountChanged)
+    if (outcome->groupCountChanged)
         emit groupCountsChanged();
-    if (outcome.recycled)
+    if (outcome->recycled)
         emit recycledChanged();
-    return track(true, TStoreError::None);
+    return {};
 }
 
 void TNoteRecords::AdjustGroupMemberCount(int groupId, int delta)
 {
     TGroupsStore groups(m_data.connection());
     bool changed = false;
-    const bool ok = groups.adjustMemberCount(groupId, delta, &changed);
-    track(ok, groups.lastErrorKind());
+    // A count that is off is put right by the recount of the next start.
+    ignoreStoreResult(groups.adjustMemberCount(groupId, delta, &changed));
     if (changed)
         emit groupCountsChanged();
 }
 
-bool TNoteRecords::addToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect,
-                                   const QByteArray &text)
+TStoreResult<void> TNoteRecords::addToRecycleBin(const QString &uniqueId, int groupId,
+                                                 const QRect &rect, const QByteArray &text)
 {
     TRecycledStore recycled(m_data.connection());
-    const bool ok = recycled.addCopy(uniqueId, groupId, rect, text, m_clock.now());
-    if (ok)
+    TStoreResult<void> added = recycled.addCopy(uniqueId, groupId, rect, text, m_clock.now());
+    if (added)
         emit recycledChanged();
-    return track(ok, recycled.lastError());
+    return added;
 }
 
 void TNoteRecords::TrimRecycleBin()
 {
     TRecycledStore recycled(m_data.connection());
-    const bool ok = recycled.trim(int(m_data.GeneralSettings.NotesToKeepInRecycleBin));
-    track(ok, recycled.lastError());
-    if (ok)
+    // A bin that cannot be trimmed now is trimmed at the next deletion.
+    if (recycled.trim(int(m_data.GeneralSettings.NotesToKeepInRecycleBin)))
         emit recycledChanged();
 }
 
@@ -185,42 +178,47 @@ QList<TRecycledEntry> TNoteRecords::recycledEntries() const
 
 std::optional<TRecycledRow> TNoteRecords::readRecycledRow(qint64 recycledId) const
 {
-    return TRecycledStore(m_data.connection()).readRow(recycledId);
+    return TRecycledStore(m_data.connection()).readRow(recycledId).valueOr(std::nullopt);
 }
 
-bool TNoteRecords::restoreRecycledNote(qint64 recycledId, QString *uniqueId)
+TStoreResult<void> TNoteRecords::restoreRecycledNote(qint64 recycledId, QString *uniqueId)
 {
     TRecycledStore recycled(m_data.connection());
-    const std::optional<TRecycledRow> row = recycled.readRow(recycledId);
-    if (!row)
-        return track(false, recycled.lastError());
+    const TStoreResult<std::optional<TRecycledRow>> read = recycled.readRow(recycledId);
+    if (!read)
+        return read.failure();
+    if (!*read)
+        return TStoreFailure { TStoreError::Other, QStringLiteral("the recycled note is gone") };
+    const TRecycledRow &row = **read;
 
     // The new row, the group's count and the removal from the bin are one
     // change: a failure between them must not leave the note twice, once in
     // the bin and once among the notes.
     TTransaction transaction(m_data.connection());
     if (!transaction.isActive())
-        return track(false, transaction.error());
+        return transaction.opened();
     TNotesStore notes(m_data.connection());
     QString id;
-    bool inserted = false;
+    TStoreResult<void> inserted =
+            TStoreFailure { TStoreError::Other, QStringLiteral("no identity was tried") };
     for (int attempt = 0; attempt < NewRowAttempts && !inserted; ++attempt) {
         id = makeUniqueID();
-        inserted = notes.insertRestoredRow(id, row->RVFData, row->SkinID, row->Created, row->WP_T,
-                                           row->WP_B, row->WP_R, row->WP_L, row->StayOnTop);
-        if (!inserted && !notes.lastErrorWasDuplicateId())
+        inserted = notes.insertRestoredRow(id, row.RVFData, row.SkinID, row.Created, row.WP_T,
+                                           row.WP_B, row.WP_R, row.WP_L, row.StayOnTop);
+        if (!inserted && !inserted.isDuplicateKey())
             break;
     }
     if (!inserted)
-        return track(false, notes.lastError());
+        return inserted;
     TGroupsStore groups(m_data.connection());
     bool groupChanged = false;
-    if (!groups.adjustMemberCount(row->SkinID, +1, &groupChanged))
-        return track(false, groups.lastErrorKind());
-    if (!recycled.deleteRow(recycledId))
-        return track(false, recycled.lastError());
-    if (!transaction.commit())
-        return track(false, transaction.error());
+    if (TStoreResult<void> joined = groups.adjustMemberCount(row.SkinID, +1, &groupChanged);
+        !joined)
+        return joined;
+    if (TStoreResult<void> deleted = recycled.deleteRow(recycledId); !deleted)
+        return deleted;
+    if (TStoreResult<void> committed = transaction.commit(); !committed)
+        return committed;
 
     if (uniqueId)
         *uniqueId = id;
@@ -228,25 +226,25 @@ bool TNoteRecords::restoreRecycledNote(qint64 recycledId, QString *uniqueId)
     // gone: the list of all notes grew.
     emit groupCountsChanged();
     emit recycledChanged();
-    return track(true, TStoreError::None);
+    return {};
 }
 
-bool TNoteRecords::deleteRecycledNote(qint64 recycledId)
+TStoreResult<void> TNoteRecords::deleteRecycledNote(qint64 recycledId)
 {
     TRecycledStore recycled(m_data.connection());
-    const bool ok = recycled.deleteRow(recycledId);
-    if (ok)
+    TStoreResult<void> deleted = recycled.deleteRow(recycledId);
+    if (deleted)
         emit recycledChanged();
-    return track(ok, recycled.lastError());
+    return deleted;
 }
 
-bool TNoteRecords::emptyRecycleBin()
+TStoreResult<void> TNoteRecords::emptyRecycleBin()
 {
     TRecycledStore recycled(m_data.connection());
-    const bool ok = recycled.deleteAll();
-    if (ok)
+    TStoreResult<void> deleted = recycled.deleteAll();
+    if (deleted)
         emit recycledChanged();
-    return track(ok, recycled.lastError());
+    return deleted;
 }
 
 bool TNoteRecords::OpenGroupsTable()
@@ -256,9 +254,7 @@ bool TNoteRecords::OpenGroupsTable()
 
 bool TNoteRecords::OpenRecycledTable()
 {
-    TRecycledStore recycled(m_data.connection());
-    recycled.count();
-    return recycled.lastError() == TStoreError::None;
+    return TRecycledStore(m_data.connection()).count().ok();
 }
 
 int TNoteRecords::noteCount() const
@@ -273,7 +269,7 @@ QList<TNotePassRow> TNoteRecords::passRows() const
 
 QList<TNoteRow> TNoteRecords::showRows(const TNoteShowFilter &filter) const
 {
-    return TNotesStore(m_data.connection()).showRows(filter).value_or(QList<TNoteRow>());
+    return TNotesStore(m_data.connection()).showRows(filter).valueOr({});
 }
 
 bool TNoteRecords::hasTasks() const
@@ -283,7 +279,8 @@ bool TNoteRecords::hasTasks() const
 
 QString TNoteRecords::taskDateTimeOf(const QString &uniqueId) const
 {
-    const std::optional<TTaskRow> task = TTasksStore(m_data.connection()).findByNote(uniqueId);
+    const std::optional<TTaskRow> task =
+            TTasksStore(m_data.connection()).findByNote(uniqueId).valueOr(std::nullopt);
     return task ? task->TaskDateTime : QString();
 }
 
@@ -294,7 +291,7 @@ bool TNoteRecords::isDatabaseOpen() const
 
 std::optional<TNoteRow> TNoteRecords::readNoteRow(const QString &uniqueId) const
 {
-    return TNotesStore(m_data.connection()).readRow(uniqueId);
+    return TNotesStore(m_data.connection()).readRow(uniqueId).valueOr(std::nullopt);
 }
 
 bool TNoteRecords::noteRowExists(const QString &uniqueId) const
@@ -302,16 +299,15 @@ bool TNoteRecords::noteRowExists(const QString &uniqueId) const
     return TNotesStore(m_data.connection()).exists(uniqueId);
 }
 
-bool TNoteRecords::setWindowHandle(const QString &uniqueId, quintptr handle)
+TStoreResult<void> TNoteRecords::setWindowHandle(const QString &uniqueId, quintptr handle)
 {
-    TNotesStore notes(m_data.connection());
-    const bool ok = notes.setWindowHandle(uniqueId, handle);
-    return track(ok, notes.lastError());
+    return TNotesStore(m_data.connection()).setWindowHandle(uniqueId, handle);
 }
 
-bool TNoteRecords::saveWithRunTexts(const QString &uniqueId,
-                                    const std::optional<TNoteRunTexts> &runTexts,
-                                    const std::function<bool(TNotesStore &)> &saveText)
+TStoreResult<void>
+TNoteRecords::saveWithRunTexts(const QString &uniqueId,
+                               const std::optional<TNoteRunTexts> &runTexts,
+                               const std::function<TStoreResult<void>(TNotesStore &)> &saveText)
 {
     TNotesStore notes(m_data.connection());
     // The search form belongs to the text it was made from: both or neither.
@@ -320,32 +316,33 @@ bool TNoteRecords::saveWithRunTexts(const QString &uniqueId,
         TNoteRunTextsStore runs(m_data.connection());
         if (transaction.isActive() && saveText(notes) && runs.write(uniqueId, *runTexts)
             && transaction.commit())
-            return track(true, TStoreError::None);
+            return {};
     }
     // The text matters, its form does not: when the two cannot go together
     // (SQLite refuses a transaction while a statement of the connection is
     // still running), the text goes alone and the search makes the form
     // again from it. A text that cannot be written fails here as well.
-    const bool ok = saveText(notes);
-    return track(ok, notes.lastError());
+    return saveText(notes);
 }
 
-bool TNoteRecords::saveNoteText(const QString &uniqueId, const QByteArray &text, int groupId,
-                                bool stayOnTop, const std::optional<TNoteRunTexts> &runTexts)
+TStoreResult<void> TNoteRecords::saveNoteText(const QString &uniqueId, const QByteArray &text,
+                                              int groupId, bool stayOnTop,
+                                              const std::optional<TNoteRunTexts> &runTexts)
 {
     return saveWithRunTexts(uniqueId, runTexts, [&](TNotesStore &notes) {
         return notes.saveText(uniqueId, text, groupId, stayOnTop);
     });
 }
 
-bool TNoteRecords::saveNoteText(const QString &uniqueId, const QByteArray &text,
-                                const std::optional<TNoteRunTexts> &runTexts)
+TStoreResult<void> TNoteRecords::saveNoteText(const QString &uniqueId, const QByteArray &text,
+                                              const std::optional<TNoteRunTexts> &runTexts)
 {
     return saveWithRunTexts(uniqueId, runTexts,
                             [&](TNotesStore &notes) { return notes.saveText(uniqueId, text); });
 }
 
-bool TNoteRecords::writeNoteOnClose(const QString &uniqueId, const TNoteCloseState &state)
+TStoreResult<void> TNoteRecords::writeNoteOnClose(const QString &uniqueId,
+                                                  const TNoteCloseState &state)
 {
     // One committed change per note: a note whose write fails does not take
     // the writes of other notes with it.
@@ -354,60 +351,56 @@ bool TNoteRecords::writeNoteOnClose(const QString &uniqueId, const TNoteCloseSta
             [&](TNotesStore &notes) { return notes.writeOnClose(uniqueId, state); });
 }
 
-bool TNoteRecords::setDontHide(const QString &uniqueId, bool dontHide)
+TStoreResult<void> TNoteRecords::setDontHide(const QString &uniqueId, bool dontHide)
 {
-    TNotesStore notes(m_data.connection());
-    const bool ok = notes.setDontHide(uniqueId, dontHide);
-    return track(ok, notes.lastError());
+    return TNotesStore(m_data.connection()).setDontHide(uniqueId, dontHide);
 }
 
-bool TNoteRecords::setNoteGroup(const QString &uniqueId, int groupId)
+TStoreResult<void> TNoteRecords::setNoteGroup(const QString &uniqueId, int groupId)
 {
-    TNotesStore notes(m_data.connection());
-    const bool ok = notes.setGroup(uniqueId, groupId);
-    return track(ok, notes.lastError());
+    return TNotesStore(m_data.connection()).setGroup(uniqueId, groupId);
 }
 
-bool TNoteRecords::moveNoteToGroup(const QString &uniqueId, int fromGroup, int toGroup)
+TStoreResult<void> TNoteRecords::moveNoteToGroup(const QString &uniqueId, int fromGroup,
+                                                 int toGroup)
 {
     TNotesStore notes(m_data.connection());
     TGroupsStore groups(m_data.connection());
     TTransaction transaction(m_data.connection());
     if (!transaction.isActive())
-        return track(false, transaction.error());
+        return transaction.opened();
     bool leftChanged = false;
     bool joinedChanged = false;
-    if (!groups.adjustMemberCount(fromGroup, -1, &leftChanged))
-        return track(false, groups.lastErrorKind());
-    if (!groups.adjustMemberCount(toGroup, +1, &joinedChanged))
-        return track(false, groups.lastErrorKind());
-    if (!notes.setGroup(uniqueId, toGroup))
-        return track(false, notes.lastError());
-    if (!transaction.commit())
-        return track(false, transaction.error());
+    if (TStoreResult<void> left = groups.adjustMemberCount(fromGroup, -1, &leftChanged); !left)
+        return left;
+    if (TStoreResult<void> joined = groups.adjustMemberCount(toGroup, +1, &joinedChanged); !joined)
+        return joined;
+    if (TStoreResult<void> moved = notes.setGroup(uniqueId, toGroup); !moved)
+        return moved;
+    if (TStoreResult<void> committed = transaction.commit(); !committed)
+        return committed;
     if (leftChanged || joinedChanged)
         emit groupCountsChanged();
-    return track(true, TStoreError::None);
+    return {};
 }
 
-bool TNoteRecords::lockNoteRow(const QString &uniqueId, const QString &digest)
+TStoreResult<void> TNoteRecords::lockNoteRow(const QString &uniqueId, const QString &digest)
 {
     TNotesStore notes(m_data.connection());
-    if (!track(notes.setLockData(uniqueId, digest), notes.lastError()))
-        return false;
+    if (TStoreResult<void> locked = notes.setLockData(uniqueId, digest); !locked)
+        return locked;
     const int rows = notes.count();
-    int count = m_data.run().LockedNoteCount.load();
-    while (count < rows && !m_data.run().LockedNoteCount.compare_exchange_weak(count, count + 1)) {
-    }
-    return true;
+    int count = m_run.LockedNoteCount.load();
+    while (count < rows && !m_run.LockedNoteCount.compare_exchange_weak(count, count + 1)) { }
+    return {};
 }
 
-bool TNoteRecords::unlockNoteRow(const QString &uniqueId)
+TStoreResult<void> TNoteRecords::unlockNoteRow(const QString &uniqueId)
 {
     TNotesStore notes(m_data.connection());
-    if (!track(notes.setLockData(uniqueId, QStringLiteral("0")), notes.lastError()))
-        return false;
-    int count = m_data.run().LockedNoteCount.load();
-    while (count > 0 && !m_data.run().LockedNoteCount.compare_exchange_weak(count, count - 1)) { }
-    return true;
+    if (TStoreResult<void> unlocked = notes.setLockData(uniqueId, QStringLiteral("0")); !unlocked)
+        return unlocked;
+    int count = m_run.LockedNoteCount.load();
+    while (count > 0 && !m_run.LockedNoteCount.compare_exchange_weak(count, count - 1)) { }
+    return {};
 }

@@ -3,7 +3,7 @@
 #include "store/uNoteDeletion.h"
 #include "store/uNotesStore.h"
 #include "store/uRecycledStore.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,6 +16,7 @@
 
 class TData;
 class TClock;
+class TRunState;
 
 // Rules that keep note rows, reminder rows, recycle-bin rows and the data
 // module's counters consistent. Every deletion of a note row goes through
@@ -24,7 +25,7 @@ class TNoteRecords : public QObject
 {
     Q_OBJECT
 public:
-    explicit TNoteRecords(TData &data, TClock &clock, QObject *parent = nullptr);
+    TNoteRecords(TData &data, TRunState &run, TClock &clock, QObject *parent = nullptr);
 
     // "yyyymmddhhnnsszz" cut to 16 characters.
     static QString formatUniqueID(const QDateTime &time);
@@ -35,31 +36,30 @@ public:
 
     // Appends the row of a new note in the given group with the new-row
     // values; the caller then raises the group's member count.
-    bool appendNewNoteRow(const QString &uniqueId, const QDateTime &created, int groupId,
-                          quintptr windowHandle);
+    TStoreResult<void> appendNewNoteRow(const QString &uniqueId, const QDateTime &created,
+                                        int groupId, quintptr windowHandle);
     // Makes a new identity and appends the row; when the identity is taken
     // after all (another connection added it meanwhile), makes another one.
     // On success *uniqueId and *created hold what the row got.
-    bool appendNewNote(QString *uniqueId, QDateTime *created, int groupId, quintptr windowHandle);
+    TStoreResult<void> appendNewNote(QString *uniqueId, QDateTime *created, int groupId,
+                                     quintptr windowHandle);
 
     void DeleteExecutedTasks();
     // The per-run clean-up of the Notes table and the counting of notes with
-    // reminders and locked notes. False when the table could not be cleaned.
-    bool ResetNoteFlags();
+    // reminders and locked notes. Fails when the table could not be cleaned.
+    TStoreResult<void> ResetNoteFlags();
 
     // Deletes a note row after lowering the counters it contributes to.
-    bool deleteNoteRow(const QString &uniqueId);
+    TStoreResult<void> deleteNoteRow(const QString &uniqueId);
 
     void AdjustGroupMemberCount(int groupId, int delta);
 
     using RecycleCopy = TRecycleCopy;
     // Deletes a note row and, when a copy is given and the bin keeps notes,
     // puts the copy into the recycle bin and trims the bin, all in one
-    // transaction: on false nothing has changed and the note is where it was.
-    bool deleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy);
-
-    // The kind of the last failed write (None after a successful one).
-    TStoreError lastError() const { return m_lastError; }
+    // transaction: on a failure nothing has changed and the note is where it
+    // was. A note whose row is gone fails too.
+    TStoreResult<void> deleteNote(const QString &uniqueId, const std::optional<RecycleCopy> &copy);
 
     // The notes for a pass over them, newest first.
     QList<TNotePassRow> passRows() const;
@@ -77,8 +77,8 @@ public:
     // Puts a deleted note into the recycle bin: its text as the window held
     // it, its group and rectangle, the row's creation time and now as the
     // deletion time.
-    bool addToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect,
-                         const QByteArray &text);
+    TStoreResult<void> addToRecycleBin(const QString &uniqueId, int groupId, const QRect &rect,
+                                       const QByteArray &text);
     // Keeps only the newest NotesToKeepInRecycleBin recycled notes.
     void TrimRecycleBin();
 
@@ -89,11 +89,11 @@ public:
     // text, group, creation time, position and pinned state, unlocked and
     // without a reminder; its group counts one member more and the recycled
     // row goes.
-    // All of it or nothing: on false the bin and the notes are as they were.
-    // *uniqueId receives the new identity.
-    bool restoreRecycledNote(qint64 recycledId, QString *uniqueId = nullptr);
-    bool deleteRecycledNote(qint64 recycledId);
-    bool emptyRecycleBin();
+    // All of it or nothing: on a failure the bin and the notes are as they
+    // were. *uniqueId receives the new identity.
+    TStoreResult<void> restoreRecycledNote(qint64 recycledId, QString *uniqueId = nullptr);
+    TStoreResult<void> deleteRecycledNote(qint64 recycledId);
+    TStoreResult<void> emptyRecycleBin();
 
     bool OpenGroupsTable();
     bool OpenRecycledTable();
@@ -103,26 +103,27 @@ public:
     // --- The row of one note window ---
     std::optional<TNoteRow> readNoteRow(const QString &uniqueId) const;
     bool noteRowExists(const QString &uniqueId) const;
-    bool setWindowHandle(const QString &uniqueId, quintptr handle);
+    TStoreResult<void> setWindowHandle(const QString &uniqueId, quintptr handle);
     // The periodic save: text, group and pinned state; not the position.
     // The search form of the text, when given, is written in the same
     // transaction; without it the search derives it again when it needs it.
-    bool saveNoteText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop,
-                      const std::optional<TNoteRunTexts> &runTexts = std::nullopt);
+    TStoreResult<void> saveNoteText(const QString &uniqueId, const QByteArray &text, int groupId,
+                                    bool stayOnTop,
+                                    const std::optional<TNoteRunTexts> &runTexts = std::nullopt);
     // Ctrl+S: the text only.
-    bool saveNoteText(const QString &uniqueId, const QByteArray &text,
-                      const std::optional<TNoteRunTexts> &runTexts = std::nullopt);
-    bool writeNoteOnClose(const QString &uniqueId, const TNoteCloseState &state);
-    bool setDontHide(const QString &uniqueId, bool dontHide);
-    bool setNoteGroup(const QString &uniqueId, int groupId);
+    TStoreResult<void> saveNoteText(const QString &uniqueId, const QByteArray &text,
+                                    const std::optional<TNoteRunTexts> &runTexts = std::nullopt);
+    TStoreResult<void> writeNoteOnClose(const QString &uniqueId, const TNoteCloseState &state);
+    TStoreResult<void> setDontHide(const QString &uniqueId, bool dontHide);
+    TStoreResult<void> setNoteGroup(const QString &uniqueId, int groupId);
     // Moves a note from one group to another: its SkinID and both groups'
     // member counts change in one transaction, or nothing changes.
-    bool moveNoteToGroup(const QString &uniqueId, int fromGroup, int toGroup);
+    TStoreResult<void> moveNoteToGroup(const QString &uniqueId, int fromGroup, int toGroup);
     // Writes the note's lock digest and counts one more locked note, never
     // more than there are notes.
-    bool lockNoteRow(const QString &uniqueId, const QString &digest);
+    TStoreResult<void> lockNoteRow(const QString &uniqueId, const QString &digest);
     // Writes "0" and counts one locked note less, never below 0.
-    bool unlockNoteRow(const QString &uniqueId);
+    TStoreResult<void> unlockNoteRow(const QString &uniqueId);
 
 signals:
     // A group's member count changed: the Control Panel reads fresh counts
@@ -134,14 +135,14 @@ signals:
     void recycledChanged();
 
 private:
-    bool track(bool ok, TStoreError error);
-    bool saveWithRunTexts(const QString &uniqueId, const std::optional<TNoteRunTexts> &runTexts,
-                          const std::function<bool(TNotesStore &)> &saveText);
+    TStoreResult<void>
+    saveWithRunTexts(const QString &uniqueId, const std::optional<TNoteRunTexts> &runTexts,
+                     const std::function<TStoreResult<void>(TNotesStore &)> &saveText);
     void lowerTaskNoteCount();
 
     TData &m_data;
+    TRunState &m_run;
     // The last note identity made in this run.
     QString m_lastUniqueId;
     TClock &m_clock;
-    TStoreError m_lastError = TStoreError::None;
 };

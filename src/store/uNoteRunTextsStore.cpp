@@ -7,22 +7,17 @@ TNoteRunTextsStore::TNoteRunTextsStore(const TStoreConnection &connection)
 {
 }
 
-bool TNoteRunTextsStore::write(const QString &uniqueId, const TNoteRunTexts &texts)
+TStoreResult<void> TNoteRunTextsStore::write(const QString &uniqueId, const TNoteRunTexts &texts)
 {
-    TStoreStatus status;
-    const bool ok = runStatement(m_connection.database(),
-                                 QStringLiteral("INSERT OR REPLACE INTO NoteRunTexts (UniqueID, "
-                                                "Format, Runs) VALUES (?, ?, ?)"),
-                                 { uniqueId, texts.format,
-                                   texts.runs.isNull() ? QByteArray("") : texts.runs },
-                                 status)
-                            .has_value();
-    m_lastError = status.kind;
-    return ok;
+    return TStoreResult<void>::of(runStatement(
+            m_connection.database(),
+            QStringLiteral("INSERT OR REPLACE INTO NoteRunTexts (UniqueID, "
+                           "Format, Runs) VALUES (?, ?, ?)"),
+            { uniqueId, texts.format, texts.runs.isNull() ? QByteArray("") : texts.runs }));
 }
 
-std::optional<QList<TSearchRow>> TNoteRunTextsStore::searchRows(TSearchScopeKind kind, int groupId,
-                                                                int format) const
+TStoreResult<QList<TSearchRow>> TNoteRunTextsStore::searchRows(TSearchScopeKind kind, int groupId,
+                                                               int format) const
 {
     // The rich text is only fetched for notes whose entry is missing or of
     // another format: a search over current entries never reads the notes'
@@ -48,11 +43,9 @@ std::optional<QList<TSearchRow>> TNoteRunTextsStore::searchRows(TSearchScopeKind
     }
     sql += QStringLiteral(" ORDER BY n.UniqueID DESC");
 
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(m_connection.database(), sql, values, status);
-    m_lastError = status.kind;
+    TStoreResult<QSqlQuery> q = runStatement(m_connection.database(), sql, values);
     if (!q)
-        return std::nullopt;
+        return q.failure();
     QList<TSearchRow> rows;
     while (q->next()) {
         TSearchRow row;
@@ -68,12 +61,10 @@ std::optional<QList<TSearchRow>> TNoteRunTextsStore::searchRows(TSearchScopeKind
 
 std::optional<TNoteRunTexts> TNoteRunTextsStore::read(const QString &uniqueId) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT Format, Runs FROM NoteRunTexts WHERE UniqueID = ?"),
-                         { uniqueId }, status);
-    m_lastError = status.kind;
+                         { uniqueId });
     if (!q || !q->next())
         return std::nullopt;
     return TNoteRunTexts { q->value(0).toInt(), q->value(1).toByteArray() };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QByteArray>
 #include <QList>
@@ -44,18 +44,16 @@ class TNoteRunTextsStore
 public:
     explicit TNoteRunTextsStore(const TStoreConnection &connection);
 
-    TStoreError lastError() const { return m_lastError; }
-
     // Replaces the entry of a note.
-    bool write(const QString &uniqueId, const TNoteRunTexts &texts);
+    TStoreResult<void> write(const QString &uniqueId, const TNoteRunTexts &texts);
     // The notes of a scope, newest first (the order of the UniqueID key).
-    // groupId is used with TSearchScopeKind::Group only. nullopt on an
-    // error.
-    std::optional<QList<TSearchRow>> searchRows(TSearchScopeKind kind, int groupId,
-                                                int format) const;
+    // groupId is used with TSearchScopeKind::Group only.
+    TStoreResult<QList<TSearchRow>> searchRows(TSearchScopeKind kind, int groupId,
+                                               int format) const;
+    // Nothing when the note has no entry or it cannot be read: either way
+    // the form is made again from the text.
     std::optional<TNoteRunTexts> read(const QString &uniqueId) const;
 
 private:
     TStoreConnection m_connection;
-    mutable TStoreError m_lastError = TStoreError::None;
 };

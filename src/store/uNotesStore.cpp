@@ -2,33 +2,21 @@
 
 #include "store/uStoreQuery.h"
 
-namespace {
-constexpr int SqliteConstraintPrimaryKey = 1555;
-constexpr int SqliteConstraintUnique = 2067;
-} // namespace
-
 TNotesStore::TNotesStore(const TStoreConnection &connection) : m_connection(connection) { }
 
-bool TNotesStore::write(const QString &sql, const QVariantList &values, bool oneRow)
+TStoreResult<void> TNotesStore::write(const QString &sql, const QVariantList &values, bool oneRow)
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(m_connection.database(), sql, values, status);
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
-    m_duplicateId = false;
+    TStoreResult<QSqlQuery> q = runStatement(m_connection.database(), sql, values);
     if (!q)
-        return false;
+        return q.failure();
     // An UPDATE of a row that is gone wrote nothing: the note is not saved.
-    if (oneRow && q->numRowsAffected() != 1) {
-        m_lastError = TStoreError::Other;
-        m_lastErrorText = QStringLiteral("the note's row is missing");
-        return false;
-    }
-    return true;
+    if (oneRow && q->numRowsAffected() != 1)
+        return TStoreFailure { TStoreError::Other, QStringLiteral("the note's row is missing") };
+    return {};
 }
 
-bool TNotesStore::insertNewRow(const QString &uniqueId, const QDateTime &created, int groupId,
-                               quintptr windowHandle)
+TStoreResult<void> TNotesStore::insertNewRow(const QString &uniqueId, const QDateTime &created,
+                                             int groupId, quintptr windowHandle)
 {
     QSqlQuery q(m_connection.database());
     q.prepare(QStringLiteral(
@@ -41,24 +29,14 @@ bool TNotesStore::insertNewRow(const QString &uniqueId, const QDateTime &created
     q.addBindValue(created);
     q.addBindValue(groupId);
     q.addBindValue(qint64(windowHandle));
-    if (q.exec()) {
-        m_lastError = TStoreError::None;
-        m_lastErrorText.clear();
-        m_duplicateId = false;
-        return true;
-    }
-    TStoreStatus status;
-    status.set(q.lastError());
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
-    const int code = q.lastError().nativeErrorCode().toInt();
-    m_duplicateId = code == SqliteConstraintPrimaryKey || code == SqliteConstraintUnique;
-    return false;
+    if (q.exec())
+        return {};
+    return TStoreFailure::fromSql(q.lastError());
 }
 
-bool TNotesStore::insertRestoredRow(const QString &uniqueId, const QByteArray &text, int groupId,
-                                    const QDateTime &created, int top, int bottom, int right,
-                                    int left, bool stayOnTop)
+TStoreResult<void> TNotesStore::insertRestoredRow(const QString &uniqueId, const QByteArray &text,
+                                                  int groupId, const QDateTime &created, int top,
+                                                  int bottom, int right, int left, bool stayOnTop)
 {
     QSqlQuery q(m_connection.database());
     q.prepare(QStringLiteral(
@@ -70,47 +48,34 @@ bool TNotesStore::insertRestoredRow(const QString &uniqueId, const QByteArray &t
          QVariantList { uniqueId, text.isNull() ? QByteArray("") : text, created, groupId,
                         int(stayOnTop), top, bottom, right, left })
         q.addBindValue(v);
-    m_duplicateId = false;
-    if (q.exec()) {
-        m_lastError = TStoreError::None;
-        m_lastErrorText.clear();
-        return true;
-    }
-    TStoreStatus status;
-    status.set(q.lastError());
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
-    const int code = q.lastError().nativeErrorCode().toInt();
-    m_duplicateId = code == SqliteConstraintPrimaryKey || code == SqliteConstraintUnique;
-    return false;
+    if (q.exec())
+        return {};
+    return TStoreFailure::fromSql(q.lastError());
 }
 
 bool TNotesStore::exists(const QString &uniqueId) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(), QStringLiteral("SELECT 1 FROM Notes WHERE UniqueID = ?"),
-            { uniqueId }, status);
+    TStoreResult<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT 1 FROM Notes WHERE UniqueID = ?"), { uniqueId });
     return q && q->next();
 }
 
 int TNotesStore::count() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(), QStringLiteral("SELECT count(*) FROM Notes"), {}, status);
+    TStoreResult<QSqlQuery> q =
+            runStatement(m_connection.database(), QStringLiteral("SELECT count(*) FROM Notes"), {});
     return q && q->next() ? q->value(0).toInt() : 0;
 }
 
 QList<TNotePassRow> TNotesStore::passRows() const
 {
     QList<TNotePassRow> list;
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT UniqueID, WHandle, SkinID, DontHide FROM Notes"
                                         " ORDER BY UniqueID DESC"),
-                         {}, status);
+                         {});
     while (q && q->next()) {
         list << TNotePassRow { q->value(0).toString(), quintptr(q->value(1).toLongLong()),
                                q->value(2).toInt(), q->value(3).toBool() };
@@ -121,12 +86,11 @@ QList<TNotePassRow> TNotesStore::passRows() const
 QList<TNotePosition> TNotesStore::positions() const
 {
     QList<TNotePosition> list;
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT UniqueID, WP_L, WP_T, WP_R, WP_B FROM Notes"
                                         " ORDER BY rowid"),
-                         {}, status);
+                         {});
     while (q && q->next()) {
         list << TNotePosition { q->value(0).toString(), q->value(1).toInt(), q->value(2).toInt(),
                                 q->value(3).toInt(), q->value(4).toInt() };
@@ -134,7 +98,7 @@ QList<TNotePosition> TNotesStore::positions() const
     return list;
 }
 
-bool TNotesStore::setPosition(const TNotePosition &p)
+TStoreResult<void> TNotesStore::setPosition(const TNotePosition &p)
 {
     return write(QStringLiteral("UPDATE Notes SET WP_L = ?, WP_T = ?, WP_R = ?, WP_B = ?"
                                 " WHERE UniqueID = ?"),
@@ -170,31 +134,27 @@ TNoteRow rowFrom(const QSqlQuery &q)
 }
 } // namespace
 
-std::optional<TNoteRow> TNotesStore::readRow(const QString &uniqueId) const
+TStoreResult<std::optional<TNoteRow>> TNotesStore::readRow(const QString &uniqueId) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT ") + WindowColumns
                                  + QStringLiteral(", n.Created FROM Notes n WHERE n.UniqueID = ?"),
-                         { uniqueId }, status);
-    m_lastError = status.kind;
+                         { uniqueId });
     if (!q)
-        return std::nullopt;
+        return q.failure();
     if (!q->next()) {
-        // No row, or the read broke off: lastError() tells them apart.
-        if (q->lastError().isValid()) {
-            status.set(q->lastError());
-            m_lastError = status.kind;
-        }
-        return std::nullopt;
+        // No row, or the read broke off.
+        if (q->lastError().isValid())
+            return TStoreFailure::fromSql(q->lastError());
+        return std::optional<TNoteRow>();
     }
     TNoteRow r = rowFrom(*q);
     r.Created = q->value(WindowColumnCount).toDateTime();
-    return r;
+    return std::optional<TNoteRow>(std::move(r));
 }
 
-std::optional<QList<TNoteRow>> TNotesStore::showRows(const TNoteShowFilter &filter) const
+TStoreResult<QList<TNoteRow>> TNotesStore::showRows(const TNoteShowFilter &filter) const
 {
     QString sql = QStringLiteral("SELECT ") + WindowColumns + QStringLiteral(" FROM Notes n");
     QVariantList values;
@@ -212,19 +172,16 @@ std::optional<QList<TNoteRow>> TNotesStore::showRows(const TNoteShowFilter &filt
         break;
     }
     sql += QStringLiteral(" ORDER BY n.UniqueID DESC");
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(m_connection.database(), sql, values, status);
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
+    TStoreResult<QSqlQuery> q = runStatement(m_connection.database(), sql, values);
     if (!q)
-        return std::nullopt;
+        return q.failure();
     QList<TNoteRow> rows;
     while (q->next())
         rows << rowFrom(*q);
     return rows;
 }
 
-bool TNotesStore::insertSyncedRow(const TNoteRow &r)
+TStoreResult<void> TNotesStore::insertSyncedRow(const TNoteRow &r)
 {
     return write(QStringLiteral("INSERT INTO Notes (UniqueID, RVFData, TextData, Created, SkinID, "
                                 "WHandle, LockData, HasTask, Sleeping, Minimized, SearchResult, "
@@ -236,7 +193,7 @@ bool TNotesStore::insertSyncedRow(const TNoteRow &r)
                    r.WP_R, r.WP_L, r.WPM_H, r.WPM_W });
 }
 
-bool TNotesStore::writeSyncedRow(const TNoteRow &r)
+TStoreResult<void> TNotesStore::writeSyncedRow(const TNoteRow &r)
 {
     return write(QStringLiteral("UPDATE Notes SET RVFData = ?, SkinID = ?, LockData = ?, HasTask "
                                 "= ?, Minimized = ?, StayOnTop = ?, WP_T = ?, WP_B = ?, WP_R = ?, "
@@ -247,60 +204,52 @@ bool TNotesStore::writeSyncedRow(const TNoteRow &r)
                  true);
 }
 
-std::optional<QList<TNoteRow>> TNotesStore::allRows() const
+TStoreResult<QList<TNoteRow>> TNotesStore::allRows() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT ") + WindowColumns
                                  + QStringLiteral(", n.Created FROM Notes n ORDER BY n.UniqueID"),
-                         {}, status);
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
+                         {});
     if (!q)
-        return std::nullopt;
+        return q.failure();
     QList<TNoteRow> rows;
     while (q->next()) {
         TNoteRow r = rowFrom(*q);
         r.Created = q->value(WindowColumnCount).toDateTime();
         rows << r;
     }
-    if (q->lastError().isValid()) {
-        status.set(q->lastError());
-        m_lastError = status.kind;
-        m_lastErrorText = status.text;
-        return std::nullopt;
-    }
+    if (q->lastError().isValid())
+        return TStoreFailure::fromSql(q->lastError());
     return rows;
 }
 
-std::optional<TNotesStore::Counted> TNotesStore::countedOf(const QString &uniqueId) const
+TStoreResult<std::optional<TNotesStore::Counted>>
+TNotesStore::countedOf(const QString &uniqueId) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
-            runStatement(m_connection.database(),
-                         QStringLiteral("SELECT HasTask, SkinID FROM Notes WHERE UniqueID = ?"),
-                         { uniqueId }, status);
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
-    if (!q || !q->next())
-        return std::nullopt;
-    return Counted { q->value(0).toBool(), q->value(1).toInt() };
+    TStoreResult<QSqlQuery> q = runStatement(
+            m_connection.database(),
+            QStringLiteral("SELECT HasTask, SkinID FROM Notes WHERE UniqueID = ?"), { uniqueId });
+    if (!q)
+        return q.failure();
+    if (!q->next())
+        return std::optional<Counted>();
+    return std::optional<Counted>(Counted { q->value(0).toBool(), q->value(1).toInt() });
 }
 
-bool TNotesStore::deleteRow(const QString &uniqueId)
+TStoreResult<void> TNotesStore::deleteRow(const QString &uniqueId)
 {
     return write(QStringLiteral("DELETE FROM Notes WHERE UniqueID = ?"), { uniqueId }, true);
 }
 
-bool TNotesStore::setWindowHandle(const QString &uniqueId, quintptr handle)
+TStoreResult<void> TNotesStore::setWindowHandle(const QString &uniqueId, quintptr handle)
 {
     return write(QStringLiteral("UPDATE Notes SET WHandle = ? WHERE UniqueID = ?"),
                  { qint64(handle), uniqueId }, true);
 }
 
-bool TNotesStore::saveText(const QString &uniqueId, const QByteArray &text, int groupId,
-                           bool stayOnTop)
+TStoreResult<void> TNotesStore::saveText(const QString &uniqueId, const QByteArray &text,
+                                         int groupId, bool stayOnTop)
 {
     return write(
             QStringLiteral(
@@ -308,13 +257,13 @@ bool TNotesStore::saveText(const QString &uniqueId, const QByteArray &text, int 
             { text, groupId, stayOnTop ? 1 : 0, uniqueId }, true);
 }
 
-bool TNotesStore::saveText(const QString &uniqueId, const QByteArray &text)
+TStoreResult<void> TNotesStore::saveText(const QString &uniqueId, const QByteArray &text)
 {
     return write(QStringLiteral("UPDATE Notes SET RVFData = ? WHERE UniqueID = ?"),
                  { text, uniqueId }, true);
 }
 
-bool TNotesStore::writeOnClose(const QString &uniqueId, const TNoteCloseState &s)
+TStoreResult<void> TNotesStore::writeOnClose(const QString &uniqueId, const TNoteCloseState &s)
 {
     QString sql = QStringLiteral(
             "UPDATE Notes SET WHandle = 0, Minimized = ?, SkinID = ?, WP_B = ?, WP_L = ?, WP_T = "
@@ -338,51 +287,50 @@ bool TNotesStore::writeOnClose(const QString &uniqueId, const TNoteCloseState &s
     return write(sql, values, true);
 }
 
-bool TNotesStore::setDontHide(const QString &uniqueId, bool dontHide)
+TStoreResult<void> TNotesStore::setDontHide(const QString &uniqueId, bool dontHide)
 {
     return write(QStringLiteral("UPDATE Notes SET DontHide = ? WHERE UniqueID = ?"),
                  { dontHide ? 1 : 0, uniqueId });
 }
 
-bool TNotesStore::setGroup(const QString &uniqueId, int groupId)
+TStoreResult<void> TNotesStore::setGroup(const QString &uniqueId, int groupId)
 {
     return write(QStringLiteral("UPDATE Notes SET SkinID = ? WHERE UniqueID = ?"),
                  { groupId, uniqueId });
 }
 
-bool TNotesStore::setLockData(const QString &uniqueId, const QString &lockData)
+TStoreResult<void> TNotesStore::setLockData(const QString &uniqueId, const QString &lockData)
 {
     return write(QStringLiteral("UPDATE Notes SET LockData = ? WHERE UniqueID = ?"),
                  { lockData, uniqueId }, true);
 }
 
-bool TNotesStore::setHasTask(const QString &uniqueId, bool hasTask)
+TStoreResult<void> TNotesStore::setHasTask(const QString &uniqueId, bool hasTask)
 {
     return write(QStringLiteral("UPDATE Notes SET HasTask = ? WHERE UniqueID = ?"),
                  { int(hasTask), uniqueId }, true);
 }
 
-std::optional<QList<qint64>> TNotesStore::rowsWithoutId() const
+TStoreResult<QList<qint64>> TNotesStore::rowsWithoutId() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(),
-            QStringLiteral("SELECT rowid FROM Notes WHERE UniqueID IS NULL"), {}, status);
+    TStoreResult<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT rowid FROM Notes WHERE UniqueID IS NULL"), {});
     if (!q)
-        return std::nullopt;
+        return q.failure();
     QList<qint64> rows;
     while (q->next())
         rows << q->value(0).toLongLong();
     return rows;
 }
 
-bool TNotesStore::setUniqueIdOfRow(qint64 rowid, const QString &uniqueId)
+TStoreResult<void> TNotesStore::setUniqueIdOfRow(qint64 rowid, const QString &uniqueId)
 {
     return write(QStringLiteral("UPDATE Notes SET UniqueID = ? WHERE rowid = ?"),
                  { uniqueId, rowid }, true);
 }
 
-bool TNotesStore::resetRunFlags(bool clearTasks)
+TStoreResult<void> TNotesStore::resetRunFlags(bool clearTasks)
 {
     // One statement over the table instead of a round trip per row: repair
     // NULLs, clear what is only valid for one run, keep Minimized and
@@ -401,15 +349,16 @@ bool TNotesStore::resetRunFlags(bool clearTasks)
                  { clearTasks ? 1 : 0 });
 }
 
-std::optional<std::pair<int, int>> TNotesStore::countTasksAndLocked() const
+TStoreResult<std::pair<int, int>> TNotesStore::countTasksAndLocked() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT COALESCE(SUM(HasTask <> 0), 0), "
                                         "COALESCE(SUM(LockData <> '0'), 0) FROM Notes"),
-                         {}, status);
-    if (!q || !q->next())
-        return std::nullopt;
+                         {});
+    if (!q)
+        return q.failure();
+    if (!q->next())
+        return TStoreFailure { TStoreError::Other, QStringLiteral("no count was read") };
     return std::make_pair(q->value(0).toInt(), q->value(1).toInt());
 }

@@ -2,7 +2,7 @@
 
 #include "store/uNoteRunTextsStore.h"
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -73,49 +73,48 @@ struct TNoteShowFilter
 };
 
 // Every statement about the Notes table, on one connection. Values from
-// outside go in as bound parameters. A failed statement leaves its kind in
-// lastError(); a successful one clears it.
+// outside go in as bound parameters. A write gives a result that says why it
+// failed; an insert refused for a UniqueID that is taken says so with
+// isDuplicateKey(). A write meant for one note's row fails when the row is
+// gone (it wrote nothing: the note is not saved).
 class TNotesStore
 {
 public:
     explicit TNotesStore(const TStoreConnection &connection);
 
-    TStoreError lastError() const { return m_lastError; }
-    QString lastErrorText() const { return m_lastErrorText; }
-    // The last failure was the UniqueID key refusing a second row.
-    bool lastErrorWasDuplicateId() const { return m_duplicateId; }
-
-    bool insertNewRow(const QString &uniqueId, const QDateTime &created, int groupId,
-                      quintptr windowHandle);
+    TStoreResult<void> insertNewRow(const QString &uniqueId, const QDateTime &created, int groupId,
+                                    quintptr windowHandle);
     // A note brought back from the recycle bin: its text, group, creation
     // time, position and pinned state; unlocked, without a reminder, closed.
-    bool insertRestoredRow(const QString &uniqueId, const QByteArray &text, int groupId,
-                           const QDateTime &created, int top, int bottom, int right, int left,
-                           bool stayOnTop = false);
+    TStoreResult<void> insertRestoredRow(const QString &uniqueId, const QByteArray &text,
+                                         int groupId, const QDateTime &created, int top, int bottom,
+                                         int right, int left, bool stayOnTop = false);
     // A note as another copy of the program holds it (the sync): every
     // column a window or a pass reads, with the row's identity and
     // creation time; closed, not asleep.
-    bool insertSyncedRow(const TNoteRow &row);
+    TStoreResult<void> insertSyncedRow(const TNoteRow &row);
     // Replaces what another copy of the program changed of a note: text,
     // group, lock, reminder flag, place, size, minimised and pinned state.
-    // The window handle stays. False when the row is missing.
-    bool writeSyncedRow(const TNoteRow &row);
-    // Every note whole, Created included, in UniqueID order; nothing when
+    // The window handle stays. Fails when the row is missing.
+    TStoreResult<void> writeSyncedRow(const TNoteRow &row);
+    // Every note whole, Created included, in UniqueID order; a failure when
     // the read failed or broke off.
-    std::optional<QList<TNoteRow>> allRows() const;
+    TStoreResult<QList<TNoteRow>> allRows() const;
+    // False also when the table cannot be read.
     bool exists(const QString &uniqueId) const;
+    // 0 also when the table cannot be read.
     int count() const;
     // All notes, newest first (UniqueID descending), with the ShowOnStartup
     // of their group; a note whose group is gone counts as shown on start-up.
+    // Empty when the table cannot be read (a pass then has nothing to do).
     QList<TNotePassRow> passRows() const;
     // The rows of the notes a show pass opens, newest first, read in one
     // statement rather than one per note (Created left out, see TNoteRow).
-    // Nothing when the read failed; a read that broke off part way gives
-    // the rows read so far, as passRows() does.
-    std::optional<QList<TNoteRow>> showRows(const TNoteShowFilter &filter) const;
-    // Nothing when there is no such note or the read failed; lastError()
-    // is None only in the first case.
-    std::optional<TNoteRow> readRow(const QString &uniqueId) const;
+    // A read that broke off part way gives the rows read so far, as
+    // passRows() does.
+    TStoreResult<QList<TNoteRow>> showRows(const TNoteShowFilter &filter) const;
+    // Nothing inside when there is no such note.
+    TStoreResult<std::optional<TNoteRow>> readRow(const QString &uniqueId) const;
 
     // HasTask and SkinID of a note, for the counters its deletion lowers.
     struct Counted
@@ -123,38 +122,40 @@ public:
         bool hasTask = false;
         int groupId = 0;
     };
-    std::optional<Counted> countedOf(const QString &uniqueId) const;
-    bool deleteRow(const QString &uniqueId);
+    // Nothing inside when there is no such note.
+    TStoreResult<std::optional<Counted>> countedOf(const QString &uniqueId) const;
+    TStoreResult<void> deleteRow(const QString &uniqueId);
 
-    bool setWindowHandle(const QString &uniqueId, quintptr handle);
-    bool saveText(const QString &uniqueId, const QByteArray &text, int groupId, bool stayOnTop);
-    bool saveText(const QString &uniqueId, const QByteArray &text);
-    bool writeOnClose(const QString &uniqueId, const TNoteCloseState &state);
-    bool setDontHide(const QString &uniqueId, bool dontHide);
-    // Every note's position, in table order.
+    TStoreResult<void> setWindowHandle(const QString &uniqueId, quintptr handle);
+    TStoreResult<void> saveText(const QString &uniqueId, const QByteArray &text, int groupId,
+                                bool stayOnTop);
+    TStoreResult<void> saveText(const QString &uniqueId, const QByteArray &text);
+    TStoreResult<void> writeOnClose(const QString &uniqueId, const TNoteCloseState &state);
+    // Succeeds also when the row is gone.
+    TStoreResult<void> setDontHide(const QString &uniqueId, bool dontHide);
+    // Every note's position, in table order; empty when the table cannot be
+    // read.
     QList<TNotePosition> positions() const;
-    bool setPosition(const TNotePosition &position);
-    bool setGroup(const QString &uniqueId, int groupId);
-    // "0" unlocks; a digest locks. False when the row is missing.
-    bool setLockData(const QString &uniqueId, const QString &lockData);
-    // Whether the note has a reminder; false when the note's row is gone.
-    bool setHasTask(const QString &uniqueId, bool hasTask);
+    TStoreResult<void> setPosition(const TNotePosition &position);
+    // Succeeds also when the row is gone.
+    TStoreResult<void> setGroup(const QString &uniqueId, int groupId);
+    // "0" unlocks; a digest locks.
+    TStoreResult<void> setLockData(const QString &uniqueId, const QString &lockData);
+    // Whether the note has a reminder.
+    TStoreResult<void> setHasTask(const QString &uniqueId, bool hasTask);
 
     // --- The per-run clean-up ---
     // Row ids of notes that lost their UniqueID.
-    std::optional<QList<qint64>> rowsWithoutId() const;
-    bool setUniqueIdOfRow(qint64 rowid, const QString &uniqueId);
+    TStoreResult<QList<qint64>> rowsWithoutId() const;
+    TStoreResult<void> setUniqueIdOfRow(qint64 rowid, const QString &uniqueId);
     // Repairs NULLs and clears what is valid for one run only; HasTask is
     // cleared everywhere when clearTasks.
-    bool resetRunFlags(bool clearTasks);
+    TStoreResult<void> resetRunFlags(bool clearTasks);
     // Notes with a reminder and locked notes.
-    std::optional<std::pair<int, int>> countTasksAndLocked() const;
+    TStoreResult<std::pair<int, int>> countTasksAndLocked() const;
 
 private:
-    bool write(const QString &sql, const QVariantList &values, bool oneRow = false);
+    TStoreResult<void> write(const QString &sql, const QVariantList &values, bool oneRow = false);
 
     TStoreConnection m_connection;
-    mutable TStoreError m_lastError = TStoreError::None;
-    mutable QString m_lastErrorText;
-    bool m_duplicateId = false;
 };

@@ -4,54 +4,43 @@
 
 TRecycledStore::TRecycledStore(const TStoreConnection &connection) : m_connection(connection) { }
 
-bool TRecycledStore::addCopy(const QString &uniqueId, int groupId, const QRect &rect,
-                             const QByteArray &text, const QDateTime &deleted, bool stayOnTop)
+TStoreResult<void> TRecycledStore::addCopy(const QString &uniqueId, int groupId, const QRect &rect,
+                                           const QByteArray &text, const QDateTime &deleted,
+                                           bool stayOnTop)
 {
-    TStoreStatus status;
-    const bool ok =
+    return TStoreResult<void>::of(runStatement(
+            m_connection.database(),
+            QStringLiteral("INSERT INTO Recycled (UniqueID, RVFData, Created, "
+                           "Deleted, SkinID, WP_T, WP_B, WP_R, WP_L, Logical1)"
+                           " VALUES (?, ?, (SELECT Created FROM Notes WHERE UniqueID "
+                           "= ?), ?, ?, ?, ?, ?, ?, ?)"),
+            { uniqueId, text, uniqueId, deleted, groupId, rect.top(), rect.top() + rect.height(),
+              rect.left() + rect.width(), rect.left(), int(stayOnTop) }));
+}
+
+TStoreResult<void> TRecycledStore::trim(int keep)
+{
+    return TStoreResult<void>::of(
             runStatement(m_connection.database(),
-                         QStringLiteral("INSERT INTO Recycled (UniqueID, RVFData, Created, "
-                                        "Deleted, SkinID, WP_T, WP_B, WP_R, WP_L, Logical1)"
-                                        " VALUES (?, ?, (SELECT Created FROM Notes WHERE UniqueID "
-                                        "= ?), ?, ?, ?, ?, ?, ?, ?)"),
-                         { uniqueId, text, uniqueId, deleted, groupId, rect.top(),
-                           rect.top() + rect.height(), rect.left() + rect.width(), rect.left(),
-                           int(stayOnTop) },
-                         status)
-                    .has_value();
-    m_lastError = status.kind;
-    return ok;
+                         QStringLiteral("DELETE FROM Recycled WHERE ID NOT IN (SELECT ID "
+                                        "FROM Recycled ORDER BY ID DESC LIMIT ?)"),
+                         { keep }));
 }
 
-bool TRecycledStore::trim(int keep)
+TStoreResult<int> TRecycledStore::count() const
 {
-    TStoreStatus status;
-    const bool ok = runStatement(m_connection.database(),
-                                 QStringLiteral("DELETE FROM Recycled WHERE ID NOT IN (SELECT ID "
-                                                "FROM Recycled ORDER BY ID DESC LIMIT ?)"),
-                                 { keep }, status)
-                            .has_value();
-    m_lastError = status.kind;
-    return ok;
-}
-
-int TRecycledStore::count() const
-{
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(), QStringLiteral("SELECT count(*) FROM Recycled"), {}, status);
-    m_lastError = status.kind;
-    return q && q->next() ? q->value(0).toInt() : 0;
+    TStoreResult<QSqlQuery> q = runStatement(m_connection.database(),
+                                             QStringLiteral("SELECT count(*) FROM Recycled"), {});
+    if (!q)
+        return q.failure();
+    return q->next() ? q->value(0).toInt() : 0;
 }
 
 QList<TRecycledEntry> TRecycledStore::entries() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
+    TStoreResult<QSqlQuery> q = runStatement(
             m_connection.database(),
-            QStringLiteral("SELECT ID, SkinID, Deleted FROM Recycled ORDER BY ID DESC"), {},
-            status);
-    m_lastError = status.kind;
+            QStringLiteral("SELECT ID, SkinID, Deleted FROM Recycled ORDER BY ID DESC"), {});
     QList<TRecycledEntry> list;
     while (q && q->next())
         list << TRecycledEntry { q->value(0).toLongLong(), q->value(1).toInt(),
@@ -59,18 +48,18 @@ QList<TRecycledEntry> TRecycledStore::entries() const
     return list;
 }
 
-std::optional<TRecycledRow> TRecycledStore::readRow(qint64 id) const
+TStoreResult<std::optional<TRecycledRow>> TRecycledStore::readRow(qint64 id) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT ID, UniqueID, SkinID, Created, Deleted, WP_T, "
                                         "WP_B, WP_R, WP_L, RVFData, COALESCE(Logical1, 0) FROM "
                                         "Recycled WHERE ID = ?"),
-                         { id }, status);
-    m_lastError = status.kind;
-    if (!q || !q->next())
-        return std::nullopt;
+                         { id });
+    if (!q)
+        return q.failure();
+    if (!q->next())
+        return std::optional<TRecycledRow>();
     TRecycledRow r;
     r.ID = q->value(0).toLongLong();
     r.UniqueID = q->value(1).toString();
@@ -83,26 +72,17 @@ std::optional<TRecycledRow> TRecycledStore::readRow(qint64 id) const
     r.WP_L = q->value(8).toInt();
     r.RVFData = q->value(9).toByteArray();
     r.StayOnTop = q->value(10).toInt() != 0;
-    return r;
+    return std::optional<TRecycledRow>(std::move(r));
 }
 
-bool TRecycledStore::deleteRow(qint64 id)
+TStoreResult<void> TRecycledStore::deleteRow(qint64 id)
 {
-    TStoreStatus status;
-    const bool ok =
-            runStatement(m_connection.database(),
-                         QStringLiteral("DELETE FROM Recycled WHERE ID = ?"), { id }, status)
-                    .has_value();
-    m_lastError = status.kind;
-    return ok;
+    return TStoreResult<void>::of(runStatement(
+            m_connection.database(), QStringLiteral("DELETE FROM Recycled WHERE ID = ?"), { id }));
 }
 
-bool TRecycledStore::deleteAll()
+TStoreResult<void> TRecycledStore::deleteAll()
 {
-    TStoreStatus status;
-    const bool ok = runStatement(m_connection.database(), QStringLiteral("DELETE FROM Recycled"),
-                                 {}, status)
-                            .has_value();
-    m_lastError = status.kind;
-    return ok;
+    return TStoreResult<void>::of(
+            runStatement(m_connection.database(), QStringLiteral("DELETE FROM Recycled"), {}));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -39,25 +39,25 @@ class TRecycledStore
 public:
     explicit TRecycledStore(const TStoreConnection &connection);
 
-    TStoreError lastError() const { return m_lastError; }
-
     // Adds a deleted note: its text as the window held it, its group and
     // rectangle, the creation time of its Notes row, the deletion time and
     // whether it was pinned (kept in Logical1, a column otherwise unused).
-    bool addCopy(const QString &uniqueId, int groupId, const QRect &rect, const QByteArray &text,
-                 const QDateTime &deleted, bool stayOnTop = false);
+    TStoreResult<void> addCopy(const QString &uniqueId, int groupId, const QRect &rect,
+                               const QByteArray &text, const QDateTime &deleted,
+                               bool stayOnTop = false);
     // Keeps only the newest `keep` rows (by ID).
-    bool trim(int keep);
-    int count() const;
+    TStoreResult<void> trim(int keep);
+    TStoreResult<int> count() const;
 
-    // Newest first, without the texts.
+    // Newest first, without the texts; empty when the table cannot be read
+    // (the bin then shows nothing to act on).
     QList<TRecycledEntry> entries() const;
-    std::optional<TRecycledRow> readRow(qint64 id) const;
-    // True when the statement ran (also when the row was gone already).
-    bool deleteRow(qint64 id);
-    bool deleteAll();
+    // Nothing inside when there is no such row.
+    TStoreResult<std::optional<TRecycledRow>> readRow(qint64 id) const;
+    // Succeeds when the statement ran (also when the row was gone already).
+    TStoreResult<void> deleteRow(qint64 id);
+    TStoreResult<void> deleteAll();
 
 private:
     TStoreConnection m_connection;
-    mutable TStoreError m_lastError = TStoreError::None;
 };

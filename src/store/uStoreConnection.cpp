@@ -11,21 +11,16 @@ QSqlDatabase TStoreConnection::database() const
     return QSqlDatabase::database(m_name, false);
 }
 
-std::optional<QSqlQuery> runStatement(const QSqlDatabase &db, const QString &sql,
-                                      const QVariantList &values, TStoreStatus &status)
+TStoreResult<QSqlQuery> runStatement(const QSqlDatabase &db, const QString &sql,
+                                     const QVariantList &values)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        status.set(q.lastError());
-        return std::nullopt;
-    }
+    if (!q.prepare(sql))
+        return TStoreFailure::fromSql(q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec()) {
-        status.set(q.lastError());
-        return std::nullopt;
-    }
-    status.clear();
+    if (!q.exec())
+        return TStoreFailure::fromSql(q.lastError());
     return q;
 }

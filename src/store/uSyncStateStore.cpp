@@ -8,42 +8,38 @@ TSyncStateStore::TSyncStateStore(const TStoreConnection &connection, const QStri
 {
 }
 
-bool TSyncStateStore::exec(const QString &sql, const QVariantList &values)
+TStoreResult<void> TSyncStateStore::exec(const QString &sql, const QVariantList &values)
 {
-    TStoreStatus status;
-    const bool ok = runStatement(m_connection.database(), sql, values, status).has_value();
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
-    return ok;
+    return TStoreResult<void>::of(runStatement(m_connection.database(), sql, values));
 }
 
-bool TSyncStateStore::ensureTables()
+TStoreResult<void> TSyncStateStore::ensureTables()
 {
-    return exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SyncState (ServerKey TEXT NOT NULL,"
-                               " UniqueID VARCHAR(16) NOT NULL COLLATE NOCASE, MdPath TEXT,"
-                               " MdEtag TEXT, SidecarEtag TEXT, ContentHash TEXT, OldMdPath TEXT, "
-                               "OldMdEtag TEXT,"
-                               " PRIMARY KEY (ServerKey, UniqueID))"),
-                {})
-            && exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SyncFolders (ServerKey TEXT NOT "
-                                   "NULL, Path TEXT NOT NULL, Etag TEXT,"
-                                   " PRIMARY KEY (ServerKey, Path))"),
-                    {});
+    TStoreResult<void> made =
+            exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SyncState (ServerKey TEXT NOT NULL,"
+                                " UniqueID VARCHAR(16) NOT NULL COLLATE NOCASE, MdPath TEXT,"
+                                " MdEtag TEXT, SidecarEtag TEXT, ContentHash TEXT, OldMdPath TEXT, "
+                                "OldMdEtag TEXT,"
+                                " PRIMARY KEY (ServerKey, UniqueID))"),
+                 {});
+    if (!made)
+        return made;
+    return exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SyncFolders (ServerKey TEXT NOT "
+                               "NULL, Path TEXT NOT NULL, Etag TEXT,"
+                               " PRIMARY KEY (ServerKey, Path))"),
+                {});
 }
 
-std::optional<QHash<QString, TSyncStateRow>> TSyncStateStore::rows() const
+TStoreResult<QHash<QString, TSyncStateRow>> TSyncStateStore::rows() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT UniqueID, MdPath, MdEtag, SidecarEtag, "
                                         "ContentHash, OldMdPath, OldMdEtag FROM "
                                         "SyncState WHERE ServerKey = ?"),
-                         { m_serverKey }, status);
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
+                         { m_serverKey });
     if (!q)
-        return std::nullopt;
+        return q.failure();
     QHash<QString, TSyncStateRow> rows;
     while (q->next()) {
         TSyncStateRow r { q->value(0).toString(), q->value(1).toString(), q->value(2).toString(),
@@ -51,16 +47,12 @@ std::optional<QHash<QString, TSyncStateRow>> TSyncStateStore::rows() const
                           q->value(6).toString() };
         rows.insert(r.uniqueId, r);
     }
-    if (q->lastError().isValid()) {
-        status.set(q->lastError());
-        m_lastError = status.kind;
-        m_lastErrorText = status.text;
-        return std::nullopt;
-    }
+    if (q->lastError().isValid())
+        return TStoreFailure::fromSql(q->lastError());
     return rows;
 }
 
-bool TSyncStateStore::write(const TSyncStateRow &r)
+TStoreResult<void> TSyncStateStore::write(const TSyncStateRow &r)
 {
     return exec(QStringLiteral("INSERT OR REPLACE INTO SyncState (ServerKey, UniqueID, MdPath, "
                                "MdEtag, SidecarEtag, ContentHash, OldMdPath, OldMdEtag) VALUES (?, "
@@ -69,49 +61,41 @@ bool TSyncStateStore::write(const TSyncStateRow &r)
                   r.oldMdPath, r.oldMdEtag });
 }
 
-bool TSyncStateStore::remove(const QString &uniqueId)
+TStoreResult<void> TSyncStateStore::remove(const QString &uniqueId)
 {
     return exec(QStringLiteral("DELETE FROM SyncState WHERE ServerKey = ? AND UniqueID = ?"),
                 { m_serverKey, uniqueId });
 }
 
-std::optional<QHash<QString, QString>> TSyncStateStore::folderEtags() const
+TStoreResult<QHash<QString, QString>> TSyncStateStore::folderEtags() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT Path, Etag FROM SyncFolders WHERE ServerKey = ?"),
-                         { m_serverKey }, status);
-    m_lastError = status.kind;
-    m_lastErrorText = status.text;
+                         { m_serverKey });
     if (!q)
-        return std::nullopt;
+        return q.failure();
     QHash<QString, QString> etags;
     while (q->next())
         etags.insert(q->value(0).toString(), q->value(1).toString());
     return etags;
 }
 
-bool TSyncStateStore::writeFolderEtags(const QHash<QString, QString> &etags)
+TStoreResult<void> TSyncStateStore::writeFolderEtags(const QHash<QString, QString> &etags)
 {
     TTransaction transaction(m_connection);
-    if (!transaction.isActive()) {
-        m_lastError = transaction.error();
-        m_lastErrorText = transaction.errorText();
-        return false;
-    }
-    if (!exec(QStringLiteral("DELETE FROM SyncFolders WHERE ServerKey = ?"), { m_serverKey }))
-        return false;
+    if (!transaction.isActive())
+        return transaction.opened();
+    if (TStoreResult<void> cleared = exec(
+                QStringLiteral("DELETE FROM SyncFolders WHERE ServerKey = ?"), { m_serverKey });
+        !cleared)
+        return cleared;
     for (auto it = etags.cbegin(); it != etags.cend(); ++it) {
-        if (!exec(QStringLiteral(
-                          "INSERT INTO SyncFolders (ServerKey, Path, Etag) VALUES (?, ?, ?)"),
-                  { m_serverKey, it.key(), it.value() }))
-            return false;
+        if (TStoreResult<void> added = exec(QStringLiteral("INSERT INTO SyncFolders (ServerKey, "
+                                                           "Path, Etag) VALUES (?, ?, ?)"),
+                                            { m_serverKey, it.key(), it.value() });
+            !added)
+            return added;
     }
-    if (!transaction.commit()) {
-        m_lastError = transaction.error();
-        m_lastErrorText = transaction.errorText();
-        return false;
-    }
-    return true;
+    return transaction.commit();
 }

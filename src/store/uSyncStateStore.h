@@ -1,13 +1,11 @@
 #pragma once
 
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 // What the sync last agreed with a server about one note.
 struct TSyncStateRow
@@ -31,26 +29,21 @@ class TSyncStateStore
 public:
     TSyncStateStore(const TStoreConnection &connection, const QString &serverKey);
 
-    TStoreError lastError() const { return m_lastError; }
-    QString lastErrorText() const { return m_lastErrorText; }
+    TStoreResult<void> ensureTables();
 
-    bool ensureTables();
-
-    // Every note row of the server; nothing when the table cannot be read.
-    std::optional<QHash<QString, TSyncStateRow>> rows() const;
-    bool write(const TSyncStateRow &row);
-    bool remove(const QString &uniqueId);
+    // Every note row of the server; a failure when the table cannot be read.
+    TStoreResult<QHash<QString, TSyncStateRow>> rows() const;
+    TStoreResult<void> write(const TSyncStateRow &row);
+    TStoreResult<void> remove(const QString &uniqueId);
 
     // The ETags of the remote folders at the last listing, by path.
-    std::optional<QHash<QString, QString>> folderEtags() const;
+    TStoreResult<QHash<QString, QString>> folderEtags() const;
     // Replaces them all.
-    bool writeFolderEtags(const QHash<QString, QString> &etags);
+    TStoreResult<void> writeFolderEtags(const QHash<QString, QString> &etags);
 
 private:
-    bool exec(const QString &sql, const QVariantList &values);
+    TStoreResult<void> exec(const QString &sql, const QVariantList &values);
 
     TStoreConnection m_connection;
     QString m_serverKey;
-    mutable TStoreError m_lastError = TStoreError::None;
-    mutable QString m_lastErrorText;
 };

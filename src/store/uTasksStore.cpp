@@ -33,100 +33,81 @@ TTaskRow readRow(const QSqlQuery &q)
 
 TTasksStore::TTasksStore(const TStoreConnection &connection) : m_connection(connection) { }
 
-bool TTasksStore::deleteExecuted()
+TStoreResult<void> TTasksStore::deleteExecuted()
 {
-    TStoreStatus status;
-    const bool ok =
-            runStatement(
-                    m_connection.database(),
-                    QStringLiteral("DELETE FROM Tasks WHERE Executed IS NULL OR Executed <> 0"), {},
-                    status)
-                    .has_value();
-    m_lastError = status.kind;
-    return ok;
+    return TStoreResult<void>::of(runStatement(
+            m_connection.database(),
+            QStringLiteral("DELETE FROM Tasks WHERE Executed IS NULL OR Executed <> 0"), {}));
 }
 
-std::optional<bool> TTasksStore::anyRow() const
+TStoreResult<bool> TTasksStore::anyRow() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(), QStringLiteral("SELECT 1 FROM Tasks LIMIT 1"), {}, status);
-    m_lastError = status.kind;
+    TStoreResult<QSqlQuery> q = runStatement(m_connection.database(),
+                                             QStringLiteral("SELECT 1 FROM Tasks LIMIT 1"), {});
     if (!q)
-        return std::nullopt;
+        return q.failure();
     if (q->next())
         return true;
-    if (q->lastError().isValid()) {
-        status.set(q->lastError());
-        m_lastError = status.kind;
-        return std::nullopt;
-    }
+    if (q->lastError().isValid())
+        return TStoreFailure::fromSql(q->lastError());
     return false;
 }
 
-std::optional<TTaskRow> TTasksStore::findByNote(const QString &uniqueId) const
+TStoreResult<std::optional<TTaskRow>> TTasksStore::findByNote(const QString &uniqueId) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
+    TStoreResult<QSqlQuery> q = runStatement(
             m_connection.database(),
             QStringLiteral(
                     "SELECT %1 FROM Tasks WHERE UniqueID = ? AND Executed = 0 ORDER BY rowid "
                     "LIMIT 1")
                     .arg(QLatin1String(RowColumns)),
-            { uniqueId }, status);
-    m_lastError = status.kind;
-    if (!q || !q->next())
-        return std::nullopt;
-    return readRow(*q);
+            { uniqueId });
+    if (!q)
+        return q.failure();
+    if (!q->next())
+        return std::optional<TTaskRow>();
+    return std::optional<TTaskRow>(readRow(*q));
 }
 
-std::optional<QList<TTaskRow>> TTasksStore::unfiredOfNote(const QString &uniqueId) const
+TStoreResult<QList<TTaskRow>> TTasksStore::unfiredOfNote(const QString &uniqueId) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
+    TStoreResult<QSqlQuery> q = runStatement(
             m_connection.database(),
             QStringLiteral(
                     "SELECT %1 FROM Tasks WHERE UniqueID = ? AND Executed = 0 ORDER BY rowid")
                     .arg(QLatin1String(RowColumns)),
-            { uniqueId }, status);
-    m_lastError = status.kind;
+            { uniqueId });
     if (!q)
-        return std::nullopt;
+        return q.failure();
     QList<TTaskRow> rows;
     while (q->next())
         rows << readRow(*q);
     return rows;
 }
 
-bool TTasksStore::deleteUnfiredOfNote(const QString &uniqueId)
+TStoreResult<void> TTasksStore::deleteUnfiredOfNote(const QString &uniqueId)
 {
-    TStoreStatus status;
-    const bool ok = runStatement(m_connection.database(),
-                                 QStringLiteral("DELETE FROM Tasks WHERE UniqueID = ? AND "
-                                                "Executed = 0"),
-                                 { uniqueId }, status)
-                            .has_value();
-    m_lastError = status.kind;
-    return ok;
+    return TStoreResult<void>::of(runStatement(
+            m_connection.database(),
+            QStringLiteral("DELETE FROM Tasks WHERE UniqueID = ? AND Executed = 0"), { uniqueId }));
 }
 
-std::optional<TTaskRow> TTasksStore::rowById(qint64 rowId) const
+TStoreResult<std::optional<TTaskRow>> TTasksStore::rowById(qint64 rowId) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
+    TStoreResult<QSqlQuery> q = runStatement(
             m_connection.database(),
             QStringLiteral("SELECT %1 FROM Tasks WHERE rowid = ?").arg(QLatin1String(RowColumns)),
-            { rowId }, status);
-    m_lastError = status.kind;
-    if (!q || !q->next())
-        return std::nullopt;
-    return readRow(*q);
+            { rowId });
+    if (!q)
+        return q.failure();
+    if (!q->next())
+        return std::optional<TTaskRow>();
+    return std::optional<TTaskRow>(readRow(*q));
 }
 
-bool TTasksStore::append(TTaskRow &row)
+TStoreResult<void> TTasksStore::append(TTaskRow &row)
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
+    TStoreResult<QSqlQuery> q = runStatement(
             m_connection.database(),
             QStringLiteral("INSERT INTO Tasks (UniqueID, TaskDateTime, DoRemind, DoSendEMail, "
                            "DoExecProgram, Executed, EMailTo, EMailSubject, ExecProgram)"
@@ -135,16 +116,14 @@ bool TTasksStore::append(TTaskRow &row)
               int(row.DoExecProgram), int(row.Executed),
               row.DoSendEMail ? QVariant(row.EMailTo) : QVariant(),
               row.DoSendEMail ? QVariant(row.EMailSubject) : QVariant(),
-              row.DoExecProgram ? QVariant(row.ExecProgram) : QVariant() },
-            status);
-    m_lastError = status.kind;
+              row.DoExecProgram ? QVariant(row.ExecProgram) : QVariant() });
     if (!q)
-        return false;
+        return q.failure();
     row.rowId = q->lastInsertId().toLongLong();
-    return true;
+    return {};
 }
 
-std::optional<bool> TTasksStore::updateUnfired(const TTaskRow &row)
+TStoreResult<bool> TTasksStore::updateUnfired(const TTaskRow &row)
 {
     QString sql = QStringLiteral("UPDATE Tasks SET UniqueID = ?, TaskDateTime = ?, DoRemind = ?, "
                                  "DoSendEMail = ?, DoExecProgram = ?, Executed = ?");
@@ -160,79 +139,63 @@ std::optional<bool> TTasksStore::updateUnfired(const TTaskRow &row)
     }
     sql += QStringLiteral(" WHERE rowid = ? AND Executed = 0");
     values << row.rowId;
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(m_connection.database(), sql, values, status);
-    m_lastError = status.kind;
+    TStoreResult<QSqlQuery> q = runStatement(m_connection.database(), sql, values);
     if (!q)
-        return std::nullopt;
+        return q.failure();
     return q->numRowsAffected() == 1;
 }
 
-std::optional<bool> TTasksStore::claimForFiring(const TTaskRow &row)
+TStoreResult<bool> TTasksStore::claimForFiring(const TTaskRow &row)
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
+    TStoreResult<QSqlQuery> q = runStatement(
             m_connection.database(),
             QStringLiteral("UPDATE Tasks SET Executed = 1 WHERE rowid = ? AND Executed = 0 AND "
                            "UniqueID = ? AND TaskDateTime = ?"),
-            { row.rowId, row.UniqueID, row.TaskDateTime }, status);
-    m_lastError = status.kind;
+            { row.rowId, row.UniqueID, row.TaskDateTime });
     if (!q)
-        return std::nullopt;
+        return q.failure();
     return q->numRowsAffected() == 1;
 }
 
-bool TTasksStore::deleteRow(qint64 rowId)
+TStoreResult<void> TTasksStore::deleteRow(qint64 rowId)
 {
-    TStoreStatus status;
-    const bool ok =
-            runStatement(m_connection.database(),
-                         QStringLiteral("DELETE FROM Tasks WHERE rowid = ?"), { rowId }, status)
-                    .has_value();
-    m_lastError = status.kind;
-    return ok;
+    return TStoreResult<void>::of(runStatement(m_connection.database(),
+                                               QStringLiteral("DELETE FROM Tasks WHERE rowid = ?"),
+                                               { rowId }));
 }
 
-bool TTasksStore::markExecuted(qint64 rowId)
+TStoreResult<void> TTasksStore::markExecuted(qint64 rowId)
 {
-    TStoreStatus status;
-    const bool ok = runStatement(m_connection.database(),
-                                 QStringLiteral("UPDATE Tasks SET Executed = 1 WHERE rowid = ?"),
-                                 { rowId }, status)
-                            .has_value();
-    m_lastError = status.kind;
-    return ok;
+    return TStoreResult<void>::of(runStatement(
+            m_connection.database(),
+            QStringLiteral("UPDATE Tasks SET Executed = 1 WHERE rowid = ?"), { rowId }));
 }
 
-std::optional<QList<TTaskRow>> TTasksStore::rowsDueBy(const QString &minute) const
+TStoreResult<QList<TTaskRow>> TTasksStore::rowsDueBy(const QString &minute) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
+    TStoreResult<QSqlQuery> q = runStatement(
             m_connection.database(),
             QStringLiteral("SELECT %1 FROM Tasks WHERE TaskDateTime <= ? ORDER BY rowid")
                     .arg(QLatin1String(RowColumns)),
-            { minute }, status);
-    m_lastError = status.kind;
+            { minute });
     if (!q)
-        return std::nullopt;
+        return q.failure();
     QList<TTaskRow> rows;
     while (q->next())
         rows << readRow(*q);
     return rows;
 }
 
-std::optional<QStringList> TTasksStore::unfiredTimesBetween(const QString &after,
-                                                            const QString &upTo) const
+TStoreResult<QStringList> TTasksStore::unfiredTimesBetween(const QString &after,
+                                                           const QString &upTo) const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q =
+    TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT TaskDateTime FROM Tasks WHERE TaskDateTime > ? AND "
                                         "TaskDateTime <= ? AND Executed = 0"),
-                         { after, upTo }, status);
-    m_lastError = status.kind;
+                         { after, upTo });
     if (!q)
-        return std::nullopt;
+        return q.failure();
     QStringList times;
     while (q->next())
         times << q->value(0).toString();
@@ -241,11 +204,9 @@ std::optional<QStringList> TTasksStore::unfiredTimesBetween(const QString &after
 
 QStringList TTasksStore::addressBook() const
 {
-    TStoreStatus status;
-    std::optional<QSqlQuery> q = runStatement(
-            m_connection.database(),
-            QStringLiteral("SELECT Address FROM Addressbook ORDER BY rowid"), {}, status);
-    m_lastError = status.kind;
+    TStoreResult<QSqlQuery> q =
+            runStatement(m_connection.database(),
+                         QStringLiteral("SELECT Address FROM Addressbook ORDER BY rowid"), {});
     QStringList list;
     while (q && q->next())
         list << q->value(0).toString();

@@ -17,8 +17,9 @@ TTransaction::TTransaction(const TStoreConnection &connection) : m_connection(co
     // IMMEDIATE takes the write lock at once: a transaction that read first
     // and then wrote could otherwise fail on another connection's write lock
     // without the busy timeout helping.
-    m_active = exec(m_depth == 0 ? QStringLiteral("BEGIN IMMEDIATE")
+    m_opened = exec(m_depth == 0 ? QStringLiteral("BEGIN IMMEDIATE")
                                  : QStringLiteral("SAVEPOINT dd_%1").arg(m_depth));
+    m_active = m_opened.ok();
     if (m_active)
         ++depth;
 }
@@ -28,42 +29,33 @@ TTransaction::~TTransaction()
     rollback();
 }
 
-bool TTransaction::exec(const QString &sql)
+TStoreResult<void> TTransaction::exec(const QString &sql)
 {
     QSqlDatabase db = m_connection.database();
-    if (!db.isOpen()) {
-        m_error = TStoreError::Other;
-        m_errorText = QStringLiteral("the database is not open");
-        return false;
-    }
+    if (!db.isOpen())
+        return TStoreFailure { TStoreError::Other, QStringLiteral("the database is not open") };
     QSqlQuery q(db);
     if (q.exec(sql))
-        return true;
-    TStoreStatus status;
-    status.set(q.lastError());
-    m_error = status.kind;
-    m_errorText = status.text;
-    return false;
+        return {};
+    return TStoreFailure::fromSql(q.lastError());
 }
 
-bool TTransaction::commit()
+TStoreResult<void> TTransaction::commit()
 {
     if (!m_active)
-        return false;
-    const bool ok = exec(m_depth == 0 ? QStringLiteral("COMMIT")
-                                      : QStringLiteral("RELEASE dd_%1").arg(m_depth));
-    if (!ok) {
-        // Keep the reason of the failed commit, not that of the rollback.
-        const TStoreError error = m_error;
-        const QString text = m_errorText;
+        return m_opened.ok()
+                ? TStoreFailure { TStoreError::Other, QStringLiteral("the transaction has ended") }
+                : m_opened.failure();
+    TStoreResult<void> committed = exec(
+            m_depth == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE dd_%1").arg(m_depth));
+    if (!committed) {
+        // The reason is that of the failed commit, not that of the rollback.
         rollback();
-        m_error = error;
-        m_errorText = text;
-        return false;
+        return committed;
     }
     m_active = false;
     --t_depths[m_connection.name()];
-    return true;
+    return {};
 }
 
 void TTransaction::rollback()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/uStoreConnection.h"
-#include "store/uStoreError.h"
+#include "store/uStoreResult.h"
 
 #include <QString>
 
@@ -18,24 +18,21 @@ public:
     TTransaction(const TTransaction &) = delete;
     TTransaction &operator=(const TTransaction &) = delete;
 
-    // False when the transaction could not be opened; commit() then fails.
+    // False when the transaction could not be opened; commit() then fails
+    // with the reason opened() gives.
     bool isActive() const { return m_active; }
+    const TStoreResult<void> &opened() const { return m_opened; }
     bool isNested() const { return m_depth > 0; }
     // Makes the changes permanent (or part of the outer transaction). On
-    // failure the changes are rolled back and false is returned.
-    bool commit();
+    // failure the changes are rolled back.
+    TStoreResult<void> commit();
     void rollback();
 
-    // Why opening or committing failed (None when it did not).
-    TStoreError error() const { return m_error; }
-    QString errorText() const { return m_errorText; }
-
 private:
-    bool exec(const QString &sql);
+    TStoreResult<void> exec(const QString &sql);
 
     TStoreConnection m_connection;
     int m_depth = 0;
     bool m_active = false;
-    TStoreError m_error = TStoreError::None;
-    QString m_errorText;
+    TStoreResult<void> m_opened;
 };

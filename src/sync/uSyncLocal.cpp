@@ -32,17 +32,21 @@ TSyncLocal::TSyncLocal(const TStoreConnection &connection, TRunState &run, TCloc
 {
 }
 
-TSyncLocal::Outcome TSyncLocal::fail(const QString &text)
+namespace {
+// A failure of the local side, with the text the sync reports.
+TStoreFailure failure(const QString &text)
 {
-    m_errorText = text;
-    return Outcome::Failed;
+    return TStoreFailure { TStoreError::Other, text };
 }
+} // namespace
 
 bool TSyncLocal::load()
 {
-    TGroupsStore groups(m_connection);
-    m_groups = groups.allGroupsInOrder();
-    return groups.lastErrorKind() == TStoreError::None;
+    TStoreResult<QList<TGroupRecord>> groups = TGroupsStore(m_connection).readAllGroupsInOrder();
+    if (!groups)
+        return false;
+    m_groups = std::move(groups).value();
+    return true;
 }
 
 TSyncNoteContent TSyncLocal::contentOf(const TNoteRow &row, const QList<TTaskRow> &tasks) const
@@ -77,7 +81,7 @@ TSyncNoteContent TSyncLocal::contentOf(const TNoteRow &row, const QList<TTaskRow
 std::optional<QHash<QString, TSyncLocalNote>> TSyncLocal::readAll() const
 {
     TNotesStore notes(m_connection);
-    const std::optional<QList<TNoteRow>> rows = notes.allRows();
+    const TStoreResult<QList<TNoteRow>> rows = notes.allRows();
     if (!rows)
         return std::nullopt;
     TTasksStore tasks(m_connection);
@@ -85,7 +89,7 @@ std::optional<QHash<QString, TSyncLocalNote>> TSyncLocal::readAll() const
     for (const TNoteRow &row : *rows) {
         if (row.UniqueID.isEmpty())
             continue; // repaired at the next start; synced then
-        const std::optional<QList<TTaskRow>> reminders = tasks.unfiredOfNote(row.UniqueID);
+        const TStoreResult<QList<TTaskRow>> reminders = tasks.unfiredOfNote(row.UniqueID);
         if (!reminders)
             return std::nullopt;
         TSyncLocalNote note { row, contentOf(row, *reminders), QString() };
@@ -98,14 +102,14 @@ std::optional<QHash<QString, TSyncLocalNote>> TSyncLocal::readAll() const
 std::optional<TSyncLocalNote> TSyncLocal::read(const QString &uniqueId) const
 {
     TNotesStore notes(m_connection);
-    const std::optional<TNoteRow> row = notes.readRow(uniqueId);
-    if (!row)
+    const TStoreResult<std::optional<TNoteRow>> row = notes.readRow(uniqueId);
+    if (!row || !*row)
         return std::nullopt;
-    const std::optional<QList<TTaskRow>> reminders =
+    const TStoreResult<QList<TTaskRow>> reminders =
             TTasksStore(m_connection).unfiredOfNote(uniqueId);
     if (!reminders)
         return std::nullopt;
-    TSyncLocalNote note { *row, contentOf(*row, *reminders), QString() };
+    TSyncLocalNote note { **row, contentOf(**row, *reminders), QString() };
     note.hash = SyncNoteFile::contentHash(note.content);
     return note;
 }
@@ -170,7 +174,7 @@ QString TSyncLocal::newUniqueId() const
     QDateTime time = m_clock.now();
     QString id = TNoteRecords::formatUniqueID(time);
     while (notes.exists(id)
-           || m_state.rows().value_or(QHash<QString, TSyncStateRow>()).contains(id)) {
+           || m_state.rows().valueOr(QHash<QString, TSyncStateRow>()).contains(id)) {
         time = time.addMSecs(10);
         id = TNoteRecords::formatUniqueID(time);
     }
@@ -201,7 +205,7 @@ TNoteRow TSyncLocal::rowOf(const TSyncNoteContent &c) const
 bool TSyncLocal::writeReminders(const QString &uniqueId, const QList<TSyncReminder> &reminders)
 {
     TTasksStore tasks(m_connection);
-    const std::optional<QList<TTaskRow>> before = tasks.unfiredOfNote(uniqueId);
+    const TStoreResult<QList<TTaskRow>> before = tasks.unfiredOfNote(uniqueId);
     if (!before || !tasks.deleteUnfiredOfNote(uniqueId))
         return false;
     for (const TSyncReminder &r : reminders) {
@@ -227,70 +231,75 @@ bool TSyncLocal::writeReminders(const QString &uniqueId, const QList<TSyncRemind
     return true;
 }
 
-bool TSyncLocal::recordState(const QString &uniqueId, TSyncStateRow &state)
+TStoreResult<void> TSyncLocal::recordState(const QString &uniqueId, TSyncStateRow &state)
 {
     const std::optional<TSyncLocalNote> now = read(uniqueId);
+    // A note that cannot be read back leaves no text of the state's own.
     if (!now)
-        return false;
+        return failure(QString());
     state.uniqueId = uniqueId;
     state.contentHash = now->hash;
     return m_state.write(state);
 }
 
-TSyncLocal::Outcome TSyncLocal::add(const TSyncNoteContent &content, TSyncStateRow *state)
+TStoreResult<void> TSyncLocal::add(const TSyncNoteContent &content, TSyncStateRow *state)
 {
     const TNotesPassGuard passLock(m_run);
     TTransaction transaction(m_connection);
     if (!transaction.isActive())
-        return fail(transaction.errorText());
+        return transaction.opened().failure();
     TNotesStore notes(m_connection);
     const TNoteRow row = rowOf(content);
-    if (!notes.insertSyncedRow(row))
-        return fail(notes.lastErrorText());
+    if (TStoreResult<void> inserted = notes.insertSyncedRow(row); !inserted)
+        return inserted.failure();
     if (!writeReminders(row.UniqueID, content.reminders))
-        return fail(QStringLiteral("the note's reminders could not be written"));
+        return failure(QStringLiteral("the note's reminders could not be written"));
     TGroupsStore groups(m_connection);
-    if (!groups.adjustMemberCount(row.SkinID, +1))
-        return fail(groups.lastError());
-    if (state && !recordState(row.UniqueID, *state))
-        return fail(m_state.lastErrorText());
-    if (!transaction.commit())
-        return fail(transaction.errorText());
+    if (TStoreResult<void> joined = groups.adjustMemberCount(row.SkinID, +1); !joined)
+        return joined.failure();
+    if (state) {
+        if (TStoreResult<void> recorded = recordState(row.UniqueID, *state); !recorded)
+            return recorded.failure();
+    }
+    if (TStoreResult<void> committed = transaction.commit(); !committed)
+        return committed.failure();
     if (row.HasTask)
         ++m_run.TaskNoteCount;
     if (isLocked(row.LockData))
         ++m_run.LockedNoteCount;
-    return Outcome::Done;
+    return {};
 }
 
-TSyncLocal::Outcome TSyncLocal::replace(const TSyncNoteContent &content,
-                                        const QString &expectedHash, TSyncStateRow &state)
+TStoreResult<TSyncLocal::Outcome> TSyncLocal::replace(const TSyncNoteContent &content,
+                                                      const QString &expectedHash,
+                                                      TSyncStateRow &state)
 {
     const TNotesPassGuard passLock(m_run);
     TTransaction transaction(m_connection);
     if (!transaction.isActive())
-        return fail(transaction.errorText());
+        return transaction.opened().failure();
     const std::optional<TSyncLocalNote> before = read(content.uniqueId);
     if (!before)
-        return fail(QStringLiteral("the note could not be read"));
+        return failure(QStringLiteral("the note could not be read"));
     if (before->hash != expectedHash)
         return Outcome::ChangedMeanwhile;
     TNotesStore notes(m_connection);
     const TNoteRow row = rowOf(content);
-    if (!notes.writeSyncedRow(row))
-        return fail(notes.lastErrorText());
+    if (TStoreResult<void> written = notes.writeSyncedRow(row); !written)
+        return written.failure();
     if (!writeReminders(row.UniqueID, content.reminders))
-        return fail(QStringLiteral("the note's reminders could not be written"));
+        return failure(QStringLiteral("the note's reminders could not be written"));
     if (row.SkinID != before->row.SkinID) {
         TGroupsStore groups(m_connection);
-        if (!groups.adjustMemberCount(before->row.SkinID, -1)
-            || !groups.adjustMemberCount(row.SkinID, +1))
-            return fail(groups.lastError());
+        if (TStoreResult<void> left = groups.adjustMemberCount(before->row.SkinID, -1); !left)
+            return left.failure();
+        if (TStoreResult<void> joined = groups.adjustMemberCount(row.SkinID, +1); !joined)
+            return joined.failure();
     }
-    if (!recordState(row.UniqueID, state))
-        return fail(m_state.lastErrorText());
-    if (!transaction.commit())
-        return fail(transaction.errorText());
+    if (TStoreResult<void> recorded = recordState(row.UniqueID, state); !recorded)
+        return recorded.failure();
+    if (TStoreResult<void> committed = transaction.commit(); !committed)
+        return committed.failure();
     if (row.HasTask != before->row.HasTask) {
         if (row.HasTask)
             ++m_run.TaskNoteCount;
@@ -306,30 +315,31 @@ TSyncLocal::Outcome TSyncLocal::replace(const TSyncNoteContent &content,
     return Outcome::Done;
 }
 
-TSyncLocal::Outcome TSyncLocal::recycle(const QString &uniqueId, const QString &expectedHash)
+TStoreResult<TSyncLocal::Outcome> TSyncLocal::recycle(const QString &uniqueId,
+                                                      const QString &expectedHash)
 {
     const TNotesPassGuard passLock(m_run);
     TTransaction transaction(m_connection);
     if (!transaction.isActive())
-        return fail(transaction.errorText());
+        return transaction.opened().failure();
     const std::optional<TSyncLocalNote> before = read(uniqueId);
     if (!before)
-        return fail(QStringLiteral("the note could not be read"));
+        return failure(QStringLiteral("the note could not be read"));
     if (before->hash != expectedHash)
         return Outcome::ChangedMeanwhile;
     const TNoteRow &r = before->row;
     const TRecycleCopy copy { r.SkinID,
                               QRect(QPoint(r.WP_L, r.WP_T), QPoint(r.WP_R - 1, r.WP_B - 1)),
                               r.RVFData, r.StayOnTop };
-    TNoteDeletion deletion;
-    if (!DeleteNoteRecord(m_connection, uniqueId, copy, m_keepInRecycleBin, m_clock.now(),
-                          deletion))
-        return fail(QStringLiteral("the note could not be moved into the recycle bin"));
-    if (!m_state.remove(uniqueId))
-        return fail(m_state.lastErrorText());
-    if (!transaction.commit())
-        return fail(transaction.errorText());
-    if (deletion.hadTask)
+    const TStoreResult<TNoteDeletion> deletion =
+            DeleteNoteRecord(m_connection, uniqueId, copy, m_keepInRecycleBin, m_clock.now());
+    if (!deletion)
+        return failure(QStringLiteral("the note could not be moved into the recycle bin"));
+    if (TStoreResult<void> removed = m_state.remove(uniqueId); !removed)
+        return removed.failure();
+    if (TStoreResult<void> committed = transaction.commit(); !committed)
+        return committed.failure();
+    if (deletion->hadTask)
         lower(m_run.TaskNoteCount);
     if (isLocked(r.LockData))
         lower(m_run.LockedNoteCount);

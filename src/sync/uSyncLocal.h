@@ -30,7 +30,8 @@ struct TSyncLocalNote
 class TSyncLocal
 {
 public:
-    enum class Outcome { Done, ChangedMeanwhile, Failed };
+    // What a write did when it did not fail.
+    enum class Outcome { Done, ChangedMeanwhile };
 
     TSyncLocal(const TStoreConnection &connection, TRunState &run, TClock &clock,
                const QString &serverKey, int keepInRecycleBin, int defaultGroupId);
@@ -51,26 +52,25 @@ public:
     QString newUniqueId() const;
     QDateTime now() const;
 
-    // A note new here (with the identity in content). On Done, state (when
-    // given) holds the hash of the note as it is now stored and is written.
-    Outcome add(const TSyncNoteContent &content, TSyncStateRow *state);
+    // A note new here (with the identity in content). On success, state
+    // (when given) holds the hash of the note as it is now stored and is
+    // written.
+    TStoreResult<void> add(const TSyncNoteContent &content, TSyncStateRow *state);
     // A note changed elsewhere; nothing happens when the note's hash is no
     // longer expectedHash (it was changed here meanwhile).
-    Outcome replace(const TSyncNoteContent &content, const QString &expectedHash,
-                    TSyncStateRow &state);
+    TStoreResult<Outcome> replace(const TSyncNoteContent &content, const QString &expectedHash,
+                                  TSyncStateRow &state);
     // A note deleted elsewhere goes into the recycle bin, unless it changed here.
-    Outcome recycle(const QString &uniqueId, const QString &expectedHash);
+    TStoreResult<Outcome> recycle(const QString &uniqueId, const QString &expectedHash);
 
     TSyncStateStore &state() { return m_state; }
-    QString lastErrorText() const { return m_errorText; }
 
 private:
     TSyncNoteContent contentOf(const TNoteRow &row, const QList<TTaskRow> &tasks) const;
     TNoteRow rowOf(const TSyncNoteContent &content) const;
     bool writeReminders(const QString &uniqueId, const QList<TSyncReminder> &reminders);
     // Reads the note back and records its hash in state.
-    bool recordState(const QString &uniqueId, TSyncStateRow &state);
-    Outcome fail(const QString &text);
+    TStoreResult<void> recordState(const QString &uniqueId, TSyncStateRow &state);
 
     TStoreConnection m_connection;
     TRunState &m_run;
@@ -79,5 +79,4 @@ private:
     int m_keepInRecycleBin;
     int m_defaultGroupId;
     QList<TGroupRecord> m_groups;
-    QString m_errorText;
 };

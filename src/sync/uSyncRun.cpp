@@ -83,8 +83,8 @@ bool TSyncRun::failLocal(const QString &text)
 
 bool TSyncRun::writeState(const TSyncStateRow &state)
 {
-    if (!m_local.state().write(state))
-        return failLocal(m_local.state().lastErrorText());
+    if (TStoreResult<void> written = m_local.state().write(state); !written)
+        return failLocal(written.errorText());
     m_state.insert(state.uniqueId, state);
     return true;
 }
@@ -380,8 +380,8 @@ bool TSyncRun::syncLocallyDeleted(const TSyncStateRow &s)
             return false;
         m_sidecars.remove(id);
     }
-    if (!m_local.state().remove(id))
-        return failLocal(m_local.state().lastErrorText());
+    if (TStoreResult<void> removed = m_local.state().remove(id); !removed)
+        return failLocal(removed.errorText());
     m_state.remove(id);
     return true;
 }
@@ -430,8 +430,8 @@ bool TSyncRun::importMarkdown(const QString &path)
     // The note and the state that ties it to this file are one change; its
     // note file follows, naming the Markdown as it is.
     TSyncStateRow s { content.uniqueId, path, md.etag, {}, {}, {}, {} };
-    if (m_local.add(content, &s) != TSyncLocal::Outcome::Done)
-        return failLocal(m_local.lastErrorText());
+    if (const TStoreResult<void> added = m_local.add(content, &s); !added)
+        return failLocal(added.errorText());
     m_state.insert(s.uniqueId, s);
     ++m_result.downloaded;
     if (m_localNotes)
@@ -462,8 +462,9 @@ TSyncResult TSyncRun::run()
         m_result.finished = m_local.now().toUTC();
         return m_result;
     };
-    if (!m_local.state().ensureTables() || !m_local.load()) {
-        failLocal(m_local.state().lastErrorText());
+    // A group list that cannot be read has no text of its own to give.
+    if (const TStoreResult<void> made = m_local.state().ensureTables(); !made || !m_local.load()) {
+        failLocal(made.errorText());
         return finish(TSyncResult::Outcome::Failed);
     }
     if (m_localNotes)
@@ -554,10 +555,10 @@ TSyncResult TSyncRun::run()
     if (m_stop.load() && !m_failed)
         m_incomplete = true;
     if (!m_failed) {
-        const bool stored = m_local.state().writeFolderEtags(
+        const TStoreResult<void> stored = m_local.state().writeFolderEtags(
                 m_incomplete ? QHash<QString, QString>() : m_folderEtags);
         if (!stored)
-            failLocal(m_local.state().lastErrorText());
+            failLocal(stored.errorText());
     }
     if (m_massLoss && !m_failed)
         m_result.message = QStringLiteral("Most notes were missing on the server; they were sent "

@@ -187,8 +187,8 @@ bool TSyncRun::keepAsCopy(const TSyncNoteContent &content, const QString &machin
     copy.bottom += CopyOffset;
     // The copy is a note of its own: no reminder fires twice for one.
     copy.reminders.clear();
-    if (m_local.add(copy, nullptr) != TSyncLocal::Outcome::Done)
-        return failLocal(m_local.lastErrorText());
+    if (const TStoreResult<void> added = m_local.add(copy, nullptr); !added)
+        return failLocal(added.errorText());
     ++m_result.conflicts;
     if (m_localNotes)
         m_localNotes->noteChanged({ TSyncNoteChange::Kind::Added, copy.uniqueId });
@@ -239,8 +239,8 @@ bool TSyncRun::keepBoth(const TSyncLocalNote &note, const TSyncRemoteNote &remot
 bool TSyncRun::applyNew(const TSyncRemoteNote &remote)
 {
     TSyncStateRow s = stateOfRemote(remote.content.uniqueId, remote);
-    if (m_local.add(remote.content, &s) != TSyncLocal::Outcome::Done)
-        return failLocal(m_local.lastErrorText());
+    if (const TStoreResult<void> added = m_local.add(remote.content, &s); !added)
+        return failLocal(added.errorText());
     m_state.insert(s.uniqueId, s);
     ++m_result.downloaded;
     if (m_localNotes)
@@ -260,9 +260,11 @@ bool TSyncRun::applyChange(const TSyncLocalNote &note, const TSyncRemoteNote &re
     if (m_localNotes)
         m_localNotes->saveNote(id);
     TSyncStateRow s = stateOfRemote(id, remote);
-    switch (m_local.replace(remote.content, note.hash, s)) {
-    case TSyncLocal::Outcome::Failed:
-        return failLocal(m_local.lastErrorText());
+    const TStoreResult<TSyncLocal::Outcome> replaced =
+            m_local.replace(remote.content, note.hash, s);
+    if (!replaced)
+        return failLocal(replaced.errorText());
+    switch (*replaced) {
     case TSyncLocal::Outcome::ChangedMeanwhile:
         // Typed into just now: both sides changed, seen as such next run.
         m_incomplete = true;
@@ -294,9 +296,10 @@ bool TSyncRun::applyDeletion(const TSyncLocalNote &note)
     const QString id = note.row.UniqueID;
     if (m_localNotes)
         m_localNotes->saveNote(id);
-    switch (m_local.recycle(id, note.hash)) {
-    case TSyncLocal::Outcome::Failed:
-        return failLocal(m_local.lastErrorText());
+    const TStoreResult<TSyncLocal::Outcome> recycled = m_local.recycle(id, note.hash);
+    if (!recycled)
+        return failLocal(recycled.errorText());
+    switch (*recycled) {
     case TSyncLocal::Outcome::ChangedMeanwhile:
         m_incomplete = true;
         return true;

@@ -1,8 +1,8 @@
+#include "ProgramData.h"
 #include "TestMain.h"
 #include "appearance/uColourThemes.h"
 #include "files/uSettingsRecords.h"
 #include "i18n/uLanguage.h"
-#include "store/uData.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -253,7 +253,7 @@ void TestColourThemes::missingBackgroundKeepsPicture()
 void TestColourThemes::noteDialogFollowsCurrentGroup()
 {
     TestEnvironment env;
-    TData data(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
+    TProgramData data(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
     data.settings().applyUnsaved(
             [&](TSettingsSnapshot &s) { s.general.ProgramColorTheme = ColourThemes::Black; });
     data.settings().applyUnsaved([&](TSettingsSnapshot &s) { s.general.MatchColor = true; });

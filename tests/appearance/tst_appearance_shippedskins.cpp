@@ -1,8 +1,8 @@
+#include "ProgramData.h"
 #include "SkinFixture.h"
 #include "TestMain.h"
 #include "appearance/uSkinIni.h"
 #include "appearance/uSkinsAndGroupsData.h"
-#include "store/uData.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,7 +19,7 @@ class TestShippedSkins : public QObject
     const TestEnvironment &m_env = TestMain::environment();
     const QString m_shipped = QStringLiteral(DD_BIN_DIR "/skins/");
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
     std::unique_ptr<TSkinsAndGroupsData> m_skins;
 
     static QSize expectedSize(TNoteImage image)
@@ -52,7 +52,7 @@ private slots:
         TFilesAndPaths paths = ComputePaths(QStringLiteral(DD_BIN_DIR));
         QCOMPARE(paths.SkinsFolder, m_shipped);
         paths.DatabaseFile = m_dir->filePath("notes.data");
-        m_data = std::make_unique<TData>(paths);
+        m_data = std::make_unique<TProgramData>(paths);
         QCOMPARE(m_data->OpenDatabase().status, Database::OpenStatus::Opened);
         m_skins = std::make_unique<TSkinsAndGroupsData>(*m_data);
         const TSkinScanResult result = m_skins->ScanSkinFolders();

@@ -1,3 +1,4 @@
+#include "ProgramData.h"
 #include "SkinFixture.h"
 #include "TestMain.h"
 #include "appearance/uSkinFont.h"
@@ -5,7 +6,6 @@
 #include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
 #include "i18n/uLanguageFile.h"
-#include "store/uData.h"
 
 #include <QFontDatabase>
 #include <QSqlQuery>
@@ -29,7 +29,7 @@ class TestSkinsAndGroupsData : public QObject
     const TestEnvironment &m_env = TestMain::environment();
     std::unique_ptr<QTemporaryDir> m_dir;
     TFilesAndPaths m_paths;
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
     std::unique_ptr<TSkinsAndGroupsData> m_skins;
 
     QString skinsFolder() const { return m_paths.SkinsFolder; }
@@ -41,7 +41,7 @@ class TestSkinsAndGroupsData : public QObject
     {
         m_skins.reset();
         m_data.reset();
-        m_data = std::make_unique<TData>(m_paths);
+        m_data = std::make_unique<TProgramData>(m_paths);
         QCOMPARE(m_data->OpenDatabase().status, Database::OpenStatus::Opened);
         m_skins = std::make_unique<TSkinsAndGroupsData>(*m_data);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramData.h"
 #include "ScriptedPrompt.h"
 #include "TestEnvironment.h"
 #include "note/fNote.h"
@@ -7,7 +8,6 @@
 #include "appearance/uSkinsAndGroupsData.h"
 #include "note/uNoteHost.h"
 #include "note/uNoteRegistry.h"
-#include "store/uData.h"
 #include "store/uNoteRecords.h"
 
 #include <QSqlQuery>
@@ -70,11 +70,11 @@ public:
         paths.SettingsFile = paths.DataFolder + QStringLiteral("dudodiredur.ini");
         paths.SkinsFolder = QStringLiteral(DD_BIN_DIR "/skins/");
         paths.ProgramFolder = QStringLiteral(DD_BIN_DIR "/");
-        data = std::make_unique<TData>(paths);
+        data = std::make_unique<TProgramData>(paths);
         data->OpenDatabase();
         data->settings().applyUnsaved(
                 [&](TSettingsSnapshot &s) { s.general.ConfirmDelete = false; });
-        records = std::make_unique<TNoteRecords>(*data, clock);
+        records = std::make_unique<TNoteRecords>(*data, data->run(), clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();
         context = std::make_unique<TNoteContext>(TNoteContext {
@@ -164,7 +164,7 @@ public:
     TManualClock clock { QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 500)) };
     RecordingHost host;
     ScriptedPrompt prompt;
-    std::unique_ptr<TData> data;
+    std::unique_ptr<TProgramData> data;
     std::unique_ptr<TNoteRecords> records;
     std::unique_ptr<TSkinsAndGroupsData> skins;
     std::unique_ptr<TNoteContext> context;

@@ -1,7 +1,7 @@
+#include "ProgramData.h"
 #include "TestMain.h"
 #include "import/uTextImporter.h"
 #include "import/uXpadImporter.h"
-#include "store/uData.h"
 #include "store/uImportStore.h"
 #include "store/uNoteRecords.h"
 #include "store/uNotesStore.h"
@@ -78,7 +78,7 @@ std::optional<int> beforeStart(int argc, char **argv)
     if (argc != 4 || qstrcmp(argv[1], "--import-child") != 0)
         return std::nullopt;
     QCoreApplication app(argc, argv);
-    TData data(pathsIn(QString::fromLocal8Bit(argv[2])));
+    TProgramData data(pathsIn(QString::fromLocal8Bit(argv[2])));
     data.OpenDatabase();
     TImportOptions o = options();
     o.batchSize = 1;
@@ -92,7 +92,7 @@ class TestImportNotes : public QObject
     Q_OBJECT
 
     const TestEnvironment &m_env = TestMain::environment();
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
     QString m_folder;
 
     int scalar(const QString &sql)
@@ -104,7 +104,7 @@ class TestImportNotes : public QObject
     void openDatabase(const QString &folder)
     {
         m_data.reset();
-        m_data = std::make_unique<TData>(pathsIn(folder));
+        m_data = std::make_unique<TProgramData>(pathsIn(folder));
         QCOMPARE(m_data->OpenDatabase().versionAfter, 400);
         QSqlQuery q(m_data->database());
         q.exec(QStringLiteral("INSERT OR IGNORE INTO Groups (ID, GroupMembersCount)"
@@ -206,7 +206,8 @@ private slots:
         QFETCH(bool, hidden);
         const QString id = hidden ? summary.hiddenIds.value(0) : summary.shownIds.value(0);
         QCOMPARE(summary.shownIds.size() + summary.hiddenIds.size(), 1);
-        const std::optional<TNoteRow> row = TNotesStore(m_data->connection()).readRow(id);
+        const std::optional<TNoteRow> row =
+                TNotesStore(m_data->connection()).readRow(id).valueOr(std::nullopt);
         QVERIFY(row);
         QCOMPARE(plainTextOf(row->RVFData), text);
         QVERIFY(Qt::mightBeRichText(QString::fromUtf8(row->RVFData)));
@@ -338,7 +339,8 @@ private slots:
         QStringList texts;
         QList<QSize> sizes;
         for (const QString &id : summary.shownIds) {
-            const std::optional<TNoteRow> row = TNotesStore(m_data->connection()).readRow(id);
+            const std::optional<TNoteRow> row =
+                    TNotesStore(m_data->connection()).readRow(id).valueOr(std::nullopt);
             QVERIFY(row);
             texts << plainTextOf(row->RVFData);
             sizes << QSize(row->WP_R - row->WP_L, row->WP_B - row->WP_T);

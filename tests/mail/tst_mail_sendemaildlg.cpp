@@ -1,5 +1,6 @@
 // The send-note dialog with a real server, and a note's "Send to e-mail".
 
+#include "ProgramData.h"
 #include "NoteFixture.h"
 #include "SmtpTestServer.h"
 #include "TestMain.h"
@@ -14,7 +15,7 @@
 #include <QTextCursor>
 
 namespace {
-void configure(TData &data, int port)
+void configure(TProgramData &data, int port)
 {
     data.settings().applyUnsaved(
             [&](TSettingsSnapshot &s) { s.email.SMTPServer = QStringLiteral("127.0.0.1"); });

@@ -208,7 +208,7 @@ private slots:
         TNotePersistence row(note, note.controller, *f->context);
         QObject::connect(note.editor->document(), &QTextDocument::contentsChanged,
                          [&row] { row.textChanged(); });
-        f->records->setWindowHandle(id, 77);
+        QVERIFY(f->records->setWindowHandle(id, 77));
 
         note.editor->setPlainText(QStringLiteral("not the note"));
         QVERIFY(!note.controller.autoSavePending());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramData.h"
 #include "ManualClock.h"
 #include "ScriptedFileDialogs.h"
 #include "ScriptedPrompt.h"
@@ -7,7 +8,6 @@
 #include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
 #include "panel/uBackupCommands.h"
-#include "store/uData.h"
 #include "store/uFileWork.h"
 #include "store/uNoteRecords.h"
 
@@ -24,7 +24,7 @@
 class BackupTestHost : public IFileWorkHost
 {
 public:
-    TData *data = nullptr;
+    TProgramData *data = nullptr;
     TSkinsAndGroupsData *skins = nullptr;
     bool notesClose = true; // false: a note could not be saved
     int closeCalls = 0;
@@ -91,17 +91,18 @@ public:
         paths.DocumentsFolder = env.documents();
         paths.ProgramFolder = QStringLiteral(DD_BIN_DIR "/");
         paths.SkinsFolder = QStringLiteral(DD_BIN_DIR "/skins/");
-        data = std::make_unique<TData>(paths);
+        data = std::make_unique<TProgramData>(paths);
         data->WriteSettingsDefaults();
         data->OpenDatabase();
         data->readSettings();
         LoadLanguages(data->connection(), paths, 1);
-        records = std::make_unique<TNoteRecords>(*data, clock);
+        records = std::make_unique<TNoteRecords>(*data, data->run(), clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();
         host.data = data.get();
         host.skins = skins.get();
-        fileWork = std::make_unique<TFileWork>(*data, *records, host, clock);
+        fileWork = std::make_unique<TFileWork>(*data, data->run(), data->events(), *records, host,
+                                               clock);
         commands = std::make_unique<TBackupCommands>(*fileWork, prompt, dialogs, clock);
     }
 
@@ -184,7 +185,7 @@ public:
 
     TFilesAndPaths paths;
     TManualClock clock;
-    std::unique_ptr<TData> data;
+    std::unique_ptr<TProgramData> data;
     std::unique_ptr<TNoteRecords> records;
     std::unique_ptr<TSkinsAndGroupsData> skins;
     BackupTestHost host;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ProgramData.h"
 #include "ScriptedPrompt.h"
 #include "TestEnvironment.h"
 #include "panel/fTrayMenu.h"
 #include "ManualClock.h"
 #include "appearance/uSkinsAndGroupsData.h"
 #include "panel/uPanelHost.h"
-#include "store/uData.h"
 #include "store/uGroupsStore.h"
 #include "store/uNoteRecords.h"
 
@@ -53,12 +53,12 @@ class PanelFixture
 public:
     PanelFixture()
     {
-        data = std::make_unique<TData>(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
+        data = std::make_unique<TProgramData>(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
         data->createDataFolder();
         data->WriteSettingsDefaults();
         data->OpenDatabase();
         data->readSettings();
-        records = std::make_unique<TNoteRecords>(*data, clock);
+        records = std::make_unique<TNoteRecords>(*data, data->run(), clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();
     }
@@ -84,7 +84,8 @@ public:
             group.CustomName = QStringLiteral("Extra %1").arg(id);
             group.OrderNumber = id;
             group.GroupMembersCount = 0;
-            QVERIFY2(store.appendGroup(group), qPrintable(store.lastError()));
+            const TStoreResult<void> appended = store.appendGroup(group);
+            QVERIFY2(appended, qPrintable(appended.errorText()));
         }
         int n = 0;
         for (const TGroupRecord &group : store.allGroupsInOrder())
@@ -102,7 +103,7 @@ public:
     TManualClock clock;
     RecordingPanelHost host;
     ScriptedPrompt prompt;
-    std::unique_ptr<TData> data;
+    std::unique_ptr<TProgramData> data;
     std::unique_ptr<TNoteRecords> records;
     std::unique_ptr<TSkinsAndGroupsData> skins;
 

@@ -1,3 +1,4 @@
+#include "ProgramData.h"
 #include "ScriptedPrompt.h"
 #include "TestMain.h"
 #include "files/uFilesAndPaths.h"
@@ -5,7 +6,6 @@
 #include "panel/uPanelLabel.h"
 #include "panel/uUpdateCheck.h"
 #include "platform/uShellExecThr.h"
-#include "store/uData.h"
 
 #include <QApplication>
 #include <QFile>
@@ -149,7 +149,7 @@ private slots:
 private:
     std::unique_ptr<TfrmAbout> makeDialog(const QString &checkUrl);
 
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
     ScriptedPrompt m_prompt;
     UpdateServer *m_server = nullptr;
     QStringList m_opened;
@@ -157,7 +157,7 @@ private:
 
 void TestAbout::initTestCase()
 {
-    m_data = std::make_unique<TData>(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
+    m_data = std::make_unique<TProgramData>(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
     m_data->createDataFolder();
     m_data->WriteSettingsDefaults();
     m_data->readSettings();

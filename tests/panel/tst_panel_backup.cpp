@@ -157,7 +157,7 @@ void TestBackup::restoreBringsOldNotesBackWithCounters()
     QVERIFY(w.records->deleteNoteRow(QStringLiteral("2024030514070002")));
     QVERIFY(w.exec(QStringLiteral("UPDATE Notes SET RVFData = 'changed', LockData = '0'")));
     QVERIFY(w.addNote(QStringLiteral("2024030514070009"), 3));
-    w.records->ResetNoteFlags();
+    QVERIFY(w.records->ResetNoteFlags());
     const QString changed = w.notes();
     QVERIFY(changed != before);
 

@@ -1,5 +1,6 @@
 // The Program Settings dialog against a real settings file and database.
 
+#include "ProgramData.h"
 #include "PanelFixture.h"
 #include "MemoryKeyring.h"
 #include "TestMain.h"
@@ -43,7 +44,7 @@ public:
     QStringList calls;
     // Hotkeys of the program when they were registered again.
     THotKeys registered {};
-    TData *data = nullptr;
+    TProgramData *data = nullptr;
 
     void UnRegisterGlobalHotKeys() override { calls << QStringLiteral("unregister"); }
     void RegisterGlobalHotKeys() override

@@ -1,6 +1,7 @@
 // The language list of the settings dialog, new languages and the
 // translation editor, against real language files and a real database.
 
+#include "ProgramData.h"
 #include "PanelFixture.h"
 #include "TestMain.h"
 #include "files/uSettings.h"
@@ -87,7 +88,7 @@ struct EditorSetup
 {
     TestEnvironment env;
     ScriptedPrompt prompt;
-    std::unique_ptr<TData> data;
+    std::unique_ptr<TProgramData> data;
     QString reference;
     QString edited;
     QString desktop;
@@ -95,7 +96,7 @@ struct EditorSetup
 
     explicit EditorSetup(bool withDesktop = true)
     {
-        data = std::make_unique<TData>(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
+        data = std::make_unique<TProgramData>(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
         reference = env.root() + u"/langs/english.ini"_s;
         edited = env.root() + u"/langs/testisch.ini"_s;
         desktop = withDesktop ? env.root() + u"/desktop"_s : QString();
@@ -501,7 +502,7 @@ private slots:
         const QString edited = env.root() + u"/big.ini"_s;
         writeFile(reference, big);
         writeFile(edited, "[General]\nType=QZ7 DUDODIREDUR LANGUAGE FILE\n");
-        TData data(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
+        TProgramData data(ComputePaths(QStringLiteral(DD_BIN_DIR "/")));
         ScriptedPrompt prompt;
         QElapsedTimer timer;
         timer.start();

@@ -481,8 +481,8 @@ void TestTrayMenu::groupNameIsShownAsCharacters()
     const QString fifo = folder.path() + QStringLiteral("/p.png");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString name = QStringLiteral("<img src=\"%1\">").arg(fifo);
-    QVERIFY(f.skins->groups().setCustomName(f.skins->groups().activeGroupsInOrder().first().ID,
-                                            name));
+    QVERIFY(f.skins->groups().setCustomName(
+            f.skins->groups().activeGroupsInOrder().value().first().ID, name));
     TfrmTrayMenu &panel = f.panel();
     auto *info = panel.findChild<QLabel *>(QStringLiteral("lblGroupInfo"));
     panel.popUpAt(QPoint(100, 100));

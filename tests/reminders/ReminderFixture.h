@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ProgramData.h"
 #include "ManualClock.h"
 #include "TestMain.h"
-#include "store/uData.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,7 +24,7 @@ public:
         QDir().mkpath(paths.DataFolder);
         paths.DatabaseFile = paths.DataFolder + QStringLiteral("notes.data");
         paths.SettingsFile = paths.DataFolder + QStringLiteral("dudodiredur.ini");
-        data = std::make_unique<TData>(paths);
+        data = std::make_unique<TProgramData>(paths);
         data->OpenDatabase();
     }
 
@@ -81,5 +81,5 @@ public:
     }
     int taskRows() const { return value(QStringLiteral("SELECT count(*) FROM Tasks")).toInt(); }
 
-    std::unique_ptr<TData> data;
+    std::unique_ptr<TProgramData> data;
 };

@@ -1,3 +1,4 @@
+#include "ProgramData.h"
 #include "HostileImages.h"
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
@@ -6,7 +7,6 @@
 #include "note/uNoteRegistry.h"
 #include "search/fRecycleBin.h"
 #include "shell/fMain.h"
-#include "store/uData.h"
 #include "store/uNoteRecords.h"
 
 #include <QApplication>
@@ -37,10 +37,10 @@ public:
             if (file.open(QIODevice::WriteOnly))
                 file.write(settingsText);
         }
-        data = std::make_unique<TData>(paths);
+        data = std::make_unique<TProgramData>(paths);
         data->OpenDatabase();
         data->readSettings();
-        records = std::make_unique<TNoteRecords>(*data, clock);
+        records = std::make_unique<TNoteRecords>(*data, data->run(), clock);
         skins = std::make_unique<TSkinsAndGroupsData>(*data);
         skins->ScanSkinFolders();
     }
@@ -109,7 +109,7 @@ public:
     TestEnvironment m_env;
     TManualClock clock { QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 500)) };
     ScriptedPrompt prompt;
-    std::unique_ptr<TData> data;
+    std::unique_ptr<TProgramData> data;
     std::unique_ptr<TNoteRecords> records;
     std::unique_ptr<TSkinsAndGroupsData> skins;
 };
@@ -418,13 +418,19 @@ private slots:
         bin.btnRestoreClick();
         QCOMPARE(f.snapshot(), before);
         QCOMPARE(bin.rowCount(), 1);
-        QVERIFY(f.records->lastError() != TStoreError::None);
+        // The same restore reports the refusal.
+        const TStoreResult<void> again =
+                f.records->restoreRecycledNote(f.scalar("SELECT ID FROM Recycled"));
+        QVERIFY(!again);
+        QVERIFY(again.errorText().contains(QStringLiteral("refused")));
+        QCOMPARE(f.snapshot(), before);
     }
 
     void openingTwiceGivesOneWindow()
     {
         BinFixture f;
-        TDudodiRedurMainForm form(*f.data, *f.records, *f.skins, f.clock, false, f.prompt);
+        TDudodiRedurMainForm form(*f.data, f.data->run(), f.data->session(), f.data->events(),
+                                  *f.records, *f.skins, f.clock, false, f.prompt);
         form.RecycleBin();
         QWidget *first = form.windows().window(TWindowKind::RecycleBin);
         QVERIFY(first);

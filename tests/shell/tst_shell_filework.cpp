@@ -107,10 +107,12 @@ private slots:
         f = std::make_unique<NoteFixture>();
         f->data->FilesAndPaths.LanguagesFolder =
                 f->data->FilesAndPaths.DataFolder + QStringLiteral("Languages/");
-        form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock,
-                                                      false, prompt);
+        form = std::make_unique<TDudodiRedurMainForm>(*f->data, f->data->run(), f->data->session(),
+                                                      f->data->events(), *f->records, *f->skins,
+                                                      f->clock, false, prompt);
         host = std::make_unique<TFileWorkHost>(*f->data, *f->records, *f->skins, *form, nullptr);
-        work = std::make_unique<TFileWork>(*f->data, *f->records, *host, f->clock);
+        work = std::make_unique<TFileWork>(*f->data, f->data->run(), f->data->events(), *f->records,
+                                           *host, f->clock);
 
         f->addRow({ .id = "a", .rect = { 10, 10, 200, 200 } });
         f->addRow({ .id = "b", .rect = { 240, 10, 200, 200 } });

@@ -75,8 +75,9 @@ private slots:
         f = std::make_unique<NoteFixture>();
         prompt = ScriptedPrompt();
         dialogs = FolderDialog();
-        form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock,
-                                                      false, prompt);
+        form = std::make_unique<TDudodiRedurMainForm>(*f->data, f->data->run(), f->data->session(),
+                                                      f->data->events(), *f->records, *f->skins,
+                                                      f->clock, false, prompt);
         form->setFileDialogs(&dialogs);
     }
 

@@ -95,8 +95,9 @@ private slots:
     {
         f = std::make_unique<NoteFixture>();
         prompt = ScriptedPrompt();
-        form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock,
-                                                      false, prompt);
+        form = std::make_unique<TDudodiRedurMainForm>(*f->data, f->data->run(), f->data->session(),
+                                                      f->data->events(), *f->records, *f->skins,
+                                                      f->clock, false, prompt);
         form->setIdleSource([this] { return m_idleMs; });
         m_idleMs = 0;
     }

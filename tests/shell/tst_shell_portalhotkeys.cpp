@@ -57,8 +57,9 @@ class TestShellPortalHotKeys : public QObject
 
     void newForm()
     {
-        form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock,
-                                                      false, prompt);
+        form = std::make_unique<TDudodiRedurMainForm>(*f->data, f->data->run(), f->data->session(),
+                                                      f->data->events(), *f->records, *f->skins,
+                                                      f->clock, false, prompt);
     }
 
     // As the user set them on the Hotkeys page.

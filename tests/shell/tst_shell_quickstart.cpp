@@ -27,8 +27,9 @@ class TestQuickStartAtStartup : public QObject
 
     std::unique_ptr<TDudodiRedurMainForm> start()
     {
-        auto form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins,
-                                                           f->clock, false, prompt);
+        auto form = std::make_unique<TDudodiRedurMainForm>(
+                *f->data, f->data->run(), f->data->session(), f->data->events(), *f->records,
+                *f->skins, f->clock, false, prompt);
         form->finishCreation();
         return form;
     }

@@ -64,8 +64,9 @@ private slots:
     void init()
     {
         f = std::make_unique<NoteFixture>();
-        form = std::make_unique<TDudodiRedurMainForm>(*f->data, *f->records, *f->skins, f->clock,
-                                                      false, prompt);
+        form = std::make_unique<TDudodiRedurMainForm>(*f->data, f->data->run(), f->data->session(),
+                                                      f->data->events(), *f->records, *f->skins,
+                                                      f->clock, false, prompt);
         m_beeps = 0;
         form->reminders().setSound([this] { ++m_beeps; });
     }

@@ -1,10 +1,10 @@
 // The address book and the SMTP password's keeping.
 
+#include "ProgramData.h"
 #include "TestMain.h"
 #include "files/uMailPassword.h"
 #include "files/uSettings.h"
 #include "store/uAddressBookStore.h"
-#include "store/uData.h"
 
 #include <QSqlQuery>
 
@@ -36,7 +36,7 @@ private slots:
         paths.DataFolder = TestMain::environment().root() + QStringLiteral("/d%1/").arg(++m_run);
         QDir().mkpath(paths.DataFolder);
         paths.DatabaseFile = paths.DataFolder + QStringLiteral("notes.data");
-        m_data = std::make_unique<TData>(paths);
+        m_data = std::make_unique<TProgramData>(paths);
         m_data->OpenDatabase();
     }
     void cleanup() { m_data.reset(); }
@@ -137,7 +137,7 @@ private slots:
 
 private:
     int m_run = 0;
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
 };
 
 DD_TEST_GUILESS_MAIN(TestStoreAddressBook)

@@ -1,8 +1,8 @@
+#include "ProgramData.h"
 #include "ManualClock.h"
 #include "TestMain.h"
 #include "store/uAutoBackup.h"
 #include "store/uBackupArchive.h"
-#include "store/uData.h"
 #include "store/uWorkerConnection.h"
 
 #include <QScopeGuard>
@@ -37,7 +37,7 @@ class TestStoreBackup : public QObject
     Q_OBJECT
 
     const TestEnvironment &m_env = TestMain::environment();
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
     QString m_folder;
 
     QString databaseFile() const { return m_data->FilesAndPaths.DatabaseFile; }
@@ -50,7 +50,7 @@ private slots:
         paths.DataFolder = m_env.root() + QStringLiteral("/store%1/").arg(++run);
         QDir().mkpath(paths.DataFolder);
         paths.DatabaseFile = paths.DataFolder + QStringLiteral("QZ7DudodiRedur.data");
-        m_data = std::make_unique<TData>(paths);
+        m_data = std::make_unique<TProgramData>(paths);
         QCOMPARE(m_data->OpenDatabase().status, Database::OpenStatus::Opened);
         m_folder = paths.DataFolder + QStringLiteral("backups/");
     }

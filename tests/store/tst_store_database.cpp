@@ -1,8 +1,8 @@
+#include "ProgramData.h"
 #include "FaultyVfs.h"
 #include "TestMain.h"
 #include "files/uFilesAndPaths.h"
 #include "files/uSettings.h"
-#include "store/uData.h"
 #include "store/uDatabase.h"
 #include "store/uStoreConnection.h"
 #include "store/uWorkerConnection.h"
@@ -600,7 +600,7 @@ private slots:
         const mode_t old = ::umask(0);
         const TFilesAndPaths paths = ComputePaths(m_env.root() + "/program");
         {
-            TData data(paths);
+            TProgramData data(paths);
             data.createDataFolder();
             QCOMPARE(data.OpenDatabase().status, Database::OpenStatus::Opened);
             QSqlQuery write(data.database());

@@ -42,9 +42,11 @@ class TestGroupsStore : public QObject
     void addGroups(int count)
     {
         TGroupsStore store(db());
-        for (int i = 0; i < count; ++i)
-            QVERIFY2(store.appendGroup(group(100 + i, i, QString("G%1").arg(i))),
-                     qPrintable(store.lastError()));
+        for (int i = 0; i < count; ++i) {
+            const TStoreResult<void> appended =
+                    store.appendGroup(group(100 + i, i, QString("G%1").arg(i)));
+            QVERIFY2(appended, qPrintable(appended.errorText()));
+        }
     }
 
     static QList<int> ids(const auto &list)
@@ -130,9 +132,9 @@ private slots:
         QVERIFY(store.appendGroup(group(5, 1, "Blue", true, 2)));
         QVERIFY(store.appendGroup(group(6, 3, "Green", true, 0)));
 
-        QCOMPARE(ids(store.activeGroupsInOrder()), (QList<int> { 5, 1, 6 }));
-        QCOMPARE(store.activeGroupsInOrder().first().SkinFolder, QString("skin5"));
-        QCOMPARE(store.activeGroupsInOrder().first().ImgIdx1, 15);
+        QCOMPARE(ids(store.activeGroupsInOrder().value()), (QList<int> { 5, 1, 6 }));
+        QCOMPARE(store.activeGroupsInOrder().value().first().SkinFolder, QString("skin5"));
+        QCOMPARE(store.activeGroupsInOrder().value().first().ImgIdx1, 15);
         QCOMPARE(ids(store.allGroupsInOrder()), (QList<int> { 3, 5, 1, 6 }));
         QCOMPARE(ids(store.groupsForSearch()), (QList<int> { 5 }));
         QCOMPARE(ids(store.activeGroupInfos()).size(), 3);
@@ -151,12 +153,13 @@ private slots:
         TGroupsStore store(db());
         QVERIFY(store.appendGroup(group(1, 1, "Yellow", false)));
         QVERIFY(store.appendGroup(group(2, 0, "Orange", false)));
-        QCOMPARE(ids(store.activeGroupsInOrder()), (QList<int> { 2, 1 }));
+        QCOMPARE(ids(store.activeGroupsInOrder().value()), (QList<int> { 2, 1 }));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM Groups WHERE IsActive = 1"), 2);
 
         QSqlQuery(db()).exec("DELETE FROM Groups");
-        QVERIFY(store.activeGroupsInOrder().isEmpty());
-        QVERIFY(store.lastError().isEmpty());
+        const TStoreResult<QList<TActiveGroup>> none = store.activeGroupsInOrder();
+        QVERIFY(none.ok());
+        QVERIFY(none->isEmpty());
     }
 
     void notesOfAGroupAreCounted()

@@ -1,7 +1,7 @@
+#include "ProgramData.h"
 #include "FaultyVfs.h"
 #include "TestMain.h"
 #include "ManualClock.h"
-#include "store/uData.h"
 #include "store/uNoteRecords.h"
 
 #include <QSqlQuery>
@@ -25,7 +25,7 @@ class TestNoteRecords : public QObject
     Q_OBJECT
 
     const TestEnvironment &m_env = TestMain::environment();
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
     std::unique_ptr<TManualClock> m_clock;
     std::unique_ptr<TNoteRecords> m_records;
 
@@ -90,10 +90,10 @@ private slots:
         TFilesAndPaths paths;
         paths.DataFolder = folder + "/";
         paths.DatabaseFile = paths.DataFolder + "notes.data";
-        m_data = std::make_unique<TData>(paths);
+        m_data = std::make_unique<TProgramData>(paths);
         QCOMPARE(m_data->OpenDatabase().versionAfter, 400);
         m_clock = std::make_unique<TManualClock>(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 891)));
-        m_records = std::make_unique<TNoteRecords>(*m_data, *m_clock);
+        m_records = std::make_unique<TNoteRecords>(*m_data, m_data->run(), *m_clock);
         exec("INSERT INTO Groups (ID, GroupMembersCount) VALUES (1, 0), (3, 0), (5, 0)");
     }
 
@@ -138,8 +138,10 @@ private slots:
         QCOMPARE(ids[2].left(14), QStringLiteral("20260304050607"));
         QCOMPARE(scalar(m_data->database(), "SELECT count(*) FROM Notes"), 3);
         // A row that exists already is refused, and said so.
-        QVERIFY(!m_records->appendNewNoteRow(ids[0], m_clock->now(), 1, 0));
-        QCOMPARE(m_records->lastError(), TStoreError::Other);
+        const TStoreResult<void> again = m_records->appendNewNoteRow(ids[0], m_clock->now(), 1, 0);
+        QVERIFY(!again);
+        QCOMPARE(again.error(), TStoreError::Other);
+        QVERIFY(again.isDuplicateKey());
     }
 
     // Another program may add a note with the identity just made: the new
@@ -152,8 +154,9 @@ private slots:
              " BEGIN INSERT INTO Notes (UniqueID, SkinID) VALUES (NEW.UniqueID, 5); END");
         QString id;
         QDateTime created;
-        QVERIFY(m_records->appendNewNote(&id, &created, 1, 0));
-        QCOMPARE(m_records->lastError(), TStoreError::None);
+        const TStoreResult<void> appended = m_records->appendNewNote(&id, &created, 1, 0);
+        QVERIFY(appended);
+        QCOMPARE(appended.error(), TStoreError::None);
         QCOMPARE(id, QStringLiteral("2026030405060790"));
         QCOMPARE(created, m_clock->now());
         QCOMPARE(m_records->readNoteRow(id)->SkinID, 1);
@@ -198,18 +201,20 @@ private slots:
             FaultyVfs::failNextSync(SQLITE_IOERR);
 
         QSignalSpy changed(m_records.get(), &TNoteRecords::groupCountsChanged);
-        QVERIFY(!m_records->deleteNote(
-                "a", TNoteRecords::RecycleCopy { 3, QRect(1, 2, 30, 40), "<p>last words</p>" }));
-        QCOMPARE(int(m_records->lastError()), error);
+        const TStoreResult<void> refused = m_records->deleteNote(
+                "a", TNoteRecords::RecycleCopy { 3, QRect(1, 2, 30, 40), "<p>last words</p>" });
+        QVERIFY(!refused);
+        QCOMPARE(int(refused.error()), error);
         QCOMPARE(changed.count(), 0);
         FaultyVfs::reset();
         QCOMPARE(snapshot(), before);
 
         // Once the fault is gone the same delete goes through, in one piece.
         exec("DROP TRIGGER IF EXISTS refuse");
-        QVERIFY(m_records->deleteNote(
-                "a", TNoteRecords::RecycleCopy { 3, QRect(1, 2, 30, 40), "<p>last words</p>" }));
-        QCOMPARE(m_records->lastError(), TStoreError::None);
+        const TStoreResult<void> deleted = m_records->deleteNote(
+                "a", TNoteRecords::RecycleCopy { 3, QRect(1, 2, 30, 40), "<p>last words</p>" });
+        QVERIFY(deleted);
+        QCOMPARE(deleted.error(), TStoreError::None);
         QCOMPARE(changed.count(), 1);
         QVERIFY(!m_records->noteRowExists("a"));
         QCOMPARE(m_data->run().TaskNoteCount.load(), 0);
@@ -230,13 +235,15 @@ private slots:
         state.rect = QRect(100, 200, 300, 150);
         state.groupId = 1;
         state.text = QByteArray("<p>a's text</p>");
-        QVERIFY(m_records->writeNoteOnClose("a", state));
-        QCOMPARE(m_records->lastError(), TStoreError::None);
+        const TStoreResult<void> written = m_records->writeNoteOnClose("a", state);
+        QVERIFY(written);
+        QCOMPARE(written.error(), TStoreError::None);
 
         FaultyVfs::failAllWrites(SQLITE_FULL);
         state.text = QByteArray("<p>b's text</p>");
-        QVERIFY(!m_records->writeNoteOnClose("b", state));
-        QCOMPARE(m_records->lastError(), TStoreError::DiskFull);
+        const TStoreResult<void> refused = m_records->writeNoteOnClose("b", state);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error(), TStoreError::DiskFull);
         FaultyVfs::reset();
 
         // What another connection (another process after a crash) reads.

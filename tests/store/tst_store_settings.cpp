@@ -1,8 +1,8 @@
+#include "ProgramData.h"
 #include "TestMain.h"
 #include "files/uBuildConfig.h"
 #include "files/uIniFile.h"
 #include "files/uSettings.h"
-#include "store/uData.h"
 
 #include <sys/stat.h>
 
@@ -140,7 +140,7 @@ private slots:
 
     void aGroupOfChangesIsOneWriteAndRefreshesItsRecords()
     {
-        TData data(ComputePaths(m_env.root() + QStringLiteral("/program/")));
+        TProgramData data(ComputePaths(m_env.root() + QStringLiteral("/program/")));
         QDir().mkpath(data.FilesAndPaths.DataFolder);
         QFile::remove(data.FilesAndPaths.SettingsFile);
         data.WriteSettingsDefaults();

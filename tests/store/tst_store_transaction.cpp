@@ -1,6 +1,6 @@
+#include "ProgramData.h"
 #include "FaultyVfs.h"
 #include "TestMain.h"
-#include "store/uData.h"
 #include "store/uNotesStore.h"
 #include "store/uTransaction.h"
 #include "store/uWorkerConnection.h"
@@ -38,7 +38,7 @@ class TestTransaction : public QObject
     Q_OBJECT
 
     const TestEnvironment &m_env = TestMain::environment();
-    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TProgramData> m_data;
 
     QSqlDatabase db() const { return m_data->database(); }
 
@@ -52,7 +52,7 @@ private slots:
         paths.DataFolder = m_env.root() + QStringLiteral("/run%1/").arg(++run);
         paths.DatabaseFile = paths.DataFolder + QStringLiteral("notes.data");
         QDir().mkpath(paths.DataFolder);
-        m_data = std::make_unique<TData>(paths);
+        m_data = std::make_unique<TProgramData>(paths);
         QCOMPARE(m_data->OpenDatabase().status, Database::OpenStatus::Opened);
         QSqlQuery q(db());
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE T (V TEXT)")));
@@ -123,8 +123,9 @@ private slots:
             FaultyVfs::failAllWrites(SQLITE_FULL);
         else
             FaultyVfs::failNextSync(SQLITE_IOERR);
-        QVERIFY(!transaction.commit());
-        QCOMPARE(int(transaction.error()), error);
+        const TStoreResult<void> committed = transaction.commit();
+        QVERIFY(!committed);
+        QCOMPARE(int(committed.error()), error);
         QVERIFY(!transaction.isActive());
         FaultyVfs::reset();
         QCOMPARE(values(db()), QStringList { "before" });
@@ -159,7 +160,7 @@ private slots:
             q.finish();
             TNotesStore notes(worker.connection());
             sawNote = notes.exists(QStringLiteral("n1"));
-            saved = notes.saveText(QStringLiteral("n1"), "<p>from the worker</p>");
+            saved = notes.saveText(QStringLiteral("n1"), "<p>from the worker</p>").ok();
         });
         thread->start();
         QVERIFY(thread->wait(10000));
@@ -170,7 +171,7 @@ private slots:
         QVERIFY(sawNote);
         QVERIFY(saved);
         QVERIFY(!QSqlDatabase::contains(name));
-        QCOMPARE(TNotesStore(m_data->connection()).readRow(QStringLiteral("n1"))->RVFData,
+        QCOMPARE(TNotesStore(m_data->connection()).readRow(QStringLiteral("n1")).value()->RVFData,
                  QByteArray("<p>from the worker</p>"));
     }
 };

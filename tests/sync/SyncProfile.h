@@ -64,7 +64,8 @@ struct Profile
             g.Name = g.CustomName = QString::fromLatin1(groupName);
             g.SkinFolder = g.CustomName.toLower();
             g.OrderNumber = order++;
-            groups.appendGroup(g);
+            if (!groups.appendGroup(g))
+                qFatal("the test groups could not be written");
         }
         TSyncConfig config { file, QStringLiteral("fake"), profileName, 10, 1 };
         engine = std::make_unique<TSyncEngine>(config, run, &windows, TClock::system());
@@ -101,14 +102,13 @@ struct Profile
     }
     void remove(const QString &id)
     {
-        const TNoteRow row = *TNotesStore(connection()).readRow(id);
-        TNoteDeletion outcome;
+        const TNoteRow row = **TNotesStore(connection()).readRow(id);
         QVERIFY(DeleteNoteRecord(connection(), id,
                                  TRecycleCopy { row.SkinID,
                                                 QRect(QPoint(row.WP_L, row.WP_T),
                                                       QPoint(row.WP_R - 1, row.WP_B - 1)),
                                                 row.RVFData, false },
-                                 10, QDateTime::currentDateTime(), outcome));
+                                 10, QDateTime::currentDateTime()));
     }
     // What the recycle bin's restore does: a new identity, the row back.
     QString restoreNewest(const QString &newId)
@@ -117,13 +117,13 @@ struct Profile
         const QList<TRecycledEntry> entries = bin.entries();
         if (entries.isEmpty())
             return {};
-        const TRecycledRow row = *bin.readRow(entries.first().ID);
+        const TRecycledRow row = **bin.readRow(entries.first().ID);
         TTransaction transaction(connection());
-        TNotesStore(connection())
-                .insertRestoredRow(newId, row.RVFData, row.SkinID, row.Created, row.WP_T, row.WP_B,
-                                   row.WP_R, row.WP_L);
-        bin.deleteRow(row.ID);
-        transaction.commit();
+        if (!TNotesStore(connection())
+                     .insertRestoredRow(newId, row.RVFData, row.SkinID, row.Created, row.WP_T,
+                                        row.WP_B, row.WP_R, row.WP_L)
+            || !bin.deleteRow(row.ID) || !transaction.commit())
+            return {};
         return newId;
     }
 
@@ -156,14 +156,15 @@ struct Profile
     }
     QString plainText(const QString &id) const
     {
-        const std::optional<TNoteRow> row = TNotesStore(connection()).readRow(id);
+        const std::optional<TNoteRow> row =
+                TNotesStore(connection()).readRow(id).valueOr(std::nullopt);
         if (!row)
             return QStringLiteral("<none>");
         QTextDocument d;
         d.setHtml(QString::fromUtf8(row->RVFData));
         return d.toPlainText();
     }
-    int recycled() const { return TRecycledStore(connection()).count(); }
+    int recycled() const { return TRecycledStore(connection()).count().valueOr(-1); }
     QString integrity() const
     {
         QSqlQuery q(db());

@@ -245,7 +245,7 @@ private slots:
         syncBoth();
         for (Profile *p : { m_a.get(), m_b.get() }) {
             QCOMPARE(p->plainText(id), QStringLiteral("PIN 1234"));
-            QCOMPARE(TNotesStore(p->connection()).readRow(id)->LockData,
+            QCOMPARE((*TNotesStore(p->connection()).readRow(id))->LockData,
                      QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
             QVERIFY(p->plainTexts().contains(
                     "Locked note (conflicted copy, edited elsewhere)\nwhat is this?"));
@@ -279,7 +279,8 @@ private slots:
         m_dav->write("Ideas/Plan.md", "**Plan**\n\nstep one\n\n- step two\n");
         syncBoth();
         QCOMPARE(m_a->plainText(id), QStringLiteral("Plan\nstep one\nstep two"));
-        const std::optional<TNoteRow> stored = TNotesStore(m_b->connection()).readRow(id);
+        const std::optional<TNoteRow> stored =
+                TNotesStore(m_b->connection()).readRow(id).valueOr(std::nullopt);
         QVERIFY(stored);
         const TNoteRow &row = *stored;
         QCOMPARE(row.SkinID, 3);
@@ -549,7 +550,7 @@ private slots:
         QVERIFY(m_a->sync(*m_dav).ok());
         // The window of beta saves what was typed just before the write.
         m_b->windows.onSaveNote = [&](const QString &note) {
-            TNotesStore(m_b->connection()).saveText(note, html("Typed on beta").toUtf8());
+            QVERIFY(TNotesStore(m_b->connection()).saveText(note, html("Typed on beta").toUtf8()));
         };
         QVERIFY(m_b->sync(*m_dav).ok());
         QCOMPARE(m_b->plainText(id), QStringLiteral("Typed on beta"));
