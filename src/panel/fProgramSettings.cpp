@@ -404,8 +404,7 @@ void TfrmProgramSettings::closeClick()
     }
 
     if (m_groupsPageEntered) {
-        // An order that cannot be written leaves the old one; the dialog
-        // has closed and the groups are shown as stored.
+        // An order that cannot be written leaves the old one.
         ignoreStoreResult(m_skins.groups().setOrderNumbers(m_groupsPage->groupOrder()));
         m_host.groupsReordered();
     }

@@ -116,8 +116,9 @@ void TFileWorkHost::reopenNotes(bool anotherFile, const QStringList &openInFile)
         const QString id = note->uniqueId();
         if (!m_records.noteRowExists(id))
             continue;
-        // Open notes are found by their identity: a handle or a flag that
-        // did not reach the disk only costs a look-up.
+        // Not checked, like the handles the passes write: open notes are
+        // found by their identity, and a handle that did not reach the disk
+        // is written again when its note is next shown.
         ignoreStoreResult(m_records.setWindowHandle(id, note->handle()));
         if (m_keptOpen.value(id, false))
             ignoreStoreResult(m_records.setDontHide(id, true));
