@@ -24,6 +24,7 @@
 #include "shell/uFileWorkHost.h"
 #include "shell/uSyncCommands.h"
 #include "shell/uSyncNoteWindows.h"
+#include "shell/uSyncPassword.h"
 #include "store/uAutoBackup.h"
 #include "store/uData.h"
 #include "store/uFileWork.h"
@@ -329,8 +330,10 @@ void TProgram::createFileWork()
 void TProgram::createSync()
 {
     TSyncScheduler::TPasswordSource password = m_syncPasswordSource;
-    if (!password)
-        password = [] { return TKeyringPassword(Keyring::SyncPasswordKey, nullptr).read(); };
+    if (!password) {
+        auto reader = std::make_shared<TSyncPasswordReader>();
+        password = [reader] { return reader->read(); };
+    }
     // Nothing of this runs, and no thread starts, until a run is asked for.
     m_syncWindows = std::make_unique<TSyncNoteWindows>(*m_records, *m_skins, *m_mainForm);
     m_syncBridge = std::make_shared<TSyncLocalNotesBridge>(m_syncWindows.get());

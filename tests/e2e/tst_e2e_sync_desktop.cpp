@@ -1,0 +1,576 @@
+// Two users' profiles, each with the real program on an X display of its own
+// and a keyring of its own, syncing through one real WebDAV server: what one
+// does (typed into its note window, or given on its command line) reaches
+// the other, and after every step both databases are sound and hold the
+// same notes. A server that is stopped, killed halfway or given the wrong
+// password costs no one a note.
+
+#include "DesktopTools.h"
+#include "ProgramProcess.h"
+#include "WebDavTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+constexpr int Wait = 20000;
+
+// A private X display with a window manager, for the second profile.
+class PrivateDisplay
+{
+public:
+    ~PrivateDisplay() { stop(); }
+    bool start()
+    {
+        for (int n = 141; n < 190; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            m_name = QStringLiteral(":%1").arg(n);
+            m_server.start(QStringLiteral("Xvfb"), { m_name, QStringLiteral("-screen"),
+                                                     QStringLiteral("0"),
+                                                     QStringLiteral("1280x800x24"),
+                                                     QStringLiteral("-nolisten"),
+                                                     QStringLiteral("tcp") });
+            if (!m_server.waitForStarted(5000))
+                return false;
+            if (QTest::qWaitFor([this] { return run(QStringLiteral("xdpyinfo"), {}).ok; },
+                                5000)) {
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("DISPLAY"), m_name);
+                m_windowManager.setProcessEnvironment(env);
+                m_windowManager.start(QStringLiteral("openbox"), {});
+                QTest::qWait(500);
+                return true;
+            }
+            stop();
+        }
+        return false;
+    }
+    void stop()
+    {
+        for (QProcess *p : { &m_windowManager, &m_server }) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(3000);
+                }
+            }
+        }
+    }
+    QString name() const { return m_name; }
+
+    struct Ran
+    {
+        bool ok = false;
+        QString out;
+    };
+    Ran run(const QString &program, const QStringList &args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_name);
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        return { p.exitCode() == 0, QString::fromUtf8(p.readAllStandardOutput()).trimmed() };
+    }
+
+private:
+    QString m_name;
+    QProcess m_server;
+    QProcess m_windowManager;
+};
+
+// One user: a HOME, a session bus with an unlocked keyring, the program on
+// a display, and the test's own connection to the notes database.
+class SyncSide
+{
+public:
+    SyncSide(QString name, QString home, QString display)
+        : m_name(std::move(name)), m_home(std::move(home)), m_display(std::move(display))
+    {
+    }
+    ~SyncSide()
+    {
+        stopProgram();
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+        if (m_bus.state() != QProcess::NotRunning) {
+            m_bus.kill();
+            m_bus.waitForFinished(3000);
+        }
+    }
+
+    QString display() const { return m_display; }
+    QString dataFolder() const
+    {
+        return m_home + QStringLiteral("/.local/share/QZ7 Software/QZ7 DudodiRedur/");
+    }
+
+    // A session bus of this user's own with an unlocked keyring:
+    // the sync password goes where it would on a desktop.
+    bool startKeyring()
+    {
+        QDir().mkpath(m_home + QStringLiteral("/.local/share"));
+        QDir().mkpath(m_home + QStringLiteral("/runtime"));
+        QFile::setPermissions(m_home + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_bus.setProcessEnvironment(baseEnvironment());
+        m_bus.start(QStringLiteral("dbus-run-session"),
+                    { QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("printf 'keyring' | gnome-keyring-daemon --unlock "
+                                     "--components=secrets >/dev/null 2>&1; "
+                                     "echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec sleep 600") });
+        if (!m_bus.waitForStarted(5000))
+            return false;
+        if (!QTest::qWaitFor([this] { return m_bus.canReadLine(); }, 10000))
+            return false;
+        m_busAddress = QString::fromUtf8(m_bus.readLine()).trimmed();
+        return !m_busAddress.isEmpty();
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = baseEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+        if (!m_caFile.isEmpty())
+            env.insert(QStringLiteral("SSL_CERT_FILE"), m_caFile);
+        return env;
+    }
+    void trust(const QString &caFile) { m_caFile = caFile; }
+
+    bool startProgram()
+    {
+        m_program = std::make_unique<ProgramProcess>(m_home, QString());
+        const QProcessEnvironment env = environment();
+        for (const QString &key : env.keys())
+            m_program->setEnv(key, env.value(key));
+        if (qEnvironmentVariableIsSet("DD_E2E_PROGRAM_LOG"))
+            m_program->process().setStandardErrorFile(qEnvironmentVariable("DD_E2E_PROGRAM_LOG"),
+                                                      QIODevice::Append);
+        if (!m_program->start())
+            return false;
+        // Up when it takes a command of a later start (--sync-now without a
+        // running copy says that none runs).
+        Answer answer;
+        const bool up = QTest::qWaitFor(
+                [&] {
+                    answer = cli({ QStringLiteral("--sync-now") });
+                    return answer.code >= 0
+                            && !answer.err.contains(QLatin1String("is not running"));
+                },
+                Wait);
+        if (!up)
+            qWarning("%s did not come up: %d %s", qPrintable(m_name), answer.code,
+                     qPrintable(answer.err));
+        return up && openDatabase();
+    }
+    // SIGTERM: the orderly end, with its last (bounded) sync.
+    bool stopProgram()
+    {
+        if (!m_program)
+            return true;
+        m_program->terminate();
+        const bool ended = m_program->waitForEnd(Wait);
+        const bool clean = ended && !m_program->crashed() && m_program->exitCode() == 0;
+        m_program.reset();
+        return clean;
+    }
+
+    struct Answer
+    {
+        int code = -1;
+        QString err;
+    };
+    Answer cli(const QStringList &args, const QByteArray &input = {}) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral(DD_BIN_DIR "/dudodiredur"), args);
+        if (!p.waitForStarted(5000))
+            return {};
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(40000)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitStatus() != QProcess::NormalExit)
+            return { -1, err };
+        return { p.exitCode(), err };
+    }
+    Answer syncNow() const { return cli({ QStringLiteral("--sync-now") }); }
+
+    bool openDatabase()
+    {
+        if (QSqlDatabase::contains(m_name))
+            return true;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(dataFolder() + QStringLiteral("QZ7DudodiRedur.data"));
+        return db.open();
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name); }
+
+    // Every note: its identity and its text as the user reads it.
+    QMap<QString, QString> notes() const
+    {
+        QMap<QString, QString> result;
+        QSqlQuery q(db());
+        if (!q.exec(QStringLiteral("SELECT UniqueID, RVFData FROM Notes")))
+            return result;
+        while (q.next())
+            result.insert(q.value(0).toString(), plain(q.value(1).toByteArray()));
+        return result;
+    }
+    QStringList recycled() const
+    {
+        QStringList texts;
+        QSqlQuery q(db());
+        if (q.exec(QStringLiteral("SELECT RVFData FROM Recycled")))
+            while (q.next())
+                texts << plain(q.value(0).toByteArray());
+        return texts;
+    }
+    QString idWith(const QString &text) const
+    {
+        const QMap<QString, QString> all = notes();
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            if (it.value().contains(text))
+                return it.key();
+        return {};
+    }
+    QString integrity() const
+    {
+        QSqlQuery q(db());
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next())
+            return q.lastError().text();
+        return q.value(0).toString();
+    }
+    QStringList tables() const { return db().tables(); }
+    quint64 windowOf(const QString &id) const
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT WHandle FROM Notes WHERE UniqueID = ?"));
+        q.addBindValue(id);
+        return q.exec() && q.next() ? q.value(0).toULongLong() : 0;
+    }
+    QRect placeOf(const QString &id) const
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT WP_L, WP_T, WP_R, WP_B FROM Notes WHERE UniqueID = ?"));
+        q.addBindValue(id);
+        if (!q.exec() || !q.next())
+            return {};
+        return QRect(QPoint(q.value(0).toInt(), q.value(1).toInt()),
+                     QPoint(q.value(2).toInt() - 1, q.value(3).toInt() - 1));
+    }
+
+    // Types at the end of the note's text in its window.
+    bool typeInto(const QString &id, const QString &text) const
+    {
+        const quint64 window = windowOf(id);
+        if (!window)
+            return false;
+        const QString w = QString::number(window);
+        x({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), w });
+        x({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), w });
+        QTest::qWait(200);
+        x({ QStringLiteral("key"), QStringLiteral("ctrl+End") });
+        x({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text });
+        QTest::qWait(200);
+        return true;
+    }
+    void x(const QStringList &args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), args);
+        if (!p.waitForFinished(10000))
+            p.kill();
+    }
+    bool viewable(quint64 window) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) });
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput()).contains(QLatin1String("IsViewable"));
+    }
+
+private:
+    static QString plain(const QByteArray &data)
+    {
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(data));
+        return document.toPlainText();
+    }
+    QProcessEnvironment baseEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        return env;
+    }
+
+    QString m_name;
+    QString m_home;
+    QString m_display;
+    QString m_busAddress;
+    QString m_caFile;
+    QProcess m_bus;
+    std::unique_ptr<ProgramProcess> m_program;
+};
+} // namespace
+
+Q_DECLARE_METATYPE(WebDavTestServer::Kind)
+
+class TestE2eSync : public QObject
+{
+    Q_OBJECT
+
+    // After a step both have synced: the databases are sound and hold the
+    // same notes with the same texts.
+    static void verifyInStep(const SyncSide &a, const SyncSide &b)
+    {
+        QCOMPARE(a.integrity(), QStringLiteral("ok"));
+        QCOMPARE(b.integrity(), QStringLiteral("ok"));
+        QCOMPARE(a.notes(), b.notes());
+    }
+    static void syncBoth(const SyncSide &first, const SyncSide &second)
+    {
+        for (const SyncSide *side : { &first, &second }) {
+            const SyncSide::Answer answer = side->syncNow();
+            QVERIFY2(answer.code == 0, qPrintable(answer.err));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!Desktop::available())
+            QSKIP("needs the test desktop (scripts/with-desktop)");
+        if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+            QSKIP("needs gnome-keyring (scripts/bootstrap)");
+    }
+
+    void syncOffChangesNothing()
+    {
+        // A profile that never set sync up: no sync table, no sync thread.
+        QTemporaryDir root;
+        SyncSide side(QStringLiteral("off"), root.path() + QStringLiteral("/home"),
+                      qEnvironmentVariable("DISPLAY"));
+        QVERIFY(side.startKeyring());
+        QVERIFY(side.startProgram());
+        const SyncSide::Answer made =
+                side.cli({ QStringLiteral("--new-note"), QStringLiteral("stays here") });
+        QVERIFY2(made.code == 0, qPrintable(made.err));
+        const SyncSide::Answer answer = side.syncNow();
+        QCOMPARE(answer.code, 1);
+        QVERIFY2(answer.err.contains(QLatin1String("not set up")), qPrintable(answer.err));
+        const QStringList tables = side.tables();
+        QVERIFY2(!tables.contains(QStringLiteral("SyncState"))
+                         && !tables.contains(QStringLiteral("SyncFolders")),
+                 qPrintable(tables.join(u' ')));
+        QVERIFY(side.stopProgram());
+    }
+
+    void twoProfilesSync_data()
+    {
+        QTest::addColumn<WebDavTestServer::Kind>("kind");
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("rclone-https") << WebDavTestServer::Kind::Rclone << true;
+        QTest::newRow("apache-http") << WebDavTestServer::Kind::Apache << false;
+    }
+
+    void twoProfilesSync()
+    {
+        QFETCH(WebDavTestServer::Kind, kind);
+        QFETCH(bool, tls);
+        if (!WebDavTestServer::available(kind))
+            QSKIP("the WebDAV server is not installed (scripts/bootstrap)");
+        WebDavTestServer server(kind, tls);
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        PrivateDisplay second;
+        QVERIFY(second.start());
+
+        QTemporaryDir root;
+        SyncSide a(QStringLiteral("a"), root.path() + QStringLiteral("/a"),
+                   qEnvironmentVariable("DISPLAY"));
+        SyncSide b(QStringLiteral("b"), root.path() + QStringLiteral("/b"), second.name());
+        for (SyncSide *side : { &a, &b }) {
+            side->trust(server.caFile());
+            QVERIFY(side->startKeyring());
+            QVERIFY(side->startProgram());
+            const SyncSide::Answer setup =
+                    side->cli({ QStringLiteral("--sync-setup"), server.url().toString(),
+                                server.user(), QStringLiteral("Shared notes") },
+                              server.password().toUtf8() + '\n');
+            QVERIFY2(setup.code == 0, qPrintable(setup.err));
+        }
+
+        // Create: a note made on A appears on B, at its place, on screen.
+        QCOMPARE(a.cli({ QStringLiteral("--new-note"), QStringLiteral("Apple pie") }).code, 0);
+        QVERIFY(QTest::qWaitFor([&] { return !a.idWith(QStringLiteral("Apple pie")).isEmpty(); },
+                                Wait));
+        const QString pie = a.idWith(QStringLiteral("Apple pie"));
+        syncBoth(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        verifyInStep(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QTest::qWaitFor([&] { return b.viewable(b.windowOf(pie)); }, Wait));
+        QCOMPARE(b.placeOf(pie), a.placeOf(pie));
+        if (QTest::currentDataTag() == QLatin1String("rclone-https"))
+            second.run(QStringLiteral("/usr/bin/import"),
+                       { QStringLiteral("-window"), QStringLiteral("root"),
+                         Desktop::artifactsFolder() + QStringLiteral("/sync_second_display.png") });
+
+        // Edit: typed into A's window, carried over and shown in B's window.
+        QVERIFY(a.typeInto(pie, QStringLiteral(" with cream")));
+        syncBoth(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(b.notes().value(pie).contains(QLatin1String("with cream")),
+                 qPrintable(b.notes().value(pie)));
+        verifyInStep(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QTest::qWaitFor([&] { return b.viewable(b.windowOf(pie)); }, Wait));
+
+        // Conflict: both type into the same note while the server is away;
+        // the failed syncs lose nothing, and then both texts are on both.
+        server.stop();
+        QVERIFY(a.typeInto(pie, QStringLiteral(" from A")));
+        QVERIFY(b.typeInto(pie, QStringLiteral(" from B")));
+        for (const SyncSide *side : { &a, &b }) {
+            const SyncSide::Answer answer = side->syncNow();
+            QCOMPARE(answer.code, 1);
+            QVERIFY(!answer.err.trimmed().isEmpty());
+        }
+        QVERIFY(a.notes().value(pie).contains(QLatin1String("from A")));
+        QVERIFY(b.notes().value(pie).contains(QLatin1String("from B")));
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        syncBoth(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        syncBoth(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        verifyInStep(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!a.idWith(QStringLiteral("from A")).isEmpty());
+        QVERIFY(!a.idWith(QStringLiteral("from B")).isEmpty());
+        QCOMPARE(a.notes().size(), 2);
+
+        // A wrong password: the sync says why, and nothing changes.
+        const QMap<QString, QString> before = b.notes();
+        QCOMPARE(b.cli({ QStringLiteral("--sync-setup"), server.url().toString(), server.user(),
+                         QStringLiteral("Shared notes") },
+                       "not the password\n")
+                         .code,
+                 0);
+        const SyncSide::Answer refused = b.syncNow();
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(QLatin1String("password"), Qt::CaseInsensitive)
+                         || refused.err.contains(QLatin1String("401")),
+                 qPrintable(refused.err));
+        QCOMPARE(b.notes(), before);
+        QCOMPARE(b.cli({ QStringLiteral("--sync-setup"), server.url().toString(), server.user(),
+                         QStringLiteral("Shared notes") },
+                       server.password().toUtf8() + '\n')
+                         .code,
+                 0);
+
+        // Delete on B (with B ended, through its database): the note goes
+        // into A's recycle bin.
+        const QString copy = a.idWith(QStringLiteral("from B")) == pie
+                ? a.idWith(QStringLiteral("from A"))
+                : a.idWith(QStringLiteral("from B"));
+        const QString copyText = a.notes().value(copy);
+        QVERIFY(b.stopProgram());
+        {
+            QSqlQuery q(b.db());
+            q.prepare(QStringLiteral("DELETE FROM Notes WHERE UniqueID = ?"));
+            q.addBindValue(copy);
+            QVERIFY(q.exec());
+        }
+        QVERIFY(b.startProgram());
+        syncBoth(b, a);
+        if (QTest::currentTestFailed())
+            return;
+        verifyInStep(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!a.notes().contains(copy));
+        QVERIFY(a.recycled().contains(copyText));
+        QVERIFY(QTest::qWaitFor([&] { return !a.viewable(a.windowOf(copy)); }, Wait));
+
+        // The server killed during a sync of many new notes: nothing is
+        // lost, and the next sync completes.
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(a.cli({ QStringLiteral("--new-note"), QStringLiteral("Batch note %1").arg(i) })
+                             .code,
+                     0);
+        QVERIFY(QTest::qWaitFor([&] { return a.notes().size() == 13; }, Wait));
+        QProcess cut;
+        cut.setProcessEnvironment(a.environment());
+        cut.start(QStringLiteral(DD_BIN_DIR "/dudodiredur"), { QStringLiteral("--sync-now") });
+        QVERIFY(cut.waitForStarted(5000));
+        QTest::qWait(300);
+        server.kill();
+        QVERIFY(cut.waitForFinished(40000));
+        QCOMPARE(a.notes().size(), 13);
+        QCOMPARE(a.integrity(), QStringLiteral("ok"));
+        QVERIFY2(server.start(), qPrintable(server.errorText()));
+        syncBoth(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        syncBoth(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        verifyInStep(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(b.notes().size(), 13);
+
+        QVERIFY(a.stopProgram());
+        QVERIFY(b.stopProgram());
+        verifyInStep(a, b);
+        if (QTest::currentTestFailed())
+            return;
+    }
+};
+
+QTEST_MAIN(TestE2eSync)
+#include "tst_e2e_sync_desktop.moc"
