@@ -31,9 +31,7 @@ std::optional<QString> TSyncPasswordReader::read()
     std::optional<QString> password;
     QMetaObject::invokeMethod(
             m_worker.get(),
-            [&password] {
-                password = TKeyringPassword(Keyring::SyncPasswordKey, nullptr).read();
-            },
+            [&password] { password = TKeyringPassword(Keyring::SyncPasswordKey, nullptr).read(); },
             Qt::BlockingQueuedConnection);
     return password;
 }

@@ -37,8 +37,8 @@ std::optional<QUrl> folderUrl(const QString &serverUrl, const QString &folder)
 
 QString serverKey(const QUrl &folderUrl, const QString &user)
 {
-    return QString::fromUtf8(folderUrl.adjusted(QUrl::RemoveUserInfo).toEncoded()) + QLatin1Char(' ')
-            + user;
+    return QString::fromUtf8(folderUrl.adjusted(QUrl::RemoveUserInfo).toEncoded())
+            + QLatin1Char(' ') + user;
 }
 } // namespace SyncAccount
 
@@ -174,7 +174,9 @@ TSyncOutcome TSyncEngineRunner::outcomeOf(const TSyncResult &result)
     if (result.outcome == TSyncResult::Outcome::Unchanged) {
         what = QStringLiteral("In step: nothing had changed.");
     } else {
-        what = QStringLiteral("Synced: %1 sent, %2 received").arg(result.uploaded).arg(result.downloaded);
+        what = QStringLiteral("Synced: %1 sent, %2 received")
+                       .arg(result.uploaded)
+                       .arg(result.downloaded);
         if (result.deletedHere + result.deletedThere > 0)
             what += QStringLiteral(", %1 deleted").arg(result.deletedHere + result.deletedThere);
         if (result.conflicts > 0)
