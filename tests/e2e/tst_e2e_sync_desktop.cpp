@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStandardPaths>
@@ -318,6 +319,21 @@ public:
         if (!p.waitForFinished(10000))
             p.kill();
     }
+    // Where the window is on its display (no compositor on the second
+    // display: the window is the note, without a shadow margin).
+    QPoint windowPlace(quint64 window) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) });
+        p.waitForFinished(5000);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QRegularExpression x(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)"));
+        const QRegularExpression y(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)"));
+        return QPoint(x.match(out).captured(1).toInt(), y.match(out).captured(1).toInt());
+    }
     bool viewable(quint64 window) const
     {
         if (!window)
@@ -463,6 +479,13 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !a.idWith(QStringLiteral("Apple pie")).isEmpty(); },
                                 Wait));
         const QString pie = a.idWith(QStringLiteral("Apple pie"));
+        // An open note writes its place when it closes: a hide and a show
+        // pass put it into the row.
+        QCOMPARE(a.cli({ QStringLiteral("--hide-all") }).code, 0);
+        QVERIFY(QTest::qWaitFor([&] { return a.windowOf(pie) == 0; }, Wait));
+        QCOMPARE(a.cli({ QStringLiteral("--show-all") }).code, 0);
+        QVERIFY(QTest::qWaitFor([&] { return a.viewable(a.windowOf(pie)); }, Wait));
+        QVERIFY(a.placeOf(pie).left() > 0);
         syncBoth(a, b);
         if (QTest::currentTestFailed())
             return;
@@ -471,6 +494,7 @@ private slots:
             return;
         QVERIFY(QTest::qWaitFor([&] { return b.viewable(b.windowOf(pie)); }, Wait));
         QCOMPARE(b.placeOf(pie), a.placeOf(pie));
+        QCOMPARE(b.windowPlace(b.windowOf(pie)), b.placeOf(pie).topLeft());
         if (QTest::currentDataTag() == QLatin1String("rclone-https"))
             second.run(QStringLiteral("/usr/bin/import"),
                        { QStringLiteral("-window"), QStringLiteral("root"),
