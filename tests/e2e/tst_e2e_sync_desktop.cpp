@@ -581,6 +581,27 @@ private slots:
         QVERIFY(a.recycled().contains(copyText));
         QVERIFY(QTest::qWaitFor([&] { return !a.viewable(a.windowOf(copy)); }, Wait));
 
+        // Restore on A (with A ended, as the recycle bin's Restore does it:
+        // the row back under a new identity): it is back on both.
+        QVERIFY(a.stopProgram());
+        {
+            QSqlQuery q(a.db());
+            QVERIFY(q.exec(QStringLiteral(
+                    "INSERT INTO Notes (UniqueID, RVFData, SkinID, WHandle, LockData, HasTask,"
+                    " Minimized, DontHide, StayOnTop, WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W,"
+                    " Created) SELECT '20270104235959', RVFData, SkinID, 0, '0', 0, 0, 0, 0,"
+                    " WP_L, WP_T, WP_R, WP_B, WPM_H, WPM_W, Created FROM Recycled")));
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM Recycled")));
+        }
+        QVERIFY(a.startProgram());
+        syncBoth(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        verifyInStep(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(b.notes().value(QStringLiteral("20270104235959")), copyText);
+
         // The server killed during a sync of many new notes, once the first
         // of them reached it: nothing is lost, and the next sync completes.
         constexpr int Batch = 40;
@@ -588,7 +609,7 @@ private slots:
             QCOMPARE(a.cli({ QStringLiteral("--new-note"), QStringLiteral("Batch note %1").arg(i) })
                              .code,
                      0);
-        QVERIFY(QTest::qWaitFor([&] { return a.notes().size() == Batch + 1; }, Wait));
+        QVERIFY(QTest::qWaitFor([&] { return a.notes().size() == Batch + 2; }, Wait));
         const auto batchOnServer = [&] {
             QDirIterator it(server.folderOnDisk(QStringLiteral("Shared notes")),
                             { QStringLiteral("Batch note*.md") }, QDir::Files,
@@ -609,7 +630,7 @@ private slots:
         QVERIFY(cut.state() == QProcess::NotRunning || cut.waitForFinished(40000));
         if (arrived < Batch)
             QCOMPARE(cut.exitCode(), 1);
-        QCOMPARE(a.notes().size(), Batch + 1);
+        QCOMPARE(a.notes().size(), Batch + 2);
         QCOMPARE(a.integrity(), QStringLiteral("ok"));
         QVERIFY2(server.start(), qPrintable(server.errorText()));
         syncBoth(a, b);
