@@ -167,6 +167,11 @@ public:
 
     bool startProgram()
     {
+        // A socket left behind would pass for the program listening.
+        for (const QString &name :
+             QDir(m_home + QStringLiteral("/runtime"))
+                     .entryList({ QStringLiteral("*.socket") }, QDir::System | QDir::Files))
+            QFile::remove(m_home + QStringLiteral("/runtime/") + name);
         m_program = std::make_unique<ProgramProcess>(m_home, QString());
         const QProcessEnvironment env = environment();
         for (const QString &key : env.keys())
@@ -176,16 +181,25 @@ public:
                                                       QIODevice::Append);
         if (!m_program->start())
             return false;
-        // Up when it takes a command of a later start (--sync-now without a
-        // running copy says that none runs).
+        // Up when it listens for a later start's commands. A command of a
+        // later start sent before would itself take the instance lock for a
+        // moment when none runs, and the program starting then would hand
+        // over to it and end.
+        const QDir runtime(m_home + QStringLiteral("/runtime"));
+        const auto listening = [&] {
+            return !runtime.entryList({ QStringLiteral("*.socket") }, QDir::System | QDir::Files)
+                            .isEmpty();
+        };
         Answer answer;
-        const bool up = QTest::qWaitFor(
-                [&] {
-                    answer = cli({ QStringLiteral("--sync-now") });
-                    return answer.code >= 0
-                            && !answer.err.contains(QLatin1String("is not running"));
-                },
-                Wait);
+        const bool up =
+                QTest::qWaitFor(listening, Wait)
+                && QTest::qWaitFor(
+                        [&] {
+                            answer = cli({ QStringLiteral("--sync-now") });
+                            return answer.code >= 0
+                                    && !answer.err.contains(QLatin1String("is not running"));
+                        },
+                        Wait);
         if (!up)
             qWarning("%s did not come up: %d %s; program %s, exit %d", qPrintable(m_name),
                      answer.code, qPrintable(answer.err),
@@ -383,12 +397,9 @@ class TestE2eSync : public QObject
 {
     Q_OBJECT
 
-    // After a step both have synced: the databases are sound and hold the
-    // same notes with the same texts.
-    static void verifyInStep(const SyncSide &a, const SyncSide &b)
+    // What differs, for the log of a failed comparison.
+    static void reportDifferences(const SyncSide &a, const SyncSide &b)
     {
-        QCOMPARE(a.integrity(), QStringLiteral("ok"));
-        QCOMPARE(b.integrity(), QStringLiteral("ok"));
         const QMap<QString, QString> onA = a.notes(), onB = b.notes();
         for (auto it = onA.cbegin(); it != onA.cend(); ++it)
             if (onB.value(it.key()) != it.value())
@@ -400,6 +411,16 @@ class TestE2eSync : public QObject
         if (onA != onB)
             qWarning("recycled on A: %s; on B: %s", qPrintable(a.recycled().join(u'|')),
                      qPrintable(b.recycled().join(u'|')));
+    }
+
+    // After a step both have synced: the databases are sound and hold the
+    // same notes with the same texts.
+    static void verifyInStep(const SyncSide &a, const SyncSide &b)
+    {
+        QCOMPARE(a.integrity(), QStringLiteral("ok"));
+        QCOMPARE(b.integrity(), QStringLiteral("ok"));
+        const QMap<QString, QString> onA = a.notes(), onB = b.notes();
+        reportDifferences(a, b);
         QCOMPARE(onA, onB);
     }
     static void syncBoth(const SyncSide &first, const SyncSide &second)
@@ -648,6 +669,7 @@ private slots:
         // and its Markdown file not, never reaches the other side: the
         // later runs here find its note file there without a state row of
         // their own, and leave it (a fault of the sync run, reported).
+        reportDifferences(a, b);
         if (a.notes() != b.notes())
             QEXPECT_FAIL("", "a new note cut between its two files stays on one side", Continue);
         QCOMPARE(b.notes(), a.notes());
