@@ -242,6 +242,20 @@ public:
             return { -1, err };
         return { p.exitCode(), err };
     }
+    // The names of the program's threads.
+    QStringList threads() const
+    {
+        QStringList names;
+        if (!m_program)
+            return names;
+        const QString task = QStringLiteral("/proc/%1/task").arg(m_program->process().processId());
+        for (const QString &id : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(task + u'/' + id + QStringLiteral("/comm"));
+            if (comm.open(QIODevice::ReadOnly))
+                names << QString::fromUtf8(comm.readAll()).trimmed();
+        }
+        return names;
+    }
     Answer syncNow() const { return cli({ QStringLiteral("--sync-now") }); }
 
     bool openDatabase()
@@ -458,6 +472,11 @@ private slots:
         QVERIFY2(!tables.contains(QStringLiteral("SyncState"))
                          && !tables.contains(QStringLiteral("SyncFolders")),
                  qPrintable(tables.join(u' ')));
+        const QStringList threads = side.threads();
+        QVERIFY(!threads.isEmpty());
+        QVERIFY2(!threads.contains(QStringLiteral("sync"))
+                         && !threads.contains(QStringLiteral("keyring")),
+                 qPrintable(threads.join(u' ')));
         QVERIFY(side.stopProgram());
     }
 
@@ -514,6 +533,10 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(QTest::qWaitFor([&] { return b.viewable(b.windowOf(pie)); }, Wait));
+        // The thread that reads the keyring stays (where sync is off it
+        // never starts).
+        QVERIFY2(a.threads().contains(QStringLiteral("keyring")),
+                 qPrintable(a.threads().join(u' ')));
         QCOMPARE(b.placeOf(pie), a.placeOf(pie));
         QCOMPARE(b.windowPlace(b.windowOf(pie)), b.placeOf(pie).topLeft());
         if (QTest::currentDataTag() == QLatin1String("rclone-https"))
