@@ -125,29 +125,41 @@ void TSyncNoteWindows::closeRemoved(const QString &uniqueId)
 
 // --- TSyncLocalNotesBridge ---------------------------------------------------
 
-TSyncLocalNotesBridge::TSyncLocalNotesBridge(TSyncNoteWindows *windows) : m_windows(windows) { }
+TSyncLocalNotesBridge::TSyncLocalNotesBridge(QObject *receiver, THandlers handlers)
+    : m_receiver(receiver), m_handlers(std::move(handlers))
+{
+}
+
+TSyncLocalNotesBridge::TSyncLocalNotesBridge(TSyncNoteWindows *windows)
+    : TSyncLocalNotesBridge(
+            windows,
+            { [windows] { windows->saveOpenNotes(); },
+              [windows](const QString &uniqueId) { windows->saveNote(uniqueId); },
+              [windows](const TSyncNoteChange &change) { windows->noteChanged(change); } })
+{
+}
 
 void TSyncLocalNotesBridge::saveOpenNotes()
 {
-    callAndWait([](TSyncNoteWindows &windows) { windows.saveOpenNotes(); });
+    callAndWait([this] { m_handlers.saveOpenNotes(); });
 }
 
 void TSyncLocalNotesBridge::saveNote(const QString &uniqueId)
 {
-    callAndWait([uniqueId](TSyncNoteWindows &windows) { windows.saveNote(uniqueId); });
+    callAndWait([this, uniqueId] { m_handlers.saveNote(uniqueId); });
 }
 
 void TSyncLocalNotesBridge::noteChanged(const TSyncNoteChange &change)
 {
     const std::lock_guard lock(m_mutex);
-    if (!m_windows)
+    if (!m_receiver)
         return;
-    TSyncNoteWindows *windows = m_windows;
+    // Posted to the receiver: dropped with it should it go first.
     QMetaObject::invokeMethod(
-            windows, [windows, change] { windows->noteChanged(change); }, Qt::QueuedConnection);
+            m_receiver, [this, change] { m_handlers.noteChanged(change); }, Qt::QueuedConnection);
 }
 
-bool TSyncLocalNotesBridge::callAndWait(std::function<void(TSyncNoteWindows &)> work)
+bool TSyncLocalNotesBridge::callAndWait(std::function<void()> work)
 {
     struct TCall
     {
@@ -159,16 +171,15 @@ bool TSyncLocalNotesBridge::callAndWait(std::function<void(TSyncNoteWindows &)> 
         // Posting and holdOff() exclude each other: once holdOff() has
         // returned, nothing more is posted for the waiting thread to run.
         const std::lock_guard lock(m_mutex);
-        if (!m_windows || m_holdOff > 0)
+        if (!m_receiver || m_holdOff > 0)
             return false;
-        TSyncNoteWindows *windows = m_windows;
         // Not a blocking queued call: this thread has to be able to give up
         // waiting when the user-interface thread starts waiting for it.
         QMetaObject::invokeMethod(
-                windows,
-                [windows, call, work = std::move(work)] {
+                m_receiver,
+                [call, work = std::move(work)] {
                     if (!call->abandoned)
-                        work(*windows);
+                        work();
                     call->done.release();
                 },
                 Qt::QueuedConnection);
@@ -201,5 +212,5 @@ void TSyncLocalNotesBridge::detach()
     const std::lock_guard lock(m_mutex);
     ++m_holdOff;
     m_detached = true;
-    m_windows = nullptr;
+    m_receiver = nullptr;
 }

@@ -53,6 +53,15 @@ public:
     // still runs the saves; a frozen one does not).
     static constexpr int SaveWaitMs = 10000;
 
+    // What the calls do, run on the receiver's thread (the windows').
+    struct THandlers
+    {
+        std::function<void()> saveOpenNotes;
+        std::function<void(const QString &uniqueId)> saveNote;
+        std::function<void(const TSyncNoteChange &change)> noteChanged;
+    };
+    TSyncLocalNotesBridge(QObject *receiver, THandlers handlers);
+    // The windows' own calls.
     explicit TSyncLocalNotesBridge(TSyncNoteWindows *windows);
 
     void saveOpenNotes() override;
@@ -71,10 +80,11 @@ public:
 private:
     // Runs `work` on the user-interface thread and waits for it; false when
     // it did not run (held off, detached, or the wait ran out).
-    bool callAndWait(std::function<void(TSyncNoteWindows &)> work);
+    bool callAndWait(std::function<void()> work);
 
     std::mutex m_mutex;
-    TSyncNoteWindows *m_windows = nullptr;
+    QObject *m_receiver = nullptr;
+    const THandlers m_handlers;
     std::atomic<int> m_holdOff { 0 }; // how many holdOff() are not yet allowed again
     bool m_detached = false;
 };
