@@ -121,9 +121,15 @@ public:
         stopProgram();
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
-        if (m_bus.state() != QProcess::NotRunning) {
-            m_bus.kill();
-            m_bus.waitForFinished(3000);
+        // The keyring first: it would otherwise outlive its bus.
+        for (QProcess *p : { &m_keyring, &m_bus }) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(3000);
+                }
+            }
         }
     }
 
@@ -141,18 +147,45 @@ public:
         QDir().mkpath(m_home + QStringLiteral("/runtime"));
         QFile::setPermissions(m_home + QStringLiteral("/runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Both are this object's children, ended with it: the keyring in
+        // the foreground, not a daemon that would outlive the test.
         m_bus.setProcessEnvironment(baseEnvironment());
-        m_bus.start(QStringLiteral("dbus-run-session"),
-                    { QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                      QStringLiteral("printf 'keyring' | gnome-keyring-daemon --unlock "
-                                     "--components=secrets >/dev/null 2>&1; "
-                                     "echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec sleep 600") });
-        if (!m_bus.waitForStarted(5000))
-            return false;
-        if (!QTest::qWaitFor([this] { return m_bus.canReadLine(); }, 10000))
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    { QStringLiteral("--session"), QStringLiteral("--nofork"),
+                      QStringLiteral("--print-address=1"),
+                      QStringLiteral("--address=unix:path=") + m_home
+                              + QStringLiteral("/runtime/bus") });
+        if (!m_bus.waitForStarted(5000)
+            || !QTest::qWaitFor([this] { return m_bus.canReadLine(); }, 10000))
             return false;
         m_busAddress = QString::fromUtf8(m_bus.readLine()).trimmed();
-        return !m_busAddress.isEmpty();
+        if (m_busAddress.isEmpty())
+            return false;
+        QProcessEnvironment env = baseEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+        m_keyring.setProcessEnvironment(env);
+        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                        { QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                          QStringLiteral("--components=secrets") });
+        if (!m_keyring.waitForStarted(5000))
+            return false;
+        m_keyring.write("keyring");
+        m_keyring.closeWriteChannel();
+        // Up when it owns the Secret Service name on the bus.
+        return QTest::qWaitFor(
+                [&] {
+                    QProcess ask;
+                    ask.setProcessEnvironment(env);
+                    ask.start(QStringLiteral("dbus-send"),
+                              { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                QStringLiteral("--dest=org.freedesktop.DBus"),
+                                QStringLiteral("/org/freedesktop/DBus"),
+                                QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                                QStringLiteral("string:org.freedesktop.secrets") });
+                    return ask.waitForFinished(5000)
+                            && ask.readAllStandardOutput().contains("boolean true");
+                },
+                10000);
     }
 
     QProcessEnvironment environment() const
@@ -401,6 +434,7 @@ private:
     QString m_busAddress;
     QString m_caFile;
     QProcess m_bus;
+    QProcess m_keyring;
     std::unique_ptr<ProgramProcess> m_program;
 };
 } // namespace
