@@ -70,6 +70,9 @@ public:
     }
     void noteSave() override;
     int noteHide() override;
+    // Closes the window without writing anything into its row: the row was
+    // changed, or moved into the recycle bin, by someone else (the sync).
+    void closeWithoutWriting();
     void noteNotify(TNoteNotify code) override;
     void bringUp() override;
     void activate() override;

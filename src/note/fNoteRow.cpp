@@ -64,6 +64,15 @@ int TfrmNote::noteHide()
     return m_ctl.state().Deleted ? 0 : 1;
 }
 
+void TfrmNote::closeWithoutWriting()
+{
+    // Taken as deleted, the window only lets go of its row (ForgetWindow).
+    m_ctl.state().ClosedByUser = false;
+    m_ctl.state().Deleted = true;
+    m_persistence.stopAutoSave();
+    close();
+}
+
 void TfrmNote::closeEvent(QCloseEvent *event)
 {
     if (m_closing) {

@@ -23,10 +23,13 @@
 #include "shell/uCommands.h"
 #include "shell/uFileWorkHost.h"
 #include "shell/uSyncCommands.h"
+#include "shell/uSyncNoteWindows.h"
+#include "shell/uSyncPassword.h"
 #include "store/uAutoBackup.h"
 #include "store/uData.h"
 #include "store/uFileWork.h"
 #include "store/uNoteRecords.h"
+#include "sync/uSyncEngineRunner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,7 +102,9 @@ TProgram::~TProgram()
     m_instance.setCommandHandler({});
     m_instance.setDeferredCommand(QStringLiteral("sync-now"), {});
     m_instance.setDeferredCommand(QStringLiteral("sync-setup"), {});
+    endSyncWithWindows();
     m_sync.reset();
+    m_syncWindows.reset();
     stopReminderThread(TTaskManagerThread::StopWaitMs);
     TShellExecuteThread::stopAll();
 }
@@ -336,9 +341,36 @@ void TProgram::createFileWork()
 void TProgram::createSync()
 {
     TSyncScheduler::TPasswordSource password = m_syncPasswordSource;
-    if (!password)
-        password = [] { return TKeyringPassword(Keyring::SyncPasswordKey, nullptr).read(); };
-    m_sync = std::make_unique<TSyncCommands>(m_data->settings(), m_clock, m_syncRunnerFactory,
+    if (!password) {
+        auto reader = std::make_shared<TSyncPasswordReader>();
+        password = [reader] { return reader->read(); };
+    }
+    // Nothing of this runs, and no thread starts, until a run is asked for.
+    m_syncWindows = std::make_unique<TSyncNoteWindows>(*m_records, *m_skins, *m_mainForm);
+    m_syncBridge = std::make_shared<TSyncLocalNotesBridge>(m_syncWindows.get());
+    TSyncScheduler::TRunnerFactory factory = m_syncRunnerFactory;
+    if (!factory) {
+        auto host = std::make_shared<TSyncEngineHost>(m_data->FilesAndPaths.DatabaseFile,
+                                                      m_run, m_clock, m_syncBridge);
+        // A server with a certificate of a private authority: the bundle
+        // named the way OpenSSL programs take it.
+        host->setCaFile(qEnvironmentVariable("SSL_CERT_FILE"));
+        const auto takeSettings = [this, host] {
+            host->setLocalSettings(m_data->GeneralSettings.NotesToKeepInRecycleBin,
+                                   m_data->GeneralSettings.NewNoteGroup);
+        };
+        takeSettings();
+        // Connected after the data module's own handler: the record is fresh.
+        connect(&m_data->settings(), &TSettingsService::changed, this,
+                [takeSettings](TSettingsRecords records) {
+                    if (records & TSettingsRecord::General)
+                        takeSettings();
+                });
+        factory = [host](const TSyncSettings &settings, const QString &secret) {
+            return TSyncEngineHost::makeRunner(host, settings, secret);
+        };
+    }
+    m_sync = std::make_unique<TSyncCommands>(m_data->settings(), m_clock, std::move(factory),
                                              std::move(password));
     TSyncCommands *sync = m_sync.get();
     sync->showProblemsOn(m_mainForm->tray());
@@ -346,8 +378,14 @@ void TProgram::createSync()
             &TSyncCommands::notesHidden);
     m_mainForm->setSyncNow([sync] { return sync->syncNow(); });
     // A sync has a connection of its own to the database file.
-    m_fileWork->addWorker(
-            { [sync] { sync->scheduler().suspend(); }, [sync] { sync->scheduler().resume(); } });
+    // The run is waited for there; its saves must not wait for this thread
+    // meanwhile.
+    TSyncLocalNotesBridge *bridge = m_syncBridge.get();
+    m_fileWork->addWorker({ [sync, bridge] {
+                               const TSyncHoldOff holdOff(bridge);
+                               sync->scheduler().suspend();
+                           },
+                            [sync] { sync->scheduler().resume(); } });
     m_instance.setDeferredCommand(
             QStringLiteral("sync-now"),
             [this](const TInstanceCommand &, const TSingleInstance::ReplyFunction &reply) {
@@ -364,6 +402,14 @@ void TProgram::createSync()
                               : m_sync->setupFromCommandLine(command.argument));
             });
     m_sync->start();
+}
+
+void TProgram::endSyncWithWindows()
+{
+    // This thread waits for the sync from now on: a run's saves return at
+    // once (the notes are saved already) and it reloads or opens no window.
+    if (m_syncBridge)
+        m_syncBridge->detach();
 }
 
 void TProgram::stopAutomaticBackup()
@@ -463,6 +509,7 @@ void TProgram::finishExit(TShutdownReason reason)
         m_trayMenu->close();
     stopAutomaticBackup();
     // The notes are saved: one last sync takes them along, bounded.
+    endSyncWithWindows();
     if (m_sync)
         m_sync->finish();
     if (m_data)
@@ -477,6 +524,7 @@ void TProgram::endSessionNow()
     // with the next turn.
     m_exiting = true;
     stopAutomaticBackup();
+    endSyncWithWindows();
     if (m_sync)
         m_sync->finish();
     stopReminderThread(TTaskManagerThread::SessionEndStopWaitMs);

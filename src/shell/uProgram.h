@@ -30,6 +30,8 @@ class TFileWorkHost;
 class TAutoBackup;
 class TBackupCommands;
 class TSyncCommands;
+class TSyncLocalNotesBridge;
+class TSyncNoteWindows;
 enum class TShutdownReason;
 
 // The running program: creates the long-lived objects in their fixed order
@@ -67,9 +69,8 @@ public:
             std::function<void(const QString &to, const QString &subject, const QString &body)>;
     void setReminderMailer(ReminderMailer mailer) { m_reminderMailer = std::move(mailer); }
 
-    // Makes the runner of one sync from the settings and the password: the
-    // sync engine's. Set it before start(); without one a sync that is set
-    // up reports that this build cannot sync.
+    // Makes the runner of one sync from the settings and the password; the
+    // sync engine's unless a test sets its own before start().
     void setSyncRunnerFactory(TSyncScheduler::TRunnerFactory factory)
     {
         m_syncRunnerFactory = std::move(factory);
@@ -101,6 +102,7 @@ private:
     void createPanelAndSearch();
     void createFileWork();
     void createSync();
+    void endSyncWithWindows();
     void stopAutomaticBackup();
     void finishExit(TShutdownReason reason);
     void endSessionNow();
@@ -131,6 +133,8 @@ private:
     ReminderMailer m_reminderMailer;
     TSyncScheduler::TRunnerFactory m_syncRunnerFactory;
     TSyncScheduler::TPasswordSource m_syncPasswordSource;
+    std::unique_ptr<TSyncNoteWindows> m_syncWindows;
+    std::shared_ptr<TSyncLocalNotesBridge> m_syncBridge;
     std::unique_ptr<TSyncCommands> m_sync;
     std::optional<TInstanceCommand> m_startCommand;
     TTerminationSignals *m_signals = nullptr;
