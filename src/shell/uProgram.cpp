@@ -350,8 +350,8 @@ void TProgram::createSync()
     m_syncBridge = std::make_shared<TSyncLocalNotesBridge>(m_syncWindows.get());
     TSyncScheduler::TRunnerFactory factory = m_syncRunnerFactory;
     if (!factory) {
-        auto host = std::make_shared<TSyncEngineHost>(m_data->FilesAndPaths.DatabaseFile,
-                                                      m_run, m_clock, m_syncBridge);
+        auto host = std::make_shared<TSyncEngineHost>(m_data->FilesAndPaths.DatabaseFile, m_run,
+                                                      m_clock, m_syncBridge);
         // A server with a certificate of a private authority: the bundle
         // named the way OpenSSL programs take it.
         host->setCaFile(qEnvironmentVariable("SSL_CERT_FILE"));
