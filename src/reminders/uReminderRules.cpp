@@ -57,19 +57,29 @@ TReminderForm TReminderRecords::open(const QString &uniqueId, const QDateTime &n
 {
     m_uniqueId = uniqueId;
     m_found.reset();
+    m_readFailed = false;
     TReminderForm form;
     form.date = now.date();
     form.time = QTime(now.time().hour(), now.time().minute());
     form.emailTo = lastAddress;
 
     TNotesStore notes(m_connection);
-    const std::optional<TNoteRow> note = notes.readRow(uniqueId).valueOr(std::nullopt);
-    m_hasTask = note && note->HasTask;
+    const TStoreResult<std::optional<TNoteRow>> note = notes.readRow(uniqueId);
+    // A reminder that cannot be read is not a missing one: saving the form
+    // would then add a second reminder beside it, so saving is refused.
+    m_readFailed = !note.ok();
+    m_hasTask = note.ok() && *note && (*note)->HasTask;
     if (!m_hasTask) {
         form.remind = true;
         return form;
     }
-    m_found = TTasksStore(m_connection).findByNote(uniqueId).valueOr(std::nullopt);
+    const TStoreResult<std::optional<TTaskRow>> task =
+            TTasksStore(m_connection).findByNote(uniqueId);
+    if (!task.ok()) {
+        m_readFailed = true;
+        return form;
+    }
+    m_found = *task;
     if (!m_found) {
         // The flag promised a reminder the table does not hold; a flag
         // that cannot be cleared now is found again at the next opening.
@@ -100,6 +110,8 @@ std::optional<QString> TReminderRecords::lastAddressAfterSave(const TReminderFor
 
 TReminderRecords::SaveResult TReminderRecords::save(TReminderForm &form)
 {
+    if (m_readFailed)
+        return SaveResult::StoreFailed;
     if (form.sendEMail && !ReminderRules::IsValidAddress(form.emailTo))
         return SaveResult::BadAddress;
     form.program = form.program.trimmed();

@@ -45,7 +45,9 @@ public:
 
     // Reads the note's reminder. A note marked as having a reminder without
     // a task row is repaired (HasTask cleared at once) and opens as one
-    // without a reminder, except that "Popup on screen" starts cleared.
+    // without a reminder, except that "Popup on screen" starts cleared. A
+    // note or reminder that cannot be read opens the same way, is left as
+    // it is, and refuses to be saved (StoreFailed).
     TReminderForm open(const QString &uniqueId, const QDateTime &now, const QString &lastAddress);
     bool taskFound() const { return m_found.has_value(); }
 
@@ -74,4 +76,5 @@ private:
     QString m_uniqueId;
     std::optional<TTaskRow> m_found;
     bool m_hasTask = false;
+    bool m_readFailed = false;
 };

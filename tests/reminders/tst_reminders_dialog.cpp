@@ -1,3 +1,4 @@
+#include "DeniedReads.h"
 #include "ReminderFixture.h"
 #include "ScriptedPrompt.h"
 #include "core/uRunState.h"
@@ -51,6 +52,8 @@ private slots:
     void save_data();
     void save();
     void repairsFlagWithoutRow();
+    void unreadableReminderIsNeitherRepairedNorDoubled_data();
+    void unreadableReminderIsNeitherRepairedNorDoubled();
 
     void opensStoredMinuteUnderLocale_data();
     void opensStoredMinuteUnderLocale();
@@ -220,6 +223,36 @@ void TestReminderDialog::repairsFlagWithoutRow()
     QCOMPARE(form.emailTo, QStringLiteral("last@example.org"));
     QCOMPARE(form.date, QDate(2026, 3, 4));
     QCOMPARE(form.time, QTime(5, 6));
+}
+
+void TestReminderDialog::unreadableReminderIsNeitherRepairedNorDoubled_data()
+{
+    QTest::addColumn<QString>("unreadable");
+    QTest::newRow("reminder row") << QStringLiteral("Tasks");
+    QTest::newRow("note row") << QStringLiteral("Notes");
+}
+
+// A reminder that cannot be read is no missing one: the flag stays, and a
+// save (which would add a second reminder beside the first) is refused.
+void TestReminderDialog::unreadableReminderIsNeitherRepairedNorDoubled()
+{
+    QFETCH(QString, unreadable);
+    ReminderFixture f;
+    prepare(f, QStringLiteral("task"));
+    TReminderRecords records(f.data->connection(), f.data->run());
+    TReminderForm form;
+    {
+        const DeniedReads denied(f.data->database(), unreadable);
+        QVERIFY(denied.active());
+        form = records.open(QLatin1String(Note), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)),
+                            QStringLiteral("last@example.org"));
+    }
+    QCOMPARE(f.value("SELECT HasTask FROM Notes").toInt(), 1);
+    form.remind = true;
+    QCOMPARE(records.save(form), TReminderRecords::SaveResult::StoreFailed);
+    QCOMPARE(f.value("SELECT count(*) FROM Tasks").toInt(), 1);
+    QCOMPARE(f.value("SELECT TaskDateTime FROM Tasks").toString(), QStringLiteral("202412312359"));
+    QCOMPARE(f.value("SELECT HasTask FROM Notes").toInt(), 1);
 }
 
 void TestReminderDialog::opensStoredMinuteUnderLocale_data()
