@@ -412,13 +412,8 @@ bool TSyncRun::syncNewLocal(const QString &id)
     // same note agrees, another one keeps both.
     bool pending = false;
     const std::optional<TSyncRemoteNote> remote = fetch(id, &pending);
-    if (!remote && !m_failed) {
-        // Its note file reached the server and the answer did not reach
-        // this run (the server died in between), so no state row says so:
-        // the upload is finished now, over that note file.
-        if (const std::optional<QString> cut = cutUploadOf(m_notes.value(id)))
-            return upload(m_notes.value(id), TSyncStateRow { id, {}, {}, *cut, {}, {}, {} });
-    }
+    if (!remote && !m_failed && m_loneSidecars.contains(id))
+        return finishCutNewNote(m_notes.value(id));
     if (!remote)
         return !m_failed;
     return keepBoth(m_notes.value(id), *remote, 0);

@@ -61,6 +61,9 @@ private:
     // A note file without its Markdown that holds exactly this note: an
     // upload of it cut between its two files. Nothing when there is none.
     std::optional<QString> cutUploadOf(const TSyncLocalNote &note) const;
+    // A note new here whose note file alone is on the server: the upload
+    // that was cut.
+    bool finishCutNewNote(const TSyncLocalNote &note);
     // The server no longer has this note (its Markdown went).
     bool goneThere(const TSyncStateRow &state) const;
 

@@ -124,6 +124,22 @@ std::optional<QString> TSyncRun::cutUploadOf(const TSyncLocalNote &note) const
     return lone->sidecarEtag;
 }
 
+bool TSyncRun::finishCutNewNote(const TSyncLocalNote &note)
+{
+    // Its note file reached the server and the answer did not reach the
+    // run (the server died in between), so no state row says so: the
+    // upload is finished now, over that note file.
+    const QString id = note.row.UniqueID;
+    const TSyncRemoteNote older = m_loneSidecars.value(id);
+    if (!cutUploadOf(note)) {
+        // Edited here since: what that note file holds is kept as a copy
+        // beside the note, as when both sides changed.
+        if (!keepAsCopy(older.content, older.sidecar.machine))
+            return false;
+    }
+    return upload(note, TSyncStateRow { id, {}, {}, older.sidecarEtag, {}, {}, {} });
+}
+
 bool TSyncRun::upload(const TSyncLocalNote &note, std::optional<TSyncStateRow> state, int attempt)
 {
     const QString id = note.row.UniqueID;

@@ -363,6 +363,7 @@ private slots:
         QTest::newRow("renamed note, its note file") << "title" << 1;
         QTest::newRow("moved note, its new Markdown") << "group" << 2;
         QTest::newRow("edited note, its Markdown") << "text" << 1;
+        QTest::newRow("new note edited after the cut") << "new, edited" << 1;
     }
     void cutBetweenTheTwoFiles()
     {
@@ -370,10 +371,10 @@ private slots:
         QFETCH(int, lostPut);
         const QString id = "2027010409300012";
         m_a->create("2027010409300011", "<p>Already there</p>");
-        if (change != "new")
+        if (!change.startsWith("new"))
             m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
         syncBoth();
-        if (change == "new")
+        if (change.startsWith("new"))
             m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
         else if (change == "group")
             QVERIFY(TNotesStore(m_a->connection()).setGroup(id, 2));
@@ -392,6 +393,15 @@ private slots:
         // nothing half written for a note, and deletes nothing.
         QVERIFY(m_b->sync(*m_dav).ok());
         QVERIFY(m_b->notes().size() <= 2);
+        if (change == "new, edited") {
+            // What the cut run sent stays, as a copy beside the note.
+            m_a->edit(id, "<p>Buy <b>bread</b></p><p>and butter</p>");
+            syncBoth();
+            QCOMPARE(m_b->plainTexts().size(), 3);
+            QVERIFY(m_b->plainTexts().contains("Buy bread\nand butter"));
+            QVERIFY(m_b->plainTexts().contains("Buy bread (conflicted copy, alpha)\nand milk"));
+            return;
+        }
         syncBoth();
         QCOMPARE(m_b->notes(), before);
         QCOMPARE(m_b->notes().value(id), before.value(id));
