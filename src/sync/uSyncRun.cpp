@@ -222,6 +222,12 @@ std::optional<TSyncRemoteNote> TSyncRun::fetch(const QString &uniqueId, bool *pe
         // The note file is written before its Markdown: the rest comes later.
         *pending = true;
         m_incomplete = true;
+        TSyncRemoteNote lone;
+        lone.sidecar = *sidecar;
+        lone.sidecarEtag = sidecarFile.etag;
+        lone.content = m_local.localized(sidecar->content);
+        lone.hash = SyncNoteFile::contentHash(lone.content);
+        m_loneSidecars.insert(uniqueId, lone);
         return std::nullopt;
     }
     TSyncRemoteNote remote;
@@ -229,7 +235,8 @@ std::optional<TSyncRemoteNote> TSyncRun::fetch(const QString &uniqueId, bool *pe
     remote.sidecarEtag = sidecarFile.etag;
     remote.mdEtag = md.etag;
     remote.content = sidecar->content;
-    if (SyncNoteFile::sha256(md.body) != sidecar->mdHash) {
+    remote.mdHash = SyncNoteFile::sha256(md.body);
+    if (remote.mdHash != sidecar->mdHash) {
         remote.editedElsewhere = true;
         if (remote.content.lockData.trimmed() != QLatin1String("0"))
             remote.editedWhileLocked = SyncNoteFile::richTextOfMarkdown(md.body);
@@ -279,6 +286,7 @@ std::optional<TSyncRemoteNote> TSyncRun::fetchMarkdownOnly(const TSyncLocalNote 
     remote.sidecarEtag = sidecarEtag;
     remote.content = note.content;
     remote.editedElsewhere = true;
+    remote.mdHash = SyncNoteFile::sha256(md.body);
     if (remote.content.lockData.trimmed() != QLatin1String("0"))
         remote.editedWhileLocked = SyncNoteFile::richTextOfMarkdown(md.body);
     else
@@ -332,6 +340,16 @@ bool TSyncRun::syncKnownNote(const QString &id)
             if (!mdChanged)
                 return upload(note, owed);
             remote = fetchMarkdownOnly(note, s.mdPath, owed.sidecarEtag);
+        }
+        if (!remote && !m_failed && !mdChanged) {
+            // Renamed or moved here, and the run that wrote its note file
+            // never learnt it (the answer lost with the server): the
+            // Markdown that goes with it is written now.
+            if (const std::optional<QString> cut = cutUploadOf(note)) {
+                TSyncStateRow owed = s;
+                owed.sidecarEtag = *cut;
+                return upload(note, owed);
+            }
         }
     }
     if (!remote)
@@ -394,6 +412,8 @@ bool TSyncRun::syncNewLocal(const QString &id)
     // same note agrees, another one keeps both.
     bool pending = false;
     const std::optional<TSyncRemoteNote> remote = fetch(id, &pending);
+    if (!remote && !m_failed && m_loneSidecars.contains(id))
+        return finishCutNewNote(m_notes.value(id));
     if (!remote)
         return !m_failed;
     return keepBoth(m_notes.value(id), *remote, 0);

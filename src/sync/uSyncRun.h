@@ -26,6 +26,7 @@ struct TSyncRemoteNote
     std::optional<QByteArray> editedWhileLocked;
     // The Markdown was not the one the note file goes with.
     bool editedElsewhere = false;
+    QString mdHash; // SHA-256 of the Markdown as read
 };
 
 // One run of the sync, from the listing to the last write (see
@@ -57,6 +58,12 @@ private:
     // A known note whose note file went: its Markdown is the note.
     std::optional<TSyncRemoteNote>
     fetchMarkdownOnly(const TSyncLocalNote &note, const QString &path, const QString &sidecarEtag);
+    // A note file without its Markdown that holds exactly this note: an
+    // upload of it cut between its two files. Nothing when there is none.
+    std::optional<QString> cutUploadOf(const TSyncLocalNote &note) const;
+    // A note new here whose note file alone is on the server: the upload
+    // that was cut.
+    bool finishCutNewNote(const TSyncLocalNote &note);
     // The server no longer has this note (its Markdown went).
     bool goneThere(const TSyncStateRow &state) const;
 
@@ -77,6 +84,11 @@ private:
     bool writeState(const TSyncStateRow &state);
     bool ensureFolder(const QString &folder);
     QString pathFor(const TSyncNoteContent &content, const std::optional<TSyncStateRow> &state);
+    // A Markdown file no state names that the note file this note wrote
+    // last names and that holds exactly this Markdown: written by a run that
+    // never learnt it (the answer lost). Empty when there is none.
+    QString ownCutMarkdown(const TSyncStateRow &state, const TSyncNoteContent &content,
+                           const QByteArray &md);
     TSyncStateRow stateOfRemote(const QString &uniqueId, const TSyncRemoteNote &remote) const;
 
     TWebDavListing listCounted(const QString &folder);
@@ -112,6 +124,8 @@ private:
     // Note files that are not note files of this program (damaged, or of a
     // later format), with their ETags.
     QHash<QString, QString> m_brokenSidecars;
+    // Note files read in this run whose Markdown is not on the server (yet).
+    QHash<QString, TSyncRemoteNote> m_loneSidecars;
     // The server lost most notes at once (a folder emptied, another folder
     // set up): they are sent again instead of deleted here.
     bool m_massLoss = false;

@@ -78,13 +78,83 @@ QString TSyncRun::pathFor(const TSyncNoteContent &content,
     return path;
 }
 
+QString TSyncRun::ownCutMarkdown(const TSyncStateRow &state, const TSyncNoteContent &content,
+                                 const QByteArray &md)
+{
+    // Only when a Markdown file no note file names sits where this note's
+    // name would go: a rename or move otherwise costs no request more.
+    const QString folder =
+            SyncNoteFile::safeName(content.groupName, QStringLiteral("Notes")) + u'/';
+    const QString base =
+            SyncNoteFile::safeName(SyncNoteFile::titleOf(content), QStringLiteral("Note"));
+    QString path = folder + base + QLatin1String(".md");
+    bool unnamed = false;
+    for (int n = 2; !unnamed && m_takenNames.contains(path.toCaseFolded()); ++n) {
+        unnamed = m_mdFiles.contains(path) && !m_referenced.contains(path);
+        path = folder + base + QStringLiteral(" (%1).md").arg(n);
+    }
+    if (!unnamed)
+        return QString();
+    // The note file this note wrote last (its ETag is the one recorded)
+    // names the file, and the file holds this very Markdown.
+    const TWebDavFile sidecarFile = getCounted(SyncNoteFile::sidecarPath(state.uniqueId));
+    if (!accept(sidecarFile, true) || !sidecarFile.ok() || sidecarFile.etag != state.sidecarEtag)
+        return QString();
+    const std::optional<TSyncSidecar> sidecar =
+            SyncNoteFile::parseSidecar(sidecarFile.body, state.uniqueId);
+    if (!sidecar || !m_mdFiles.contains(sidecar->mdPath) || m_referenced.contains(sidecar->mdPath))
+        return QString();
+    const TWebDavFile there = getCounted(sidecar->mdPath);
+    if (!accept(there, true) || !there.ok()
+        || SyncNoteFile::sha256(there.body) != SyncNoteFile::sha256(md))
+        return QString();
+    return sidecar->mdPath;
+}
+
 // --- Writing to the server -------------------------------------------------
+
+std::optional<QString> TSyncRun::cutUploadOf(const TSyncLocalNote &note) const
+{
+    // Only a note file that says what the note here says: writing the note
+    // over it then loses nothing, whoever wrote it. Any other one is left
+    // for its writer to finish.
+    const auto lone = m_loneSidecars.constFind(note.row.UniqueID);
+    if (lone == m_loneSidecars.cend() || lone->hash != note.hash)
+        return std::nullopt;
+    return lone->sidecarEtag;
+}
+
+bool TSyncRun::finishCutNewNote(const TSyncLocalNote &note)
+{
+    // Its note file reached the server and the answer did not reach the
+    // run (the server died in between), so no state row says so: the
+    // upload is finished now, over that note file.
+    const QString id = note.row.UniqueID;
+    const TSyncRemoteNote older = m_loneSidecars.value(id);
+    if (!cutUploadOf(note)) {
+        // Edited here since: what that note file holds is kept as a copy
+        // beside the note, as when both sides changed.
+        if (!keepAsCopy(older.content, older.sidecar.machine))
+            return false;
+    }
+    return upload(note, TSyncStateRow { id, {}, {}, older.sidecarEtag, {}, {}, {} });
+}
 
 bool TSyncRun::upload(const TSyncLocalNote &note, std::optional<TSyncStateRow> state, int attempt)
 {
     const QString id = note.row.UniqueID;
-    const QString path = pathFor(note.content, state);
     const QByteArray md = SyncNoteFile::markdownOf(note.content);
+    QString path = pathFor(note.content, state);
+    // A new, renamed or moved note whose Markdown a cut run wrote already
+    // keeps that file: another name would leave it to be read as a note
+    // made elsewhere.
+    if (state && !state->sidecarEtag.isEmpty() && state->mdPath != path) {
+        const QString own = ownCutMarkdown(*state, note.content, md);
+        if (m_failed)
+            return false;
+        if (!own.isEmpty())
+            path = own;
+    }
     TSyncSidecar sidecar { note.content, m_config.machineName, path, SyncNoteFile::sha256(md) };
     const QByteArray json = SyncNoteFile::sidecarJson(sidecar);
     TSyncStateRow s = state.value_or(TSyncStateRow { id, {}, {}, {}, {}, {}, {} });
@@ -212,6 +282,13 @@ bool TSyncRun::resolveConflict(const TSyncLocalNote &note, int attempt)
 bool TSyncRun::keepBoth(const TSyncLocalNote &note, const TSyncRemoteNote &remote, int attempt)
 {
     const QString id = note.row.UniqueID;
+    // The server's Markdown is the one this note writes, over the note file
+    // last agreed: a run of ours wrote it and lost the answer. No conflict.
+    const bool ownMarkdown = remote.editedElsewhere
+            && remote.sidecarEtag == m_state.value(id).sidecarEtag
+            && remote.mdHash == SyncNoteFile::sha256(SyncNoteFile::markdownOf(note.content));
+    if (ownMarkdown && attempt == 0)
+        return upload(note, stateOfRemote(id, remote), attempt + 1);
     if (remote.hash == note.hash && !remote.editedWhileLocked) {
         TSyncStateRow agreed = stateOfRemote(id, remote);
         agreed.contentHash = note.hash;

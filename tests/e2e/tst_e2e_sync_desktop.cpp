@@ -723,12 +723,8 @@ private slots:
         QCOMPARE(a.integrity(), QStringLiteral("ok"));
         QCOMPARE(b.integrity(), QStringLiteral("ok"));
         // A new note whose note file reached the server before the kill,
-        // and its Markdown file not, never reaches the other side: the
-        // later runs here find its note file there without a state row of
-        // their own, and leave it (a fault of the sync run, reported).
+        // and its Markdown file not, reaches the other side all the same.
         reportDifferences(a, b);
-        if (a.notes() != b.notes())
-            QEXPECT_FAIL("", "a new note cut between its two files stays on one side", Continue);
         QCOMPARE(b.notes(), a.notes());
 
         QVERIFY(a.stopProgram());

@@ -30,6 +30,9 @@ public:
     // The n-th PUT from now (1: the next) fails with this answer.
     int failPutAt = 0;
     TWebDavStatus failPutWith = TWebDavStatus::InsufficientStorage;
+    // The n-th PUT from now (1: the next) is written, and the server dies
+    // before it answers: from then on it is offline.
+    int losePutAnswerAt = 0;
     // A server whose folder ETag changes only when a child comes or goes,
     // not when one is replaced in place.
     bool folderEtagMissesReplacements = false;
@@ -95,6 +98,10 @@ public:
             || (!ifMatch.isEmpty() && (!files.contains(path) || files[path].etag != ifMatch)))
             return failed(reply, TWebDavStatus::PreconditionFailed, 412);
         write(path, body);
+        if (losePutAnswerAt > 0 && --losePutAnswerAt == 0) {
+            offline = true;
+            return failed(reply, TWebDavStatus::NetworkError, 0);
+        }
         reply.etag = files[path].etag;
         return reply;
     }

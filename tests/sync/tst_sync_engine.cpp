@@ -351,6 +351,64 @@ private slots:
         QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), 6);
     }
 
+    // The server dies after a file of a note is written and before it
+    // answers, so the run never learns that the file is there.
+    void cutBetweenTheTwoFiles_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("lostPut");
+        QTest::newRow("new note, its note file") << "new" << 1;
+        QTest::newRow("new note, its Markdown") << "new" << 2;
+        QTest::newRow("moved note, its note file") << "group" << 1;
+        QTest::newRow("renamed note, its note file") << "title" << 1;
+        QTest::newRow("moved note, its new Markdown") << "group" << 2;
+        QTest::newRow("edited note, its Markdown") << "text" << 1;
+        QTest::newRow("new note edited after the cut") << "new, edited" << 1;
+    }
+    void cutBetweenTheTwoFiles()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, lostPut);
+        const QString id = "2027010409300012";
+        m_a->create("2027010409300011", "<p>Already there</p>");
+        if (!change.startsWith("new"))
+            m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
+        syncBoth();
+        if (change.startsWith("new"))
+            m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
+        else if (change == "group")
+            QVERIFY(TNotesStore(m_a->connection()).setGroup(id, 2));
+        else if (change == "title")
+            m_a->edit(id, "<p>Buy <b>cheese</b></p><p>and milk</p>");
+        else
+            m_a->edit(id, "<p>Buy <i>bread</i></p><p>and honey</p>");
+        const QMap<QString, QString> before = m_a->notes();
+        m_dav->losePutAnswerAt = lostPut;
+        const TSyncResult failed = m_a->sync(*m_dav);
+        QCOMPARE(failed.outcome, TSyncResult::Outcome::Failed);
+        QCOMPARE(failed.status, TWebDavStatus::NetworkError);
+        QCOMPARE(m_a->notes(), before);
+        m_dav->offline = false;
+        // B first, while the note is still cut on the server: it takes
+        // nothing half written for a note, and deletes nothing.
+        QVERIFY(m_b->sync(*m_dav).ok());
+        QVERIFY(m_b->notes().size() <= 2);
+        if (change == "new, edited") {
+            // What the cut run sent stays, as a copy beside the note.
+            m_a->edit(id, "<p>Buy <b>bread</b></p><p>and butter</p>");
+            syncBoth();
+            QCOMPARE(m_b->plainTexts().size(), 3);
+            QVERIFY(m_b->plainTexts().contains("Buy bread\nand butter"));
+            QVERIFY(m_b->plainTexts().contains("Buy bread (conflicted copy, alpha)\nand milk"));
+            return;
+        }
+        syncBoth();
+        QCOMPARE(m_b->notes(), before);
+        QCOMPARE(m_b->notes().value(id), before.value(id));
+        QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), 2);
+        QCOMPARE(m_dav->filesUnder("Work/").size() + m_dav->filesUnder("Home/").size(), 2);
+    }
+
     void failedDownloadLeavesTheNote()
     {
         const QString id = "2027010409300012";
