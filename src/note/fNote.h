@@ -73,6 +73,11 @@ public:
     // Closes the window without writing anything into its row: the row was
     // changed, or moved into the recycle bin, by someone else (the sync).
     void closeWithoutWriting();
+    // The note's row went (into the recycle bin, by the sync) while the
+    // window held typing not yet saved: the window becomes a new note in its
+    // group and at its place, and its text is written there. False when no
+    // row could be made; the window then keeps its text and stays open.
+    bool keepAsNewNote();
     void noteNotify(TNoteNotify code) override;
     void bringUp() override;
     void activate() override;

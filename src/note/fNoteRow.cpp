@@ -73,6 +73,28 @@ void TfrmNote::closeWithoutWriting()
     close();
 }
 
+bool TfrmNote::keepAsNewNote()
+{
+    // A new identity, not the old one: the old identity is deleted on the
+    // server and on the other computers, and a row brought back under it
+    // would read there as the deleted note coming back unasked.
+    if (const TStoreResult<void> appended = m_persistence.appendNewRow(m_handle); !appended) {
+        m_persistence.reportFailure(appended.error());
+        return false;
+    }
+    m_persistence.countInGroup();
+    // The close's write puts the place, the group and the text into the new
+    // row; it clears the window handle, which is set again for the open
+    // window. Should it fail, the text stays unsaved and the next save or
+    // the close writes it into the new row.
+    if (const TStoreResult<void> written = m_persistence.writeOnClose(m_ctl.state().OnTop);
+        !written) {
+        m_persistence.reportFailure(written.error());
+    }
+    ignoreStoreResult(m_persistence.setWindowHandle(m_handle));
+    return true;
+}
+
 void TfrmNote::closeEvent(QCloseEvent *event)
 {
     if (m_closing) {

@@ -116,10 +116,15 @@ void TSyncNoteWindows::openAdded(const QString &uniqueId)
 void TSyncNoteWindows::closeRemoved(const QString &uniqueId)
 {
     TfrmNote *note = openWindow(uniqueId);
-    // The row is in the recycle bin already. What was typed after the sync
-    // saved the note is not dropped: that window stays open.
-    if (!note || note->hasUnsavedChanges())
+    if (!note)
         return;
+    // The row is in the recycle bin already, with the text the sync saved.
+    // What was typed since then is not dropped: that window goes on as a new
+    // note holding it (or, should no row be made, stays open with it).
+    if (note->hasUnsavedChanges()) {
+        note->keepAsNewNote();
+        return;
+    }
     note->closeWithoutWriting();
 }
 

@@ -2,13 +2,16 @@
 // and a keyring of its own, syncing through one real WebDAV server: what one
 // does (typed into its note window, or given on its command line) reaches
 // the other, and after every step both databases are sound and hold the
-// same notes. A server that is stopped, killed halfway or given the wrong
-// password costs no one a note.
+// same notes, in the same groups and with the same locks. A server that is
+// stopped, killed halfway, full or given the wrong password costs no one a
+// note.
 
 #include "DesktopTools.h"
+#include "FaultHttpServer.h"
 #include "ProgramProcess.h"
 #include "WebDavTestServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -343,6 +346,16 @@ public:
         q.prepare(QStringLiteral("SELECT WHandle FROM Notes WHERE UniqueID = ?"));
         q.addBindValue(id);
         return q.exec() && q.next() ? q.value(0).toULongLong() : 0;
+    }
+    // One value of a note's row, or of the row of the group it is in.
+    QVariant valueOf(const QString &id, const QString &column) const
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT %1 FROM Notes LEFT JOIN Groups ON Groups.ID = "
+                                 "Notes.SkinID WHERE UniqueID = ?")
+                          .arg(column));
+        q.addBindValue(id);
+        return q.exec() && q.next() ? q.value(0) : QVariant();
     }
     QRect placeOf(const QString &id) const
     {
@@ -680,6 +693,91 @@ private slots:
             return;
         QCOMPARE(b.notes().value(QStringLiteral("20270104235959")), copyText);
 
+        // On A (ended, through its database, as the Control Panel's move and
+        // the lock dialog write them) one note goes into another group and
+        // another is locked: on B the first is in the group of that name,
+        // the second locked with the same password.
+        const QString restored = QStringLiteral("20270104235959");
+        const int fromGroup = a.valueOf(pie, QStringLiteral("SkinID")).toInt();
+        QVERIFY(a.stopProgram());
+        int toGroup = 0;
+        {
+            QSqlQuery q(a.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT ID FROM Groups WHERE ID <> %1 ORDER BY ID")
+                                   .arg(fromGroup)));
+            QVERIFY(q.next());
+            toGroup = q.value(0).toInt();
+            q.prepare(QStringLiteral("UPDATE Notes SET SkinID = ? WHERE UniqueID = ?"));
+            q.addBindValue(toGroup);
+            q.addBindValue(pie);
+            QVERIFY(q.exec());
+            q.prepare(QStringLiteral("UPDATE Groups SET GroupMembersCount = GroupMembersCount + "
+                                     "(CASE ID WHEN ? THEN 1 ELSE -1 END) WHERE ID IN (?, ?)"));
+            q.addBindValue(toGroup);
+            q.addBindValue(toGroup);
+            q.addBindValue(fromGroup);
+            QVERIFY(q.exec());
+            // The lock's digest: upper-case hexadecimal MD5 of the password.
+            q.prepare(QStringLiteral("UPDATE Notes SET LockData = ? WHERE UniqueID = ?"));
+            q.addBindValue(QString::fromLatin1(
+                    QCryptographicHash::hash("sesame", QCryptographicHash::Md5).toHex().toUpper()));
+            q.addBindValue(restored);
+            QVERIFY(q.exec());
+        }
+        const QString lockDigest = a.valueOf(restored, QStringLiteral("LockData")).toString();
+        QCOMPARE(lockDigest.size(), 32);
+        QVERIFY(a.startProgram());
+        syncBoth(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        verifyInStep(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString &column :
+             { QStringLiteral("Groups.Name"), QStringLiteral("Groups.CustomName") })
+            QCOMPARE(b.valueOf(pie, column), a.valueOf(pie, column));
+        QVERIFY(b.valueOf(pie, QStringLiteral("SkinID")).toInt() != fromGroup);
+        QCOMPARE(b.valueOf(restored, QStringLiteral("LockData")).toString(), lockDigest);
+
+        // A server whose storage is full: the sync says so and fails, the
+        // note written meanwhile stays, and once the real server is set up
+        // again the next sync takes it there.
+        {
+            FaultHttpServer full(FaultHttpServer::status(507));
+            QVERIFY(full.port() > 0);
+            QCOMPARE(a.cli({ QStringLiteral("--sync-setup"),
+                             QStringLiteral("http://127.0.0.1:%1/").arg(full.port()), server.user(),
+                             QStringLiteral("Shared notes") },
+                           server.password().toUtf8() + '\n')
+                             .code,
+                     0);
+            QCOMPARE(a.cli({ QStringLiteral("--new-note"),
+                             QStringLiteral("Written on a full disk") })
+                             .code,
+                     0);
+            QVERIFY(QTest::qWaitFor(
+                    [&] { return !a.idWith(QStringLiteral("Written on a full disk")).isEmpty(); },
+                    Wait));
+            const QMap<QString, QString> beforeFull = a.notes();
+            const SyncSide::Answer answer = a.syncNow();
+            QCOMPARE(answer.code, 1);
+            QVERIFY2(answer.err.contains(QLatin1String("storage is full")), qPrintable(answer.err));
+            QVERIFY(full.requests() > 0);
+            QCOMPARE(a.notes(), beforeFull);
+        }
+        QCOMPARE(a.cli({ QStringLiteral("--sync-setup"), server.url().toString(), server.user(),
+                         QStringLiteral("Shared notes") },
+                       server.password().toUtf8() + '\n')
+                         .code,
+                 0);
+        syncBoth(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        verifyInStep(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!b.idWith(QStringLiteral("Written on a full disk")).isEmpty());
+
         // The server killed during a sync of many new notes, once the first
         // of them reached it: nothing is lost, and the next sync completes.
         constexpr int Batch = 40;
@@ -687,7 +785,7 @@ private slots:
             QCOMPARE(a.cli({ QStringLiteral("--new-note"), QStringLiteral("Batch note %1").arg(i) })
                              .code,
                      0);
-        QVERIFY(QTest::qWaitFor([&] { return a.notes().size() == Batch + 2; }, Wait));
+        QVERIFY(QTest::qWaitFor([&] { return a.notes().size() == Batch + 3; }, Wait));
         const auto batchOnServer = [&] {
             QDirIterator it(server.folderOnDisk(QStringLiteral("Shared notes")),
                             { QStringLiteral("Batch note*.md") }, QDir::Files,
@@ -708,7 +806,7 @@ private slots:
         QVERIFY(cut.state() == QProcess::NotRunning || cut.waitForFinished(40000));
         if (arrived < Batch)
             QCOMPARE(cut.exitCode(), 1);
-        QCOMPARE(a.notes().size(), Batch + 2);
+        QCOMPARE(a.notes().size(), Batch + 3);
         QCOMPARE(a.integrity(), QStringLiteral("ok"));
         QVERIFY2(server.start(), qPrintable(server.errorText()));
         syncBoth(a, b);
