@@ -10,6 +10,8 @@
 // It plays the desktop's dialog too: it takes every preferred trigger, or
 // the triggers the test chose, or refuses with the code the test set.
 
+#include "PrivateSessionBus.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -44,45 +46,6 @@ inline const QDBusArgument &operator>>(const QDBusArgument &argument, FakeShortc
     argument.endStructure();
     return argument;
 }
-
-// A bus daemon of the test's own: nothing reaches the user's session bus.
-class PrivateSessionBus
-{
-public:
-    explicit PrivateSessionBus(const QString &folder)
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       { QStringLiteral("--session"), QStringLiteral("--nofork"),
-                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
-                         QStringLiteral("--address=unix:path=") + folder + "/bus" });
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
-            m_address = QString::fromLocal8Bit(m_daemon.readLine().trimmed());
-    }
-    ~PrivateSessionBus()
-    {
-        for (const QString &name : std::as_const(m_names))
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
-    }
-    QString address() const { return m_address; }
-
-    // Each connection gets a name of its own: QtDBus closes connections in
-    // its own thread, and reusing a name that is still closing crashes it.
-    QDBusConnection connect(const QString &purpose)
-    {
-        const QString name = QStringLiteral("%1-%2").arg(purpose).arg(++s_count);
-        m_names.append(name);
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-    static inline int s_count = 0;
-};
 
 // A session of the portal: Close ends it.
 class FakePortalSession : public QObject

@@ -203,4 +203,28 @@ inline std::optional<QRect> controlPanel()
     return std::nullopt;
 }
 
+// For a test of a desktop without an XEmbed tray: on the usual test desktop
+// (which has one) the test runs itself again on a desktop of its own without
+// it and gives that run's exit code; nothing when the test is to run here.
+inline std::optional<int> rerunWithoutTray(int argc, char **argv)
+{
+    if (!available() || qgetenv("DD_DESKTOP_NO_TRAY") == "1")
+        return std::nullopt;
+    QStringList arguments { QString::fromLocal8Bit(argv[0]) };
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QProcess again;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DD_DESKTOP_NO_TRAY"), QStringLiteral("1"));
+    again.setProcessEnvironment(env);
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(QStringLiteral(DD_SOURCE_DIR "/scripts/with-desktop"), arguments);
+    if (!again.waitForFinished(240000)) {
+        again.kill();
+        again.waitForFinished();
+        return 1;
+    }
+    return again.exitStatus() == QProcess::NormalExit ? again.exitCode() : 1;
+}
+
 } // namespace Desktop

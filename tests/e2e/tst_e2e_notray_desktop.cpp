@@ -110,26 +110,5 @@ private slots:
 
 // On the usual test desktop (with its tray) the test runs itself again on
 // a desktop of its own without one.
-static std::optional<int> beforeStart(int argc, char **argv)
-{
-    if (!Desktop::available() || qgetenv("DD_DESKTOP_NO_TRAY") == "1")
-        return std::nullopt;
-    QStringList arguments { QString::fromLocal8Bit(argv[0]) };
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    QProcess again;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DD_DESKTOP_NO_TRAY"), QStringLiteral("1"));
-    again.setProcessEnvironment(env);
-    again.setProcessChannelMode(QProcess::ForwardedChannels);
-    again.start(QStringLiteral(DD_SOURCE_DIR "/scripts/with-desktop"), arguments);
-    if (!again.waitForFinished(240000)) {
-        again.kill();
-        again.waitForFinished();
-        return 1;
-    }
-    return again.exitStatus() == QProcess::NormalExit ? again.exitCode() : 1;
-}
-
-DD_TEST_MAIN(TestNoTrayDesktop, beforeStart)
+DD_TEST_MAIN(TestNoTrayDesktop, Desktop::rerunWithoutTray)
 #include "tst_e2e_notray_desktop.moc"

@@ -432,23 +432,7 @@ private slots:
 static std::optional<int> beforeStart(int argc, char **argv)
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus");
-    if (!Desktop::available() || qgetenv("DD_DESKTOP_NO_TRAY") == "1")
-        return std::nullopt;
-    QStringList arguments { QString::fromLocal8Bit(argv[0]) };
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    QProcess again;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DD_DESKTOP_NO_TRAY"), QStringLiteral("1"));
-    again.setProcessEnvironment(env);
-    again.setProcessChannelMode(QProcess::ForwardedChannels);
-    again.start(QStringLiteral(DD_SOURCE_DIR "/scripts/with-desktop"), arguments);
-    if (!again.waitForFinished(240000)) {
-        again.kill();
-        again.waitForFinished();
-        return 1;
-    }
-    return again.exitStatus() == QProcess::NormalExit ? again.exitCode() : 1;
+    return Desktop::rerunWithoutTray(argc, argv);
 }
 
 DD_TEST_MAIN(TestStatusNotifierDesktop, beforeStart)

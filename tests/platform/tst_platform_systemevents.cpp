@@ -1,5 +1,6 @@
 #include "TestMain.h"
 #include "ManualClock.h"
+#include "PrivateSessionBus.h"
 #include "platform/uClockChange.h"
 #include "platform/uGlobalHotKeys.h"
 #include "platform/uIdleTime.h"
@@ -65,50 +66,6 @@ public slots:
         ::close(ends[1]);
         return lock;
     }
-};
-
-// A bus daemon of our own, since a test may neither need nor touch the
-// machine's system bus.
-class PrivateBus
-{
-public:
-    explicit PrivateBus(const QString &folder)
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       { QStringLiteral("--session"), QStringLiteral("--nofork"),
-                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
-                         QStringLiteral("--address=unix:path=") + folder + "/bus" });
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
-            m_address = QString::fromLocal8Bit(m_daemon.readLine().trimmed());
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
-    }
-    QString address() const { return m_address; }
-
-    // Each connection gets a name of its own: QtDBus closes connections in
-    // its own thread, and reusing a name that is still closing crashes it.
-    QDBusConnection connect(const QString &purpose)
-    {
-        const QString name = QStringLiteral("%1-%2").arg(purpose).arg(++s_connectionCount);
-        m_names.append(name);
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-    void disconnectAll()
-    {
-        for (const QString &name : std::as_const(m_names))
-            QDBusConnection::disconnectFromBus(name);
-        m_names.clear();
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-    static inline int s_connectionCount = 0;
 };
 
 // Plays the kernel for the clock watch: each byte written is one event, "E"
@@ -192,7 +149,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<PrivateSessionBus> m_bus;
     std::unique_ptr<FakeLogind> m_logind;
     QString m_logindConnection;
 };
@@ -211,7 +168,7 @@ void TestSystemEvents::init()
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         QSKIP("needs dbus-daemon for a private bus");
     m_folder = std::make_unique<QTemporaryDir>();
-    m_bus = std::make_unique<PrivateBus>(m_folder->path());
+    m_bus = std::make_unique<PrivateSessionBus>(m_folder->path());
     QVERIFY(!m_bus->address().isEmpty());
     QDBusConnection logind = m_bus->connect(QStringLiteral("logind"));
     m_logindConnection = logind.name();
