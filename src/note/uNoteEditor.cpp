@@ -12,6 +12,44 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <deque>
+
+namespace {
+// Notes of one group mostly have one size: they share one stretched copy of
+// their paper instead of holding one each.
+QImage stretchedPaper(const QImage &paper, const QSize &size, qreal ratio)
+{
+    struct Key
+    {
+        qint64 paper;
+        QSize size;
+        qreal ratio;
+    };
+    struct Entry
+    {
+        Key key;
+        QImage image;
+    };
+    static std::deque<Entry> recent;
+    constexpr std::size_t Kept = 8;
+    for (const Entry &e : recent) {
+        if (e.key.paper == paper.cacheKey() && e.key.size == size && e.key.ratio == ratio)
+            return e.image;
+    }
+    // An opaque paper stays opaque: the backing store copies it instead of
+    // blending it.
+    const QImage::Format format =
+            paper.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage image = paper.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                           .convertToFormat(format);
+    image.setDevicePixelRatio(ratio);
+    recent.push_front({ { paper.cacheKey(), size, ratio }, image });
+    if (recent.size() > Kept)
+        recent.pop_back();
+    return image;
+}
+} // namespace
+
 TNoteEditor::TNoteEditor(QWidget *parent) : QTextEdit(parent)
 {
     setObjectName(QStringLiteral("RichViewEdit"));
@@ -37,7 +75,19 @@ TNoteEditor::TNoteEditor(QWidget *parent) : QTextEdit(parent)
 void TNoteEditor::setBodyPicture(const QImage &body)
 {
     m_body = body;
+    m_bodyScaled = QImage();
     viewport()->update();
+}
+
+const QImage &TNoteEditor::scaledBodyPicture()
+{
+    // Stretching the paper on every paint cost more than the rest of the
+    // note's paint together; the stretched copy is made once per size.
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const QSize size = (QSizeF(viewport()->size()) * ratio).toSize();
+    if (m_bodyScaled.size() != size || m_bodyScaled.devicePixelRatio() != ratio)
+        m_bodyScaled = stretchedPaper(m_body, size, ratio);
+    return m_bodyScaled;
 }
 
 QString TNoteEditor::firstItemText() const
@@ -57,8 +107,9 @@ QString TNoteEditor::firstItemText() const
 void TNoteEditor::paintEvent(QPaintEvent *event)
 {
     if (!m_body.isNull()) {
+        const QImage &paper = scaledBodyPicture();
         QPainter p(viewport());
-        p.drawImage(viewport()->rect(), m_body);
+        p.drawImage(QPoint(0, 0), paper);
     }
     QTextEdit::paintEvent(event);
 }

@@ -48,8 +48,10 @@ protected:
 
 private:
     void updatePointer(const QPoint &position);
+    const QImage &scaledBodyPicture();
 
     QImage m_body;
+    QImage m_bodyScaled; // m_body stretched over the viewport
     IPrompt *m_prompt = nullptr;
     bool m_pressTaken = false; // the note took the last press (a drag)
 };

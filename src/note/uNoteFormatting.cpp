@@ -3,6 +3,7 @@
 #include "appearance/uColourThemes.h"
 #include "note/uFormatToolbar.h"
 #include "note/uNoteEditor.h"
+#include "note/uNoteFrameSurface.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -137,10 +138,15 @@ void TNoteFormatting::placeToolbarBeside(const QRect &menu)
     const int width = FormatRules::screenWidthFor(screens, primaryRect, desktop);
     QRect titleButtons;
     QWidget *window = m_note.noteWindow();
-    for (const char *name : { "imgClose", "imgPin", "imgPinDown", "imgLock", "imgReminder" }) {
-        const QWidget *icon = window->findChild<QWidget *>(QLatin1String(name));
-        if (icon && icon->isVisible())
-            titleButtons |= QRect(icon->mapToGlobal(QPoint(0, 0)), icon->size());
+    if (const auto *frame = window->findChild<TNoteFrameSurface *>(); frame && frame->isVisible()) {
+        for (TNoteFrameSurface::Piece icon :
+             { TNoteFrameSurface::Close, TNoteFrameSurface::Pin, TNoteFrameSurface::PinDown,
+               TNoteFrameSurface::Lock, TNoteFrameSurface::Reminder }) {
+            if (!frame->isPieceVisible(icon))
+                continue;
+            const QRect rect = frame->pieceGeometry(icon);
+            titleButtons |= QRect(frame->mapToGlobal(rect.topLeft()), rect.size());
+        }
     }
     m_toolbar->move(FormatRules::toolbarPosition(menu, m_toolbar->size(), width, titleButtons));
 }

@@ -2,7 +2,6 @@
 
 #include "appearance/uSkinsAndGroupsData.h"
 #include "i18n/uLanguage.h"
-#include "note/uSkinPicture.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -20,22 +19,12 @@ constexpr int IconSize = 16;
 TNoteFrame::TNoteFrame(QWidget *window, QWidget *body, QWidget *text)
     : QObject(window), m_window(window), m_body(body), m_text(text)
 {
-    m_imgTop = makePicture("imgTop");
-    m_imgTopLeft = makePicture("imgTopLeft");
-    m_imgTopRight = makePicture("imgTopRight");
-    m_imgLeft = makePicture("imgLeft", Qt::SizeHorCursor);
-    m_imgRight = makePicture("imgRight", Qt::SizeHorCursor);
-    m_imgBottom = makePicture("imgBottom", Qt::SizeVerCursor);
-    m_imgCorner = makePicture("imgCorner", Qt::SizeFDiagCursor);
-    m_imgClose = makePicture("imgClose", Qt::PointingHandCursor);
-    m_imgPin = makePicture("imgPin", Qt::PointingHandCursor);
-    m_imgPinDown = makePicture("imgPinDown", Qt::PointingHandCursor);
-    m_imgLock = makePicture("imgLock", Qt::PointingHandCursor);
-    m_imgReminder = makePicture("imgReminder", Qt::PointingHandCursor);
-    m_pbLeftTop = makePicture("pbLeftTop", Qt::SizeFDiagCursor);
-    m_pbRightTop = makePicture("pbRightTop", Qt::SizeBDiagCursor);
-    m_pbLeftBottom = makePicture("pbLeftBottom", Qt::SizeBDiagCursor);
-    m_pbRightBottom = makePicture("pbRightBottom", Qt::SizeFDiagCursor);
+    // Over the text: the borders overlap its edges and the corner hot spots
+    // take the presses there.
+    m_surface = new TNoteFrameSurface(m_body);
+    m_surface->setPieceVisible(Piece::Reminder, false);
+    m_surface->setPieceVisible(Piece::Lock, false);
+    m_surface->setPieceVisible(Piece::PinDown, false);
 
     m_header = new QLabel(m_body);
     m_header->setObjectName(QStringLiteral("lblHeader"));
@@ -47,66 +36,102 @@ TNoteFrame::TNoteFrame(QWidget *window, QWidget *body, QWidget *text)
     m_header->setFont(headerFont);
     m_header->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_header->hide();
-
-    m_imgReminder->hide();
-    m_imgLock->hide();
-    m_imgPinDown->hide();
-    m_imgPin->show();
-
-    // Frame below, icons and hot spots above the text.
-    for (QWidget *w :
-         { static_cast<QWidget *>(m_header), static_cast<QWidget *>(m_imgClose),
-           static_cast<QWidget *>(m_imgPin), static_cast<QWidget *>(m_imgPinDown),
-           static_cast<QWidget *>(m_imgLock), static_cast<QWidget *>(m_imgReminder),
-           static_cast<QWidget *>(m_pbLeftTop), static_cast<QWidget *>(m_pbRightTop),
-           static_cast<QWidget *>(m_pbLeftBottom), static_cast<QWidget *>(m_pbRightBottom) })
-        w->raise();
-
-    for (TSkinPicture *title : { m_imgTop, m_imgTopLeft }) {
-        connect(title, &TSkinPicture::pressed, this, &TNoteFrame::titlePressed);
-        connect(title, &TSkinPicture::moved, this, &TNoteFrame::titleMoved);
-        connect(title, &TSkinPicture::released, this, &TNoteFrame::endDrag);
-    }
-    connect(m_imgTop, &TSkinPicture::doubleClicked, this, &TNoteFrame::titleDoubleClicked);
-    const auto sizer = [this](TSkinPicture *piece, Qt::Edges edges) {
-        connect(piece, &TSkinPicture::pressed, this, [this, edges] {
-            emit framePressed();
-            emit resizeRequested(edges);
-        });
-    };
-    sizer(m_imgLeft, Qt::LeftEdge);
-    sizer(m_imgRight, Qt::RightEdge);
-    sizer(m_imgBottom, Qt::BottomEdge);
-    sizer(m_imgCorner, Qt::BottomEdge | Qt::RightEdge);
-    sizer(m_pbRightBottom, Qt::BottomEdge | Qt::RightEdge);
-    sizer(m_pbLeftBottom, Qt::BottomEdge | Qt::LeftEdge);
-    sizer(m_pbLeftTop, Qt::TopEdge | Qt::LeftEdge);
-    sizer(m_pbRightTop, Qt::TopEdge | Qt::RightEdge);
-    connect(m_imgClose, &TSkinPicture::clicked, this, &TNoteFrame::closeClicked);
-    connect(m_imgLock, &TSkinPicture::clicked, this, &TNoteFrame::lockClicked);
-    connect(m_imgPin, &TSkinPicture::clicked, this, &TNoteFrame::pinClicked);
-    connect(m_imgPinDown, &TSkinPicture::clicked, this, &TNoteFrame::unpinClicked);
-    connect(m_imgReminder, &TSkinPicture::clicked, this, &TNoteFrame::reminderClicked);
+    connectPieces();
 
     // Tooltips are looked up when asked for: a note opens without reading
     // texts or its reminder, and a tooltip speaks the current language.
-    for (TSkinPicture *icon : { m_imgClose, m_imgPin, m_imgPinDown, m_imgReminder })
-        icon->installEventFilter(this);
+    m_surface->installEventFilter(this);
 }
 
-QString TNoteFrame::iconToolTip(const QString &iconName) const
+void TNoteFrame::connectPieces()
+{
+    const auto isTitle = [](Piece piece) { return piece == Piece::Top || piece == Piece::TopLeft; };
+    connect(m_surface, &TNoteFrameSurface::pressed, this,
+            [this, isTitle](Piece piece, QMouseEvent *e) {
+                if (isTitle(piece)) {
+                    titlePressed(e);
+                    return;
+                }
+                Qt::Edges edges;
+                switch (piece) {
+                case Piece::Left:
+                    edges = Qt::LeftEdge;
+                    break;
+                case Piece::Right:
+                    edges = Qt::RightEdge;
+                    break;
+                case Piece::Bottom:
+                    edges = Qt::BottomEdge;
+                    break;
+                case Piece::Corner:
+                case Piece::RightBottomSpot:
+                    edges = Qt::BottomEdge | Qt::RightEdge;
+                    break;
+                case Piece::LeftBottomSpot:
+                    edges = Qt::BottomEdge | Qt::LeftEdge;
+                    break;
+                case Piece::LeftTopSpot:
+                    edges = Qt::TopEdge | Qt::LeftEdge;
+                    break;
+                case Piece::RightTopSpot:
+                    edges = Qt::TopEdge | Qt::RightEdge;
+                    break;
+                default:
+                    return;
+                }
+                emit framePressed();
+                emit resizeRequested(edges);
+            });
+    connect(m_surface, &TNoteFrameSurface::moved, this,
+            [this, isTitle](Piece piece, QMouseEvent *e) {
+                if (isTitle(piece))
+                    titleMoved(e);
+            });
+    connect(m_surface, &TNoteFrameSurface::released, this, [this, isTitle](Piece piece) {
+        if (isTitle(piece))
+            endDrag();
+    });
+    connect(m_surface, &TNoteFrameSurface::doubleClicked, this, [this](Piece piece) {
+        if (piece == Piece::Top)
+            emit titleDoubleClicked();
+    });
+    connect(m_surface, &TNoteFrameSurface::clicked, this, [this](Piece piece) {
+        switch (piece) {
+        case Piece::Close:
+            emit closeClicked();
+            break;
+        case Piece::Lock:
+            emit lockClicked();
+            break;
+        case Piece::Pin:
+            emit pinClicked();
+            break;
+        case Piece::PinDown:
+            emit unpinClicked();
+            break;
+        case Piece::Reminder:
+            emit reminderClicked();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+QString TNoteFrame::iconToolTip(Piece piece) const
 {
     const QString labels = QStringLiteral("labels");
-    if (iconName == QLatin1String("imgClose"))
+    switch (piece) {
+    case Piece::Close:
         return LangText(labels, QStringLiteral("LBL_HINTCLOSENOTE"),
                         QStringLiteral("Close (the note is kept)"));
-    if (iconName == QLatin1String("imgPin"))
+    case Piece::Pin:
         return LangText(labels, QStringLiteral("LBL_HINTPINNOTE"),
                         QStringLiteral("Keep on top of other windows"));
-    if (iconName == QLatin1String("imgPinDown"))
+    case Piece::PinDown:
         return LangText(labels, QStringLiteral("LBL_HINTUNPINNOTE"),
                         QStringLiteral("Stop keeping on top"));
-    if (iconName == QLatin1String("imgReminder")) {
+    case Piece::Reminder: {
         const QString due = m_reminderDue ? m_reminderDue() : QString();
         const QString reminder = LangText(QStringLiteral("menus"), QStringLiteral("MNU_REMINDER"),
                                           QStringLiteral("Reminder"));
@@ -115,50 +140,50 @@ QString TNoteFrame::iconToolTip(const QString &iconName) const
         return LangText(labels, QStringLiteral("LBL_HINTREMINDER"), QStringLiteral("Reminder: %1"))
                 .replace(QLatin1String("%1"), due);
     }
-    return QString();
+    default:
+        return QString();
+    }
 }
 
 bool TNoteFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *icon = static_cast<QWidget *>(watched);
-        const QString tip = iconToolTip(icon->objectName());
+    if (watched == m_surface && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const std::optional<Piece> piece = m_surface->pieceAt(help->pos());
+        const QString tip = piece ? iconToolTip(*piece) : QString();
         if (!tip.isEmpty()) {
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, icon);
+            QToolTip::showText(help->globalPos(), tip, m_surface, m_surface->pieceGeometry(*piece));
             return true;
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-TSkinPicture *TNoteFrame::makePicture(const char *name, Qt::CursorShape cursor)
-{
-    auto *p = new TSkinPicture(m_body, QLatin1String(name));
-    p->setCursor(cursor);
-    return p;
-}
-
 void TNoteFrame::layout(bool minimized)
 {
     const int W = m_body->width();
     const int H = m_body->height();
-    m_imgTopLeft->setGeometry(0, 0, Edge, TitleHeight);
-    m_imgTop->setGeometry(Edge, 0, W - 2 * Edge, TitleHeight);
-    m_imgTopRight->setGeometry(W - Edge, 0, Edge, TitleHeight);
-    m_imgLeft->setGeometry(0, TitleHeight, Edge, H - TitleHeight);
-    m_imgRight->setGeometry(W - Edge, TitleHeight, Edge, H - TitleHeight);
-    m_imgBottom->setGeometry(Edge, H - Edge, W - 2 * Edge, Edge);
-    m_imgCorner->setGeometry(W - Edge, H - 6, Edge, Edge);
-    m_imgClose->setGeometry(W - 21, 3, IconSize, IconSize);
-    m_imgPin->setGeometry(W - 41, 3, IconSize, IconSize);
-    m_imgPinDown->setGeometry(W - 41, 3, IconSize, IconSize);
-    m_imgLock->setGeometry(10, 3, IconSize, IconSize);
-    m_imgReminder->setGeometry(30, 3, IconSize, IconSize);
+    m_surface->setGeometry(m_body->rect());
+    const auto place = [this](Piece piece, int x, int y, int w, int h) {
+        m_surface->setPieceGeometry(piece, QRect(x, y, w, h));
+    };
+    place(Piece::TopLeft, 0, 0, Edge, TitleHeight);
+    place(Piece::Top, Edge, 0, W - 2 * Edge, TitleHeight);
+    place(Piece::TopRight, W - Edge, 0, Edge, TitleHeight);
+    place(Piece::Left, 0, TitleHeight, Edge, H - TitleHeight);
+    place(Piece::Right, W - Edge, TitleHeight, Edge, H - TitleHeight);
+    place(Piece::Bottom, Edge, H - Edge, W - 2 * Edge, Edge);
+    place(Piece::Corner, W - Edge, H - 6, Edge, Edge);
+    place(Piece::Close, W - 21, 3, IconSize, IconSize);
+    place(Piece::Pin, W - 41, 3, IconSize, IconSize);
+    place(Piece::PinDown, W - 41, 3, IconSize, IconSize);
+    place(Piece::Lock, 10, 3, IconSize, IconSize);
+    place(Piece::Reminder, 30, 3, IconSize, IconSize);
     m_text->setGeometry(1, TitleHeight, W - Edge, std::max(0, H - TitleHeight - 2));
-    m_pbLeftTop->setGeometry(0, 0, HotSpot, HotSpot / 2);
-    m_pbRightTop->setGeometry(W - 6, 0, 6, HotSpot / 2);
-    m_pbLeftBottom->setGeometry(0, H - HotSpot, HotSpot, HotSpot);
-    m_pbRightBottom->setGeometry(W - HotSpot, H - HotSpot, HotSpot, HotSpot);
+    place(Piece::LeftTopSpot, 0, 0, HotSpot, HotSpot / 2);
+    place(Piece::RightTopSpot, W - 6, 0, 6, HotSpot / 2);
+    place(Piece::LeftBottomSpot, 0, H - HotSpot, HotSpot, HotSpot);
+    place(Piece::RightBottomSpot, W - HotSpot, H - HotSpot, HotSpot, HotSpot);
     placeHeader(minimized);
 }
 
@@ -167,11 +192,11 @@ void TNoteFrame::layout(bool minimized)
 void TNoteFrame::placeHeader(bool minimized)
 {
     int left = minimized ? Edge + 4 : 8;
-    if (!m_imgLock->isHidden())
-        left = m_imgLock->geometry().right() + 1 + 4;
-    if (!m_imgReminder->isHidden())
-        left = m_imgReminder->geometry().right() + 1 + 4;
-    const int right = m_imgPin->geometry().left() - 4;
+    if (m_surface->isPieceVisible(Piece::Lock))
+        left = m_surface->pieceGeometry(Piece::Lock).right() + 1 + 4;
+    if (m_surface->isPieceVisible(Piece::Reminder))
+        left = m_surface->pieceGeometry(Piece::Reminder).right() + 1 + 4;
+    const int right = m_surface->pieceGeometry(Piece::Pin).left() - 4;
     m_header->setGeometry(left, 1, std::max(0, right - left), 17);
 }
 
@@ -185,38 +210,38 @@ void TNoteFrame::applySkin(const TSkinsAndGroupsData &s)
         pal.setColor(QPalette::Window, paper);
         m_body->setPalette(pal);
     }
-    m_imgTop->setPictures(s.noteImage(TNoteImage::Top));
-    m_imgBottom->setPictures(s.noteImage(TNoteImage::Bottom));
-    m_imgLeft->setPictures(s.noteImage(TNoteImage::Left));
-    m_imgRight->setPictures(s.noteImage(TNoteImage::Right));
-    m_imgTopLeft->setPictures(s.noteImage(TNoteImage::TopLeft));
-    m_imgTopRight->setPictures(s.noteImage(TNoteImage::TopRight));
-    m_imgCorner->setPictures(s.noteImage(TNoteImage::Corner));
-    m_imgClose->setPictures(s.noteImage(TNoteImage::Close), s.noteImage(TNoteImage::CloseHover));
-    m_imgLock->setPictures(s.noteImage(TNoteImage::Lock), s.noteImage(TNoteImage::LockHover));
-    m_imgReminder->setPictures(s.noteImage(TNoteImage::Reminder),
-                               s.noteImage(TNoteImage::ReminderHover));
-    m_imgPin->setPictures(s.noteImage(TNoteImage::Pin), s.noteImage(TNoteImage::PinHover));
-    m_imgPinDown->setPictures(s.noteImage(TNoteImage::PinDown),
-                              s.noteImage(TNoteImage::PinDownHover));
+    const auto set = [this, &s](Piece piece, TNoteImage normal,
+                                std::optional<TNoteImage> hover = std::nullopt) {
+        m_surface->setPictures(piece, s.noteImage(normal), hover ? s.noteImage(*hover) : QImage());
+    };
+    set(Piece::Top, TNoteImage::Top);
+    set(Piece::Bottom, TNoteImage::Bottom);
+    set(Piece::Left, TNoteImage::Left);
+    set(Piece::Right, TNoteImage::Right);
+    set(Piece::TopLeft, TNoteImage::TopLeft);
+    set(Piece::TopRight, TNoteImage::TopRight);
+    set(Piece::Corner, TNoteImage::Corner);
+    set(Piece::Close, TNoteImage::Close, TNoteImage::CloseHover);
+    set(Piece::Lock, TNoteImage::Lock, TNoteImage::LockHover);
+    set(Piece::Reminder, TNoteImage::Reminder, TNoteImage::ReminderHover);
+    set(Piece::Pin, TNoteImage::Pin, TNoteImage::PinHover);
+    set(Piece::PinDown, TNoteImage::PinDown, TNoteImage::PinDownHover);
 }
 
 void TNoteFrame::setCollapsed(bool collapsed, bool locked)
 {
     m_text->setEnabled(!collapsed);
     m_text->setVisible(!collapsed);
-    for (QWidget *w :
-         { static_cast<QWidget *>(m_imgBottom), static_cast<QWidget *>(m_imgCorner),
-           static_cast<QWidget *>(m_pbLeftTop), static_cast<QWidget *>(m_pbRightTop),
-           static_cast<QWidget *>(m_pbLeftBottom), static_cast<QWidget *>(m_pbRightBottom) })
-        w->setVisible(!collapsed);
+    for (Piece piece : { Piece::Bottom, Piece::Corner, Piece::LeftTopSpot, Piece::RightTopSpot,
+                         Piece::LeftBottomSpot, Piece::RightBottomSpot })
+        m_surface->setPieceVisible(piece, !collapsed);
     m_header->setVisible(collapsed && !locked);
     placeHeader(collapsed);
 }
 
 void TNoteFrame::setLocked(bool locked, bool minimized)
 {
-    m_imgLock->setVisible(locked);
+    m_surface->setPieceVisible(Piece::Lock, locked);
     m_header->setVisible(!locked && minimized);
     m_text->setEnabled(!locked && !minimized);
     placeHeader(minimized);
@@ -224,24 +249,24 @@ void TNoteFrame::setLocked(bool locked, bool minimized)
 
 void TNoteFrame::setPinned(bool pinned)
 {
-    m_imgPin->setVisible(!pinned);
-    m_imgPinDown->setVisible(pinned);
+    m_surface->setPieceVisible(Piece::Pin, !pinned);
+    m_surface->setPieceVisible(Piece::PinDown, pinned);
 }
 
 void TNoteFrame::setReminderShown(bool shown, bool minimized)
 {
-    m_imgReminder->setVisible(shown);
+    m_surface->setPieceVisible(Piece::Reminder, shown);
     placeHeader(minimized);
 }
 
 bool TNoteFrame::lockShown() const
 {
-    return !m_imgLock->isHidden();
+    return m_surface->isPieceVisible(Piece::Lock);
 }
 
 bool TNoteFrame::reminderShown() const
 {
-    return !m_imgReminder->isHidden();
+    return m_surface->isPieceVisible(Piece::Reminder);
 }
 
 void TNoteFrame::titlePressed(QMouseEvent *event)

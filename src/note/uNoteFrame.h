@@ -4,12 +4,13 @@
 #include <QPoint>
 #include <QString>
 
+#include "note/uNoteFrameSurface.h"
+
 #include <functional>
 
 class QLabel;
 class QMouseEvent;
 class QWidget;
-class TSkinPicture;
 class TSkinsAndGroupsData;
 
 // The frame of a note: the skin's pieces around the text, the title bar with
@@ -38,13 +39,14 @@ public:
     bool reminderShown() const;
     bool lockShown() const;
     QLabel *header() const { return m_header; }
+    TNoteFrameSurface *surface() const { return m_surface; }
 
     // The reminder icon's tooltip names the due date and time; the note
     // tells them when the tooltip is asked for (empty when unknown).
     void setReminderTime(std::function<QString()> dueText) { m_reminderDue = std::move(dueText); }
-    // The tooltip of a title-bar icon ("imgClose", "imgPin", "imgPinDown",
-    // "imgReminder") in the current language; empty for anything else.
-    QString iconToolTip(const QString &iconName) const;
+    // The tooltip of a title-bar icon (close, pin, pinned, reminder) in the
+    // current language; empty for anything else.
+    QString iconToolTip(TNoteFrameSurface::Piece piece) const;
 
     // Moving the window by the pointer: the window system takes the move over
     // where it can; elsewhere the window follows the pointer itself.
@@ -71,7 +73,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TSkinPicture *makePicture(const char *name, Qt::CursorShape cursor = Qt::ArrowCursor);
+    using Piece = TNoteFrameSurface::Piece;
+    void connectPieces();
     void placeHeader(bool minimized);
     void titlePressed(QMouseEvent *event);
     void titleMoved(QMouseEvent *event);
@@ -79,14 +82,8 @@ private:
     QWidget *m_window;
     QWidget *m_body;
     QWidget *m_text;
+    TNoteFrameSurface *m_surface = nullptr;
     QLabel *m_header = nullptr;
-    TSkinPicture *m_imgTop = nullptr, *m_imgTopLeft = nullptr, *m_imgTopRight = nullptr;
-    TSkinPicture *m_imgLeft = nullptr, *m_imgRight = nullptr, *m_imgBottom = nullptr,
-                 *m_imgCorner = nullptr;
-    TSkinPicture *m_imgClose = nullptr, *m_imgPin = nullptr, *m_imgPinDown = nullptr;
-    TSkinPicture *m_imgLock = nullptr, *m_imgReminder = nullptr;
-    TSkinPicture *m_pbLeftTop = nullptr, *m_pbRightTop = nullptr, *m_pbLeftBottom = nullptr,
-                 *m_pbRightBottom = nullptr;
     QPoint m_pressGlobal;
     QPoint m_dragOffset;
     bool m_titlePressed = false;

@@ -7,6 +7,7 @@
 #include "note/uFormatToolbar.h"
 #include "note/uNoteContext.h"
 #include "note/uNoteEditor.h"
+#include "note/uNoteFrameSurface.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -34,10 +35,9 @@ TNoteMenu::TNoteMenu(INoteFeatureHost &note, TNoteContext &context)
     TNoteEditor *editor = m_note.noteEditor();
     editor->installEventFilter(this);
     editor->viewport()->installEventFilter(this);
-    for (const char *title : { "imgTop", "imgTopLeft" }) {
-        if (QWidget *w = m_note.noteWindow()->findChild<QWidget *>(QLatin1String(title)))
-            w->installEventFilter(this);
-    }
+    m_frame = m_note.noteWindow()->findChild<TNoteFrameSurface *>();
+    if (m_frame)
+        m_frame->installEventFilter(this);
     createShortcuts();
 }
 
@@ -301,6 +301,12 @@ void TNoteMenu::closeMenus()
     m_menu->hide();
 }
 
+bool TNoteMenu::isTitleAt(const QPointF &pos) const
+{
+    const std::optional<TNoteFrameSurface::Piece> piece = m_frame->pieceAt(pos.toPoint());
+    return piece == TNoteFrameSurface::Top || piece == TNoteFrameSurface::TopLeft;
+}
+
 bool TNoteMenu::eventFilter(QObject *watched, QEvent *event)
 {
     TNoteEditor *editor = m_note.noteEditor();
@@ -320,7 +326,7 @@ bool TNoteMenu::eventFilter(QObject *watched, QEvent *event)
         if (watched == editor->viewport()) {
             if (press->button() == Qt::LeftButton)
                 hideToolbar();
-        } else if (watched != editor && toolbarVisible()) {
+        } else if (watched == m_frame && toolbarVisible() && isTitleAt(press->position())) {
             // A press on the title bar while the toolbar shows only hides it.
             hideToolbar();
             return true;

@@ -10,6 +10,7 @@
 
 class QAction;
 class QMenu;
+class TNoteFrameSurface;
 struct TNoteContext;
 
 // A note's popup menu, shown with the note's formatting toolbar beside it,
@@ -69,6 +70,8 @@ private:
     void UpdateNoteGroupsButtons();
     void menuShown();
     void applyTheme();
+    // A point of the frame on the note's title bar.
+    bool isTitleAt(const QPointF &pos) const;
     QAction *addAction(QMenu *menu, const char *name, const QString &key, const QString &english,
                        const QIcon &icon = QIcon(), const QString &shortcut = QString());
     QAction *addCommand(QMenu *menu, TNoteCommand command, const char *name, const QString &key,
@@ -79,6 +82,7 @@ private:
     QImage m_hideGroupPicture;
     QMenu *m_menu = nullptr;
     QMenu *m_groupMenu = nullptr;
+    TNoteFrameSurface *m_frame = nullptr;
     TNoteFormatting m_formatting;
     int m_appliedTheme = -1;
     QList<std::pair<QAction *, TNoteCommand>> m_commands;

@@ -6,6 +6,7 @@
 #include "note/fNote.h"
 #include "ManualClock.h"
 #include "appearance/uSkinsAndGroupsData.h"
+#include "note/uNoteFrameSurface.h"
 #include "note/uNoteHost.h"
 #include "note/uNoteRegistry.h"
 #include "store/uNoteRecords.h"
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 // The open notes as the windows they are: the registry knows them only
 // through their interface.
@@ -30,6 +32,42 @@ inline QList<TfrmNote *> openNoteWindows()
 inline TfrmNote *openNoteWindow(const QString &uniqueId)
 {
     return dynamic_cast<TfrmNote *>(NoteRegistry::findNote(uniqueId));
+}
+
+// The pieces of a note's frame by the names they are known by ("imgClose",
+// "imgTop"...), to press on as the user does.
+inline TNoteFrameSurface *noteFrame(TfrmNote *note)
+{
+    return note->findChild<TNoteFrameSurface *>();
+}
+
+inline TNoteFrameSurface::Piece framePiece(const QString &name)
+{
+    for (int i = 0; i < TNoteFrameSurface::PieceCount; ++i) {
+        if (TNoteFrameSurface::pieceName(TNoteFrameSurface::Piece(i)) == name)
+            return TNoteFrameSurface::Piece(i);
+    }
+    qFatal("no frame piece %s", qPrintable(name));
+}
+
+// Shown on the screen: the note is, and so is the piece.
+inline bool framePieceShown(TfrmNote *note, const QString &name)
+{
+    TNoteFrameSurface *frame = noteFrame(note);
+    return frame && frame->isVisible() && frame->isPieceVisible(framePiece(name));
+}
+
+// A point of a piece in the frame's coordinates; its centre by default.
+inline QPoint framePiecePoint(TfrmNote *note, const QString &name,
+                              std::optional<QPoint> offset = std::nullopt)
+{
+    const QRect rect = noteFrame(note)->pieceGeometry(framePiece(name));
+    return offset ? rect.topLeft() + *offset : rect.center();
+}
+
+inline void clickFramePiece(TfrmNote *note, const QString &name)
+{
+    QTest::mouseClick(noteFrame(note), Qt::LeftButton, {}, framePiecePoint(note, name));
 }
 
 // A host that records what notes ask of the program.

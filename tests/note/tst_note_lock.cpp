@@ -318,7 +318,7 @@ private slots:
         QVERIFY(!note->editor()->isEnabled());
         QVERIFY(!note->noteCommandAvailable(TNoteCommand::FindText));
         QVERIFY(!note->noteCommandAvailable(TNoteCommand::Print));
-        QVERIFY(note->findChild<QWidget *>(QStringLiteral("imgLock"))->isVisible());
+        QVERIFY(framePieceShown(note, QStringLiteral("imgLock")));
 
         note->NoteMinimizeNormalize();
         QVERIFY(note->thisNote().Minimized);
@@ -351,7 +351,7 @@ private slots:
         QCOMPARE(f->data->run().LockedNoteCount.load(), 0);
         QVERIFY(!note->thisNote().Minimized);
         QVERIFY(note->editor()->isEnabled());
-        QVERIFY(note->findChild<QWidget *>(QStringLiteral("imgLock"))->isHidden());
+        QVERIFY(!noteFrame(note)->isPieceVisible(framePiece(QStringLiteral("imgLock"))));
         QCOMPARE(note->editor()->toPlainText(), QStringLiteral("private words"));
     }
 

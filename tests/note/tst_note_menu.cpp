@@ -612,10 +612,10 @@ private slots:
         QTest::qWait(50);
         QRect buttons;
         for (const char *name : { "imgClose", "imgPin", "imgPinDown" }) {
-            auto *icon = note->findChild<QWidget *>(name);
-            QVERIFY(icon);
-            if (icon->isVisible())
-                buttons |= QRect(icon->mapToGlobal(QPoint(0, 0)), icon->size());
+            if (framePieceShown(note, QLatin1String(name))) {
+                const QRect icon = noteFrame(note)->pieceGeometry(framePiece(QLatin1String(name)));
+                buttons |= QRect(noteFrame(note)->mapToGlobal(icon.topLeft()), icon.size());
+            }
         }
         QVERIFY(!buttons.isEmpty());
         openMenu(note, QPoint(note->noteRect().left() + 20, buttons.bottom() + 25));
@@ -697,8 +697,8 @@ private slots:
         else if (what == "letter")
             QTest::keyClick(note->editor(), Qt::Key_X);
         else if (what == "title")
-            QTest::mousePress(note->findChild<QWidget *>("imgTop"), Qt::LeftButton, {},
-                              QPoint(30, 5));
+            QTest::mousePress(noteFrame(note), Qt::LeftButton, {},
+                              framePiecePoint(note, QStringLiteral("imgTop"), QPoint(30, 5)));
         else if (what == "notify")
             note->noteNotify(TNoteNotify::HideToolbar);
         else if (what == "close")
@@ -707,7 +707,8 @@ private slots:
         QCOMPARE(!bar || !bar->isVisible(), hidden);
         if (what == "title") {
             // The press only hid the toolbar: the note did not start to move.
-            QTest::mouseMove(note->findChild<QWidget *>("imgTop"), QPoint(90, 40));
+            QTest::mouseMove(noteFrame(note),
+                             framePiecePoint(note, QStringLiteral("imgTop"), QPoint(90, 40)));
             QCOMPARE(note->noteRect().topLeft(), before);
         }
         if (palette && what != "letter")

@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(note->IsNoteEmpty(), !withReminder);
         QPointer<TfrmNote> guard(note);
         if (byUser) {
-            QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
+            clickFramePiece(note, QStringLiteral("imgClose"));
         } else {
             QCOMPARE(note->noteHide(), withReminder ? 1 : 0);
         }
@@ -359,7 +359,7 @@ private slots:
                     .html = "<p>to the bin</p>" });
         TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "d");
         QPointer<TfrmNote> guard(note);
-        QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
+        clickFramePiece(note, QStringLiteral("imgClose"));
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(f->scalar("SELECT count(*) FROM Notes"), 0);
         QCOMPARE(f->scalar("SELECT count(*) FROM Recycled"), keep > 0 ? 1 : 0);
@@ -536,7 +536,7 @@ private slots:
         note->pin();
         f->refuseWrites("Recycled", "INSERT");
         if (byCloseIcon)
-            QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
+            clickFramePiece(note, QStringLiteral("imgClose"));
         else
             note->deleteNote();
         QCoreApplication::processEvents();
@@ -628,7 +628,7 @@ private slots:
             note->pin();
         f->prompt.answers = { true };
         if (byCloseIcon)
-            QTest::mouseClick(note->findChild<QWidget *>("imgClose"), Qt::LeftButton);
+            clickFramePiece(note, QStringLiteral("imgClose"));
         else
             note->deleteNote();
         QTRY_VERIFY(guard.isNull());
@@ -719,10 +719,11 @@ private slots:
         QVERIFY(note);
         if (pinned)
             note->pin();
-        auto *widget = note->findChild<QWidget *>(icon);
-        QVERIFY(widget && widget->isVisible());
-        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
-        QApplication::sendEvent(widget, &help);
+        QVERIFY(framePieceShown(note, icon));
+        TNoteFrameSurface *frame = noteFrame(note);
+        const QPoint at = framePiecePoint(note, icon, QPoint(4, 4));
+        QHelpEvent help(QEvent::ToolTip, at, frame->mapToGlobal(at));
+        QApplication::sendEvent(frame, &help);
         QTRY_COMPARE(QToolTip::text(), tip);
         QToolTip::hideText();
     }

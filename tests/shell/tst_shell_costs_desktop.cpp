@@ -223,8 +223,8 @@ private slots:
         QApplication::setWindowIcon(QIcon());
         qInfo("per note: %d widgets, %d objects, %d child windows, icon %u bytes, %.1f paints",
               widgetsPerNote, objectsPerNote, childWindows, icon.bytes, paintsOfShow / 10.0);
-        QVERIFY(widgetsPerNote <= 28);
-        QVERIFY(objectsPerNote <= 50);
+        QVERIFY(widgetsPerNote <= 12);
+        QVERIFY(objectsPerNote <= 32);
         QCOMPARE(childWindows, 0);
         QVERIFY(paintsOfShow <= 10);
         // The window manager may give an iconless window one of its own; the
