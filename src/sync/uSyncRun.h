@@ -51,6 +51,13 @@ private:
     bool listRemote(bool *unchanged);
     bool listFolder(const QString &folder);
     bool hasLocalChanges() const;
+    // Lists the note files once more, at most once a run and only when the
+    // run would take a Markdown file's absence or presence for a note's
+    // deletion or a new note: another computer may have written between the
+    // run's listings. False when the run failed.
+    bool relistNoteFiles();
+    // A note file another computer wrote since the run's listing.
+    bool noteFileChangedSinceListing(const QString &uniqueId) const;
 
     // Nothing on failure; pending (nothing and no failure) when the note is
     // not complete on the server yet.
@@ -118,6 +125,9 @@ private:
     QSet<QString> m_folders; // remote folders that exist
     QHash<QString, QString> m_mdFiles; // Markdown path -> ETag
     QHash<QString, QString> m_sidecars; // note identity -> ETag of its note file
+    // m_sidecars as the listing gave them, and as listed once more.
+    QHash<QString, QString> m_listedSidecars;
+    std::optional<QHash<QString, QString>> m_relistedSidecars;
     QSet<QString> m_takenNames; // Markdown paths in use, case-folded
     QSet<QString> m_referenced; // Markdown paths some note file names
     QSet<QString> m_done; // notes dealt with in this run

@@ -137,7 +137,7 @@ bool TSyncRun::finishCutNewNote(const TSyncLocalNote &note)
         if (!keepAsCopy(older.content, older.sidecar.machine))
             return false;
     }
-    return upload(note, TSyncStateRow { id, {}, {}, older.sidecarEtag, {}, {}, {} });
+    return upload(note, TSyncStateRow { id, {}, {}, older.sidecarEtag, {}, {}, {}, {} });
 }
 
 bool TSyncRun::upload(const TSyncLocalNote &note, std::optional<TSyncStateRow> state, int attempt)
@@ -157,12 +157,19 @@ bool TSyncRun::upload(const TSyncLocalNote &note, std::optional<TSyncStateRow> s
     }
     TSyncSidecar sidecar { note.content, m_config.machineName, path, SyncNoteFile::sha256(md) };
     const QByteArray json = SyncNoteFile::sidecarJson(sidecar);
-    TSyncStateRow s = state.value_or(TSyncStateRow { id, {}, {}, {}, {}, {}, {} });
+    TSyncStateRow s = state.value_or(TSyncStateRow { id, {}, {}, {}, {}, {}, {}, {} });
     if (!ensureFolder(QLatin1String(SyncNoteFile::SidecarFolder)) || !ensureFolder(folderOf(path)))
         return false;
 
     const bool inPlace = !s.mdEtag.isEmpty() && s.mdPath == path;
-    if (inPlace) {
+    // The server holds this very Markdown already (the note was moved or
+    // resized, or changed in what Markdown does not show): only the note
+    // file goes. A note file written anew (it went from the server) takes
+    // its Markdown along, whose If-Match then checks that the note is still
+    // there.
+    const bool sameMarkdown = inPlace && !s.mdHash.isEmpty() && s.mdHash == sidecar.mdHash
+            && !s.sidecarEtag.isEmpty();
+    if (inPlace && !sameMarkdown) {
         // A changed note: the Markdown first, then its note file.
         const TWebDavPutReply put = putCounted(path, md, s.mdEtag, false);
         if (!accept(put, false, true))
@@ -170,6 +177,7 @@ bool TSyncRun::upload(const TSyncLocalNote &note, std::optional<TSyncStateRow> s
         if (put.status == TWebDavStatus::PreconditionFailed)
             return resolveConflict(note, attempt);
         s.mdEtag = put.etag;
+        s.mdHash = sidecar.mdHash;
         m_mdFiles.insert(path, put.etag);
         if (!writeState(s))
             return false;
@@ -216,6 +224,7 @@ bool TSyncRun::upload(const TSyncLocalNote &note, std::optional<TSyncStateRow> s
     }
     s.mdPath = path;
     s.mdEtag = put.etag;
+    s.mdHash = sidecar.mdHash;
     s.contentHash = note.hash;
     m_mdFiles.insert(path, put.etag);
     m_referenced.insert(path);
