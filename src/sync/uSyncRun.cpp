@@ -246,7 +246,7 @@ bool TSyncRun::syncKnownNote(const QString &id)
             // Renamed or moved here, and the run that wrote its note file
             // never learnt it (the answer lost with the server): the
             // Markdown that goes with it is written now.
-            if (const std::optional<QString> cut = cutUploadOf(note)) {
+            if (const std::optional<QString> cut = cutUploadOfKnown(note)) {
                 TSyncStateRow owed = s;
                 owed.sidecarEtag = *cut;
                 return upload(note, owed);

@@ -29,6 +29,14 @@ struct TSyncRemoteNote
     QString mdHash; // SHA-256 of the Markdown as read
 };
 
+// A Markdown file a cut run of this computer wrote, as the server has it.
+struct TSyncCutMarkdown
+{
+    QString path;
+    QString etag;
+    QString hash;
+};
+
 // One run of the sync, from the listing to the last write (see
 // docs/sync.md, "How nothing is lost"). Every step returns false once the
 // run has failed; the result then says why.
@@ -68,6 +76,9 @@ private:
     // A note file without its Markdown that holds exactly this note: an
     // upload of it cut between its two files. Nothing when there is none.
     std::optional<QString> cutUploadOf(const TSyncLocalNote &note) const;
+    // The same for a note known to the server, also when it was changed
+    // here since: a note file this computer wrote over the one last agreed.
+    std::optional<QString> cutUploadOfKnown(const TSyncLocalNote &note) const;
     // A note new here whose note file alone is on the server: the upload
     // that was cut.
     bool finishCutNewNote(const TSyncLocalNote &note);
@@ -91,11 +102,15 @@ private:
     bool writeState(const TSyncStateRow &state);
     bool ensureFolder(const QString &folder);
     QString pathFor(const TSyncNoteContent &content, const std::optional<TSyncStateRow> &state);
+    static bool keepsItsFile(const TSyncNoteContent &content, const TSyncStateRow &state);
     // A Markdown file no state names that the note file this note wrote
-    // last names and that holds exactly this Markdown: written by a run that
-    // never learnt it (the answer lost). Empty when there is none.
-    QString ownCutMarkdown(const TSyncStateRow &state, const TSyncNoteContent &content,
-                           const QByteArray &md);
+    // last names and that holds the Markdown that note file says it goes
+    // with: written by a run that never learnt it (the answer lost).
+    // Nothing when there is none.
+    std::optional<TSyncCutMarkdown> ownCutMarkdown(const TSyncStateRow &state);
+    // Makes that file the note's Markdown, as the cut run would have: the
+    // Markdown it replaces is deleted.
+    bool adoptCutMarkdown(TSyncStateRow &state, const TSyncCutMarkdown &own);
     TSyncStateRow stateOfRemote(const QString &uniqueId, const TSyncRemoteNote &remote) const;
 
     TWebDavListing listCounted(const QString &folder);

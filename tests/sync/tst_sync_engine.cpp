@@ -540,6 +540,10 @@ private slots:
         QTest::newRow("moved note, its new Markdown") << "group" << 2;
         QTest::newRow("edited note, its Markdown") << "text" << 1;
         QTest::newRow("new note edited after the cut") << "new, edited" << 1;
+        QTest::newRow("moved note edited after the cut, its new Markdown") << "group, edited" << 2;
+        QTest::newRow("moved note edited after the cut, its note file") << "group, edited" << 1;
+        QTest::newRow("moved note retitled after the cut") << "group, retitled" << 2;
+        QTest::newRow("renamed note edited after the cut") << "title, edited" << 2;
     }
     void cutBetweenTheTwoFiles()
     {
@@ -552,13 +556,13 @@ private slots:
         syncBoth();
         if (change.startsWith("new"))
             m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
-        else if (change == "group")
+        else if (change.startsWith("group"))
             QVERIFY(TNotesStore(m_a->connection()).setGroup(id, 2));
-        else if (change == "title")
+        else if (change.startsWith("title"))
             m_a->edit(id, "<p>Buy <b>cheese</b></p><p>and milk</p>");
         else
             m_a->edit(id, "<p>Buy <i>bread</i></p><p>and honey</p>");
-        const QMap<QString, QString> before = m_a->notes();
+        QMap<QString, QString> before = m_a->notes();
         m_dav->losePutAnswerAt = lostPut;
         const TSyncResult failed = m_a->sync(*m_dav);
         QCOMPARE(failed.outcome, TSyncResult::Outcome::Failed);
@@ -578,6 +582,15 @@ private slots:
             QVERIFY(m_b->plainTexts().contains("Buy bread (conflicted copy, alpha)\nand milk"));
             return;
         }
+        // Edited again before the next run: that run finishes the move with
+        // the new text, and the note stays one note.
+        if (change.endsWith(", edited"))
+            m_a->edit(id,
+                      change.startsWith("title") ? "<p>Buy <b>cheese</b></p><p>and butter</p>"
+                                                 : "<p>Buy <b>bread</b></p><p>and butter</p>");
+        else if (change.endsWith(", retitled"))
+            m_a->edit(id, "<p>Buy <b>rolls</b></p><p>and milk</p>");
+        before = m_a->notes();
         syncBoth();
         QCOMPARE(m_b->notes(), before);
         QCOMPARE(m_b->notes().value(id), before.value(id));
