@@ -297,12 +297,40 @@ bool TSyncRun::syncLocallyDeleted(const TSyncStateRow &s)
                 removeCounted(SyncNoteFile::sidecarPath(id), m_sidecars.value(id));
         if (!accept(removed, true, true))
             return false;
+        if (removed.status == TWebDavStatus::PreconditionFailed)
+            return restoreFromNoteFile(id);
         m_sidecars.remove(id);
     }
     if (TStoreResult<void> removed = m_local.state().remove(id); !removed)
         return failLocal(removed.errorText());
     m_state.remove(id);
     return true;
+}
+
+bool TSyncRun::restoreFromNoteFile(const QString &id)
+{
+    // The note file changed after this run deleted the Markdown (the note
+    // moved elsewhere, or changed in what Markdown does not hold): that
+    // change wins as any other and the note comes back, from its note file
+    // when no Markdown goes with it, which is then written anew.
+    bool pending = false;
+    const std::optional<TSyncRemoteNote> remote = fetch(id, &pending);
+    if (remote)
+        return applyNew(*remote);
+    const auto lone = m_loneSidecars.constFind(id);
+    if (m_failed || lone == m_loneSidecars.cend())
+        return !m_failed;
+    if (const TStoreResult<void> added = m_local.add(lone->content, nullptr); !added)
+        return failLocal(added.errorText());
+    ++m_result.downloaded;
+    if (m_localNotes)
+        m_localNotes->noteChanged({ TSyncNoteChange::Kind::Added, id });
+    const std::optional<TSyncLocalNote> stored = m_local.read(id);
+    if (!stored)
+        return failLocal(QStringLiteral("the note could not be read"));
+    m_notes.insert(id, *stored);
+    m_done.insert(id);
+    return upload(*stored, TSyncStateRow { id, {}, {}, lone->sidecarEtag, {}, {}, {}, {} });
 }
 
 bool TSyncRun::syncNewLocal(const QString &id)

@@ -87,6 +87,9 @@ private:
 
     bool syncKnownNote(const QString &uniqueId);
     bool syncLocallyDeleted(const TSyncStateRow &state);
+    // A note deleted here whose note file changed on the server after its
+    // Markdown was deleted: it comes back.
+    bool restoreFromNoteFile(const QString &uniqueId);
     bool syncNewLocal(const QString &uniqueId);
     bool syncNewRemote(const QString &uniqueId);
     bool importMarkdown(const QString &path);

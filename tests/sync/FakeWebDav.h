@@ -47,6 +47,8 @@ public:
     // until it returns true: another computer writing between two listings
     // of one run. It may use this server itself.
     std::function<bool(const QString &folder)> afterList;
+    // Runs before a DELETE is answered, until it returns true.
+    std::function<bool(const QString &path)> beforeRemove;
     // Listings give their entries last first: group folders before the
     // hidden one, as a server may order them.
     bool lastFirst = false;
@@ -126,6 +128,8 @@ public:
     TWebDavReply remove(const QString &path, const QString &ifMatch) override
     {
         ++removes;
+        if (beforeRemove && beforeRemove(path))
+            beforeRemove = nullptr;
         TWebDavReply reply;
         if (!answer(reply))
             return reply;

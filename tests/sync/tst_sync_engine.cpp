@@ -410,6 +410,41 @@ private slots:
         QCOMPARE(m_b->recycled(), 0);
     }
 
+    // A third computer moves the note while alpha deletes it, its note file
+    // landing between alpha's deletion of the Markdown and that of the note
+    // file: the move wins, as an edit does, and the note comes back whole.
+    void movedWhileDeletedElsewhere()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
+        m_a->create("2027010409300013", "<p>Other</p>");
+        syncBoth();
+        m_a->remove(id);
+        const QString sidecarPath = ".dudodiredur/" + id + ".json";
+        m_dav->beforeRemove = [&](const QString &path) {
+            if (path != sidecarPath)
+                return false;
+            std::optional<TSyncSidecar> moved =
+                    SyncNoteFile::parseSidecar(m_dav->files[sidecarPath].body, id);
+            if (moved) {
+                moved->content.left += 500;
+                moved->content.right += 500;
+                moved->machine = "gamma";
+                m_dav->write(sidecarPath, SyncNoteFile::sidecarJson(*moved));
+            }
+            return true;
+        };
+        const TSyncResult r = m_a->sync(*m_dav);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        syncBoth();
+        QCOMPARE(m_a->notes().size(), 2);
+        QCOMPARE(m_a->plainText(id), QStringLiteral("Buy bread\nand milk"));
+        const TNoteRow row = **TNotesStore(m_b->connection()).readRow(id);
+        QCOMPARE(row.WP_L, 540);
+        QCOMPARE(m_dav->filesUnder("Work/").size(), 2);
+        QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), 2);
+    }
+
     void lockedNoteEditedElsewhere()
     {
         const QString id = "2027010409300012";
