@@ -1,8 +1,9 @@
 // The sync engine with the real WebDAV client against Apache's mod_dav_fs
 // and rclone on 127.0.0.1: the first sync of many notes into an empty
-// folder, a sync with nothing changed, a sync of one changed note, and what
-// the client sends while no sync runs. Prints times, the engine's calls by
-// kind and the HTTP requests the client really sent.
+// folder, a sync with nothing changed, a sync of one changed note, one of a
+// note only moved on screen, and what the client sends while no sync runs.
+// Prints times, the engine's calls by kind and the HTTP requests the client
+// really sent.
 //
 //   build/bench/bench_sync [notes]
 
@@ -160,6 +161,13 @@ bool run(WebDavTestServer::Kind kind, bool tls, int notes)
                                      "<p>Note 7</p><p>edited</p>")
                            .ok();
         step("one note changed");
+        step("nothing changed after");
+        // Moved on screen only: its Markdown is the one on the server.
+        ok = ok
+                && TNotesStore(TStoreConnection(name))
+                           .setPosition({ QStringLiteral("2027000000000008"), 300, 200, 600, 400 })
+                           .ok();
+        step("one note moved");
         step("nothing changed after");
 
         // Between runs nothing is sent: the engine only sends when run.

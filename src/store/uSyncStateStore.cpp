@@ -19,15 +19,34 @@ TStoreResult<void> TSyncStateStore::ensureTables()
             exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SyncState (ServerKey TEXT NOT NULL,"
                                 " UniqueID VARCHAR(16) NOT NULL COLLATE NOCASE, MdPath TEXT,"
                                 " MdEtag TEXT, SidecarEtag TEXT, ContentHash TEXT, OldMdPath TEXT, "
-                                "OldMdEtag TEXT,"
+                                "OldMdEtag TEXT, MdHash TEXT,"
                                 " PRIMARY KEY (ServerKey, UniqueID))"),
                  {});
     if (!made)
         return made;
+    if (TStoreResult<void> upgraded = upgradeStateTable(); !upgraded)
+        return upgraded;
     return exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SyncFolders (ServerKey TEXT NOT "
                                "NULL, Path TEXT NOT NULL, Etag TEXT,"
                                " PRIMARY KEY (ServerKey, Path))"),
                 {});
+}
+
+TStoreResult<void> TSyncStateStore::upgradeStateTable()
+{
+    // The first version kept no hash of the Markdown; its rows read back
+    // with an empty one, and the next upload of each note fills it in.
+    TStoreResult<QSqlQuery> columns = runStatement(
+            m_connection.database(), QStringLiteral("PRAGMA table_info(SyncState)"), {});
+    if (!columns)
+        return columns.failure();
+    while (columns->next()) {
+        if (columns->value(1).toString().compare(QLatin1String("MdHash"), Qt::CaseInsensitive) == 0)
+            return {};
+    }
+    if (columns->lastError().isValid())
+        return TStoreFailure::fromSql(columns->lastError());
+    return exec(QStringLiteral("ALTER TABLE SyncState ADD COLUMN MdHash TEXT"), {});
 }
 
 TStoreResult<QHash<QString, TSyncStateRow>> TSyncStateStore::rows() const
@@ -35,7 +54,7 @@ TStoreResult<QHash<QString, TSyncStateRow>> TSyncStateStore::rows() const
     TStoreResult<QSqlQuery> q =
             runStatement(m_connection.database(),
                          QStringLiteral("SELECT UniqueID, MdPath, MdEtag, SidecarEtag, "
-                                        "ContentHash, OldMdPath, OldMdEtag FROM "
+                                        "ContentHash, OldMdPath, OldMdEtag, MdHash FROM "
                                         "SyncState WHERE ServerKey = ?"),
                          { m_serverKey });
     if (!q)
@@ -44,7 +63,7 @@ TStoreResult<QHash<QString, TSyncStateRow>> TSyncStateStore::rows() const
     while (q->next()) {
         TSyncStateRow r { q->value(0).toString(), q->value(1).toString(), q->value(2).toString(),
                           q->value(3).toString(), q->value(4).toString(), q->value(5).toString(),
-                          q->value(6).toString() };
+                          q->value(6).toString(), q->value(7).toString() };
         rows.insert(r.uniqueId, r);
     }
     if (q->lastError().isValid())
@@ -55,10 +74,10 @@ TStoreResult<QHash<QString, TSyncStateRow>> TSyncStateStore::rows() const
 TStoreResult<void> TSyncStateStore::write(const TSyncStateRow &r)
 {
     return exec(QStringLiteral("INSERT OR REPLACE INTO SyncState (ServerKey, UniqueID, MdPath, "
-                               "MdEtag, SidecarEtag, ContentHash, OldMdPath, OldMdEtag) VALUES (?, "
-                               "?, ?, ?, ?, ?, ?, ?)"),
+                               "MdEtag, SidecarEtag, ContentHash, OldMdPath, OldMdEtag, MdHash) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 { m_serverKey, r.uniqueId, r.mdPath, r.mdEtag, r.sidecarEtag, r.contentHash,
-                  r.oldMdPath, r.oldMdEtag });
+                  r.oldMdPath, r.oldMdEtag, r.mdHash });
 }
 
 TStoreResult<void> TSyncStateStore::remove(const QString &uniqueId)

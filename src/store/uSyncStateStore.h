@@ -18,6 +18,10 @@ struct TSyncStateRow
     // The Markdown file a rename or move left behind, until it is deleted.
     QString oldMdPath;
     QString oldMdEtag;
+    // SHA-256 of the Markdown file at mdPath as this computer last wrote or
+    // read it (with mdEtag): a run that would write the same Markdown again
+    // leaves it. Empty when not known (a row of an earlier version).
+    QString mdHash;
 };
 
 // The sync's own tables: one row per note and per remote folder for each
@@ -43,6 +47,8 @@ public:
 
 private:
     TStoreResult<void> exec(const QString &sql, const QVariantList &values);
+    // Adds the columns a table made by an earlier version lacks.
+    TStoreResult<void> upgradeStateTable();
 
     TStoreConnection m_connection;
     QString m_serverKey;

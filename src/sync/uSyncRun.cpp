@@ -5,14 +5,6 @@
 #include <algorithm>
 
 namespace {
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash + 1);
-}
-
-// The key the root folder's ETag is kept under.
-const QString RootKey = QStringLiteral("/");
 // Fewer notes gone from the server than this are taken as deleted there.
 constexpr int MassLossAtLeast = 5;
 
@@ -89,110 +81,6 @@ bool TSyncRun::writeState(const TSyncStateRow &state)
     return true;
 }
 
-// --- The listing ------------------------------------------------------------
-
-bool TSyncRun::listFolder(const QString &folder)
-{
-    const TWebDavListing listing = listCounted(folder);
-    if (!accept(listing, true))
-        return false;
-    for (const TWebDavEntry &entry : listing.entries) {
-        // An upload the server or the connection died in leaves its
-        // temporary file beside the real one: it is no note.
-        if (entry.isFolder || webDavIsTemporaryName(entry.path))
-            continue;
-        if (folder == QLatin1String(SyncNoteFile::SidecarFolder)) {
-            if (const std::optional<QString> id = SyncNoteFile::idOfSidecarPath(entry.path))
-                m_sidecars.insert(*id, entry.etag);
-        } else if (entry.path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive)) {
-            m_mdFiles.insert(entry.path, entry.etag);
-        }
-    }
-    return true;
-}
-
-bool TSyncRun::listRemote(bool *unchanged)
-{
-    TWebDavListing root = listCounted(QString());
-    if (root.status == TWebDavStatus::NotFound) {
-        ++m_result.requests;
-        m_wrote = true;
-        if (!accept(m_dav.makeFolder(QString())))
-            return false;
-        root = TWebDavListing();
-        root.status = TWebDavStatus::Ok;
-    } else if (!accept(root)) {
-        return false;
-    }
-    m_folderEtags.insert(RootKey, root.folderEtag);
-    bool same = !m_fullListing && !root.folderEtag.isEmpty()
-            && m_oldFolderEtags.value(RootKey, QStringLiteral("-")) == root.folderEtag;
-    QList<QString> toList;
-    QSet<QString> reused;
-    for (const TWebDavEntry &entry : root.entries) {
-        if (!entry.isFolder) {
-            if (!webDavIsTemporaryName(entry.path)
-                && entry.path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
-                m_mdFiles.insert(entry.path, entry.etag);
-            continue;
-        }
-        QString path = entry.path;
-        if (!path.endsWith(u'/'))
-            path += u'/';
-        m_folders.insert(path);
-        m_folderEtags.insert(path, entry.etag);
-        if (!m_fullListing && !entry.etag.isEmpty() && m_oldFolderEtags.value(path) == entry.etag)
-            reused.insert(path);
-        else {
-            toList << path;
-            same = false;
-        }
-    }
-    // A folder that went away changes the root's listing as well.
-    for (auto it = m_oldFolderEtags.cbegin(); it != m_oldFolderEtags.cend(); ++it) {
-        if (it.key() != RootKey && !m_folders.contains(it.key()))
-            same = false;
-    }
-    *unchanged = same;
-    if (same && !hasLocalChanges())
-        return true;
-    // What an unchanged folder holds is what the state last recorded there.
-    for (const TSyncStateRow &s : std::as_const(m_state)) {
-        if (reused.contains(QLatin1String(SyncNoteFile::SidecarFolder)) && !s.sidecarEtag.isEmpty())
-            m_sidecars.insert(s.uniqueId, s.sidecarEtag);
-        if (!s.mdEtag.isEmpty() && reused.contains(folderOf(s.mdPath)))
-            m_mdFiles.insert(s.mdPath, s.mdEtag);
-        if (!s.oldMdEtag.isEmpty() && reused.contains(folderOf(s.oldMdPath)))
-            m_mdFiles.insert(s.oldMdPath, s.oldMdEtag);
-    }
-    for (const QString &folder : std::as_const(toList)) {
-        if (!listFolder(folder))
-            return false;
-    }
-    for (auto it = m_mdFiles.cbegin(); it != m_mdFiles.cend(); ++it)
-        m_takenNames.insert(it.key().toCaseFolded());
-    for (const TSyncStateRow &s : std::as_const(m_state)) {
-        m_referenced.insert(s.mdPath);
-        m_referenced.insert(s.oldMdPath);
-    }
-    return true;
-}
-
-bool TSyncRun::hasLocalChanges() const
-{
-    for (const TSyncLocalNote &note : m_notes) {
-        const auto s = m_state.constFind(note.row.UniqueID);
-        if (s == m_state.cend() || s->contentHash != note.hash || s->mdEtag.isEmpty()
-            || s->sidecarEtag.isEmpty())
-            return true;
-    }
-    for (const TSyncStateRow &s : m_state) {
-        if (!m_notes.contains(s.uniqueId) || !s.oldMdPath.isEmpty())
-            return true;
-    }
-    return false;
-}
-
 // --- Reading a note from the server ---------------------------------------
 
 std::optional<TSyncRemoteNote> TSyncRun::fetch(const QString &uniqueId, bool *pending)
@@ -256,6 +144,7 @@ TSyncStateRow TSyncRun::stateOfRemote(const QString &uniqueId, const TSyncRemote
     s.uniqueId = uniqueId;
     s.mdPath = remote.sidecar.mdPath;
     s.mdEtag = remote.mdEtag;
+    s.mdHash = remote.mdHash;
     s.sidecarEtag = remote.sidecarEtag;
     return s;
 }
@@ -309,11 +198,23 @@ bool TSyncRun::syncKnownNote(const QString &id)
             note.hash != s.contentHash || s.mdEtag.isEmpty() || s.sidecarEtag.isEmpty();
 
     if (goneThere(s)) {
-        if (!localChanged && !m_massLoss)
+        if (!localChanged && !m_massLoss) {
+            // A rename or move elsewhere writes the note file, then the new
+            // Markdown, then deletes the old one: a listing of the note files
+            // made before those writes and of the group folder after them
+            // shows the note gone. Its note file tells; the next run takes
+            // the note from it.
+            if (!relistNoteFiles())
+                return false;
+            if (noteFileChangedSinceListing(id)) {
+                m_incomplete = true;
+                return true;
+            }
             return applyDeletion(note);
+        }
         // Changed here since (or lost with most others): it goes up again
         // as a new note.
-        TSyncStateRow fresh { id, {}, {}, {}, {}, s.oldMdPath, s.oldMdEtag };
+        TSyncStateRow fresh { id, {}, {}, {}, {}, s.oldMdPath, s.oldMdEtag, {} };
         if (sidecarThere)
             fresh.sidecarEtag = m_sidecars.value(id);
         return upload(note, fresh);
@@ -345,7 +246,7 @@ bool TSyncRun::syncKnownNote(const QString &id)
             // Renamed or moved here, and the run that wrote its note file
             // never learnt it (the answer lost with the server): the
             // Markdown that goes with it is written now.
-            if (const std::optional<QString> cut = cutUploadOf(note)) {
+            if (const std::optional<QString> cut = cutUploadOfKnown(note)) {
                 TSyncStateRow owed = s;
                 owed.sidecarEtag = *cut;
                 return upload(note, owed);
@@ -396,12 +297,40 @@ bool TSyncRun::syncLocallyDeleted(const TSyncStateRow &s)
                 removeCounted(SyncNoteFile::sidecarPath(id), m_sidecars.value(id));
         if (!accept(removed, true, true))
             return false;
+        if (removed.status == TWebDavStatus::PreconditionFailed)
+            return restoreFromNoteFile(id);
         m_sidecars.remove(id);
     }
     if (TStoreResult<void> removed = m_local.state().remove(id); !removed)
         return failLocal(removed.errorText());
     m_state.remove(id);
     return true;
+}
+
+bool TSyncRun::restoreFromNoteFile(const QString &id)
+{
+    // The note file changed after this run deleted the Markdown (the note
+    // moved elsewhere, or changed in what Markdown does not hold): that
+    // change wins as any other and the note comes back, from its note file
+    // when no Markdown goes with it, which is then written anew.
+    bool pending = false;
+    const std::optional<TSyncRemoteNote> remote = fetch(id, &pending);
+    if (remote)
+        return applyNew(*remote);
+    const auto lone = m_loneSidecars.constFind(id);
+    if (m_failed || lone == m_loneSidecars.cend())
+        return !m_failed;
+    if (const TStoreResult<void> added = m_local.add(lone->content, nullptr); !added)
+        return failLocal(added.errorText());
+    ++m_result.downloaded;
+    if (m_localNotes)
+        m_localNotes->noteChanged({ TSyncNoteChange::Kind::Added, id });
+    const std::optional<TSyncLocalNote> stored = m_local.read(id);
+    if (!stored)
+        return failLocal(QStringLiteral("the note could not be read"));
+    m_notes.insert(id, *stored);
+    m_done.insert(id);
+    return upload(*stored, TSyncStateRow { id, {}, {}, lone->sidecarEtag, {}, {}, {}, {} });
 }
 
 bool TSyncRun::syncNewLocal(const QString &id)
@@ -449,7 +378,9 @@ bool TSyncRun::importMarkdown(const QString &path)
     content.created = m_local.now();
     // The note and the state that ties it to this file are one change; its
     // note file follows, naming the Markdown as it is.
-    TSyncStateRow s { content.uniqueId, path, md.etag, {}, {}, {}, {} };
+    TSyncStateRow s {
+        content.uniqueId, path, md.etag, {}, {}, {}, {}, SyncNoteFile::sha256(md.body)
+    };
     if (const TStoreResult<void> added = m_local.add(content, &s); !added)
         return failLocal(added.errorText());
     m_state.insert(s.uniqueId, s);
@@ -505,6 +436,7 @@ TSyncResult TSyncRun::run()
         return finish(TSyncResult::Outcome::Failed);
     if (unchanged && !hasLocalChanges())
         return finish(TSyncResult::Outcome::Unchanged);
+    m_listedSidecars = m_sidecars;
 
     // A server that lost most notes at once (a folder emptied, or another
     // one set up by mistake) gets them again rather than take them all into
@@ -557,9 +489,26 @@ TSyncResult TSyncRun::run()
                 break;
         }
     }
-    // Markdown files no note file names were made elsewhere.
-    QStringList files = m_mdFiles.keys();
+    // Markdown files no note file names were made elsewhere, unless a note
+    // file came after the run's listing of the note files: a new note of
+    // another computer (its note file first, then its Markdown) written
+    // between two listings of this run shows its Markdown alone. Such a
+    // Markdown is left for the next run, which sees the note file that
+    // names it.
+    QStringList files;
+    for (auto it = m_mdFiles.cbegin(); it != m_mdFiles.cend(); ++it) {
+        if (!m_referenced.contains(it.key()))
+            files << it.key();
+    }
     std::sort(files.begin(), files.end());
+    if (!files.isEmpty() && !m_incomplete && !stopping()) {
+        if (!relistNoteFiles())
+            return finish(TSyncResult::Outcome::Failed);
+        for (auto it = m_relistedSidecars->cbegin(); it != m_relistedSidecars->cend(); ++it) {
+            if (noteFileChangedSinceListing(it.key()))
+                m_incomplete = true;
+        }
+    }
     for (const QString &path : std::as_const(files)) {
         if (stopping())
             break;

@@ -29,6 +29,14 @@ struct TSyncRemoteNote
     QString mdHash; // SHA-256 of the Markdown as read
 };
 
+// A Markdown file a cut run of this computer wrote, as the server has it.
+struct TSyncCutMarkdown
+{
+    QString path;
+    QString etag;
+    QString hash;
+};
+
 // One run of the sync, from the listing to the last write (see
 // docs/sync.md, "How nothing is lost"). Every step returns false once the
 // run has failed; the result then says why.
@@ -51,6 +59,13 @@ private:
     bool listRemote(bool *unchanged);
     bool listFolder(const QString &folder);
     bool hasLocalChanges() const;
+    // Lists the note files once more, at most once a run and only when the
+    // run would take a Markdown file's absence or presence for a note's
+    // deletion or a new note: another computer may have written between the
+    // run's listings. False when the run failed.
+    bool relistNoteFiles();
+    // A note file another computer wrote since the run's listing.
+    bool noteFileChangedSinceListing(const QString &uniqueId) const;
 
     // Nothing on failure; pending (nothing and no failure) when the note is
     // not complete on the server yet.
@@ -61,6 +76,9 @@ private:
     // A note file without its Markdown that holds exactly this note: an
     // upload of it cut between its two files. Nothing when there is none.
     std::optional<QString> cutUploadOf(const TSyncLocalNote &note) const;
+    // The same for a note known to the server, also when it was changed
+    // here since: a note file this computer wrote over the one last agreed.
+    std::optional<QString> cutUploadOfKnown(const TSyncLocalNote &note) const;
     // A note new here whose note file alone is on the server: the upload
     // that was cut.
     bool finishCutNewNote(const TSyncLocalNote &note);
@@ -69,6 +87,9 @@ private:
 
     bool syncKnownNote(const QString &uniqueId);
     bool syncLocallyDeleted(const TSyncStateRow &state);
+    // A note deleted here whose note file changed on the server after its
+    // Markdown was deleted: it comes back.
+    bool restoreFromNoteFile(const QString &uniqueId);
     bool syncNewLocal(const QString &uniqueId);
     bool syncNewRemote(const QString &uniqueId);
     bool importMarkdown(const QString &path);
@@ -84,11 +105,15 @@ private:
     bool writeState(const TSyncStateRow &state);
     bool ensureFolder(const QString &folder);
     QString pathFor(const TSyncNoteContent &content, const std::optional<TSyncStateRow> &state);
+    static bool keepsItsFile(const TSyncNoteContent &content, const TSyncStateRow &state);
     // A Markdown file no state names that the note file this note wrote
-    // last names and that holds exactly this Markdown: written by a run that
-    // never learnt it (the answer lost). Empty when there is none.
-    QString ownCutMarkdown(const TSyncStateRow &state, const TSyncNoteContent &content,
-                           const QByteArray &md);
+    // last names and that holds the Markdown that note file says it goes
+    // with: written by a run that never learnt it (the answer lost).
+    // Nothing when there is none.
+    std::optional<TSyncCutMarkdown> ownCutMarkdown(const TSyncStateRow &state);
+    // Makes that file the note's Markdown, as the cut run would have: the
+    // Markdown it replaces is deleted.
+    bool adoptCutMarkdown(TSyncStateRow &state, const TSyncCutMarkdown &own);
     TSyncStateRow stateOfRemote(const QString &uniqueId, const TSyncRemoteNote &remote) const;
 
     TWebDavListing listCounted(const QString &folder);
@@ -118,6 +143,9 @@ private:
     QSet<QString> m_folders; // remote folders that exist
     QHash<QString, QString> m_mdFiles; // Markdown path -> ETag
     QHash<QString, QString> m_sidecars; // note identity -> ETag of its note file
+    // m_sidecars as the listing gave them, and as listed once more.
+    QHash<QString, QString> m_listedSidecars;
+    std::optional<QHash<QString, QString>> m_relistedSidecars;
     QSet<QString> m_takenNames; // Markdown paths in use, case-folded
     QSet<QString> m_referenced; // Markdown paths some note file names
     QSet<QString> m_done; // notes dealt with in this run

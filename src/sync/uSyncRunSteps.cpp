@@ -60,17 +60,26 @@ bool TSyncRun::ensureFolder(const QString &folder)
     return true;
 }
 
-QString TSyncRun::pathFor(const TSyncNoteContent &content,
-                          const std::optional<TSyncStateRow> &state)
+bool TSyncRun::keepsItsFile(const TSyncNoteContent &content, const TSyncStateRow &state)
 {
+    // A note keeps its file while its group and first line stay.
     const QString folder =
             SyncNoteFile::safeName(content.groupName, QStringLiteral("Notes")) + u'/';
     const QString base =
             SyncNoteFile::safeName(SyncNoteFile::titleOf(content), QStringLiteral("Note"));
-    // A note keeps its file while its group and first line stay.
-    if (state && !state->mdPath.isEmpty() && folderOf(state->mdPath) == folder
-        && stemOf(state->mdPath) == base)
+    return !state.mdPath.isEmpty() && folderOf(state.mdPath) == folder
+            && stemOf(state.mdPath) == base;
+}
+
+QString TSyncRun::pathFor(const TSyncNoteContent &content,
+                          const std::optional<TSyncStateRow> &state)
+{
+    if (state && keepsItsFile(content, *state))
         return state->mdPath;
+    const QString folder =
+            SyncNoteFile::safeName(content.groupName, QStringLiteral("Notes")) + u'/';
+    const QString base =
+            SyncNoteFile::safeName(SyncNoteFile::titleOf(content), QStringLiteral("Note"));
     QString path = folder + base + QLatin1String(".md");
     for (int n = 2; m_takenNames.contains(path.toCaseFolded()); ++n)
         path = folder + base + QStringLiteral(" (%1).md").arg(n);
@@ -78,37 +87,50 @@ QString TSyncRun::pathFor(const TSyncNoteContent &content,
     return path;
 }
 
-QString TSyncRun::ownCutMarkdown(const TSyncStateRow &state, const TSyncNoteContent &content,
-                                 const QByteArray &md)
+std::optional<TSyncCutMarkdown> TSyncRun::ownCutMarkdown(const TSyncStateRow &state)
 {
-    // Only when a Markdown file no note file names sits where this note's
-    // name would go: a rename or move otherwise costs no request more.
-    const QString folder =
-            SyncNoteFile::safeName(content.groupName, QStringLiteral("Notes")) + u'/';
-    const QString base =
-            SyncNoteFile::safeName(SyncNoteFile::titleOf(content), QStringLiteral("Note"));
-    QString path = folder + base + QLatin1String(".md");
+    // Only while some Markdown file is named by no note file: a rename or
+    // move otherwise costs no request more.
     bool unnamed = false;
-    for (int n = 2; !unnamed && m_takenNames.contains(path.toCaseFolded()); ++n) {
-        unnamed = m_mdFiles.contains(path) && !m_referenced.contains(path);
-        path = folder + base + QStringLiteral(" (%1).md").arg(n);
-    }
+    for (auto it = m_mdFiles.cbegin(); !unnamed && it != m_mdFiles.cend(); ++it)
+        unnamed = !m_referenced.contains(it.key());
     if (!unnamed)
-        return QString();
+        return std::nullopt;
     // The note file this note wrote last (its ETag is the one recorded)
-    // names the file, and the file holds this very Markdown.
+    // names the file, and the file holds the Markdown it says it wrote:
+    // the note may have changed here since, the file is its own all the same.
     const TWebDavFile sidecarFile = getCounted(SyncNoteFile::sidecarPath(state.uniqueId));
     if (!accept(sidecarFile, true) || !sidecarFile.ok() || sidecarFile.etag != state.sidecarEtag)
-        return QString();
+        return std::nullopt;
     const std::optional<TSyncSidecar> sidecar =
             SyncNoteFile::parseSidecar(sidecarFile.body, state.uniqueId);
-    if (!sidecar || !m_mdFiles.contains(sidecar->mdPath) || m_referenced.contains(sidecar->mdPath))
-        return QString();
+    if (!sidecar || sidecar->mdPath == state.mdPath || !m_mdFiles.contains(sidecar->mdPath)
+        || m_referenced.contains(sidecar->mdPath))
+        return std::nullopt;
     const TWebDavFile there = getCounted(sidecar->mdPath);
-    if (!accept(there, true) || !there.ok()
-        || SyncNoteFile::sha256(there.body) != SyncNoteFile::sha256(md))
-        return QString();
-    return sidecar->mdPath;
+    if (!accept(there, true) || !there.ok() || SyncNoteFile::sha256(there.body) != sidecar->mdHash)
+        return std::nullopt;
+    return TSyncCutMarkdown { sidecar->mdPath, there.etag, sidecar->mdHash };
+}
+
+bool TSyncRun::adoptCutMarkdown(TSyncStateRow &s, const TSyncCutMarkdown &own)
+{
+    if (!s.oldMdPath.isEmpty() && !removeOldMarkdown(s))
+        return false;
+    // The server has the note file naming it and the file itself: what the
+    // cut run left to do is the deletion of the file it replaced.
+    if (!s.mdPath.isEmpty() && !s.mdEtag.isEmpty()) {
+        s.oldMdPath = s.mdPath;
+        s.oldMdEtag = s.mdEtag;
+    }
+    s.mdPath = own.path;
+    s.mdEtag = own.etag;
+    s.mdHash = own.hash;
+    m_mdFiles.insert(own.path, own.etag);
+    m_referenced.insert(own.path);
+    if (!writeState(s))
+        return false;
+    return s.oldMdPath.isEmpty() || removeOldMarkdown(s);
 }
 
 // --- Writing to the server -------------------------------------------------
@@ -120,6 +142,20 @@ std::optional<QString> TSyncRun::cutUploadOf(const TSyncLocalNote &note) const
     // for its writer to finish.
     const auto lone = m_loneSidecars.constFind(note.row.UniqueID);
     if (lone == m_loneSidecars.cend() || lone->hash != note.hash)
+        return std::nullopt;
+    return lone->sidecarEtag;
+}
+
+std::optional<QString> TSyncRun::cutUploadOfKnown(const TSyncLocalNote &note) const
+{
+    // A note file of this computer that replaced the one last agreed, and
+    // whose Markdown did not follow: its own rename or move, cut. Changed
+    // here since, the note goes up over it all the same; a note file of
+    // another computer is left for that one to finish.
+    if (const std::optional<QString> same = cutUploadOf(note))
+        return same;
+    const auto lone = m_loneSidecars.constFind(note.row.UniqueID);
+    if (lone == m_loneSidecars.cend() || lone->sidecar.machine != m_config.machineName)
         return std::nullopt;
     return lone->sidecarEtag;
 }
@@ -137,32 +173,39 @@ bool TSyncRun::finishCutNewNote(const TSyncLocalNote &note)
         if (!keepAsCopy(older.content, older.sidecar.machine))
             return false;
     }
-    return upload(note, TSyncStateRow { id, {}, {}, older.sidecarEtag, {}, {}, {} });
+    return upload(note, TSyncStateRow { id, {}, {}, older.sidecarEtag, {}, {}, {}, {} });
 }
 
 bool TSyncRun::upload(const TSyncLocalNote &note, std::optional<TSyncStateRow> state, int attempt)
 {
     const QString id = note.row.UniqueID;
     const QByteArray md = SyncNoteFile::markdownOf(note.content);
-    QString path = pathFor(note.content, state);
     // A new, renamed or moved note whose Markdown a cut run wrote already
-    // keeps that file: another name would leave it to be read as a note
-    // made elsewhere.
-    if (state && !state->sidecarEtag.isEmpty() && state->mdPath != path) {
-        const QString own = ownCutMarkdown(*state, note.content, md);
+    // takes that file first (the note may have changed again since):
+    // another name would leave it to be read as a note made elsewhere.
+    if (state && !state->sidecarEtag.isEmpty() && !keepsItsFile(note.content, *state)) {
+        const std::optional<TSyncCutMarkdown> own = ownCutMarkdown(*state);
         if (m_failed)
             return false;
-        if (!own.isEmpty())
-            path = own;
+        if (own && !adoptCutMarkdown(*state, *own))
+            return false;
     }
+    const QString path = pathFor(note.content, state);
     TSyncSidecar sidecar { note.content, m_config.machineName, path, SyncNoteFile::sha256(md) };
     const QByteArray json = SyncNoteFile::sidecarJson(sidecar);
-    TSyncStateRow s = state.value_or(TSyncStateRow { id, {}, {}, {}, {}, {}, {} });
+    TSyncStateRow s = state.value_or(TSyncStateRow { id, {}, {}, {}, {}, {}, {}, {} });
     if (!ensureFolder(QLatin1String(SyncNoteFile::SidecarFolder)) || !ensureFolder(folderOf(path)))
         return false;
 
     const bool inPlace = !s.mdEtag.isEmpty() && s.mdPath == path;
-    if (inPlace) {
+    // The server holds this very Markdown already (the note was moved or
+    // resized, or changed in what Markdown does not show): only the note
+    // file goes. A note file written anew (it went from the server) takes
+    // its Markdown along, whose If-Match then checks that the note is still
+    // there.
+    const bool sameMarkdown = inPlace && !s.mdHash.isEmpty() && s.mdHash == sidecar.mdHash
+            && !s.sidecarEtag.isEmpty();
+    if (inPlace && !sameMarkdown) {
         // A changed note: the Markdown first, then its note file.
         const TWebDavPutReply put = putCounted(path, md, s.mdEtag, false);
         if (!accept(put, false, true))
@@ -170,6 +213,7 @@ bool TSyncRun::upload(const TSyncLocalNote &note, std::optional<TSyncStateRow> s
         if (put.status == TWebDavStatus::PreconditionFailed)
             return resolveConflict(note, attempt);
         s.mdEtag = put.etag;
+        s.mdHash = sidecar.mdHash;
         m_mdFiles.insert(path, put.etag);
         if (!writeState(s))
             return false;
@@ -216,6 +260,7 @@ bool TSyncRun::upload(const TSyncLocalNote &note, std::optional<TSyncStateRow> s
     }
     s.mdPath = path;
     s.mdEtag = put.etag;
+    s.mdHash = sidecar.mdHash;
     s.contentHash = note.hash;
     m_mdFiles.insert(path, put.etag);
     m_referenced.insert(path);

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <QSet>
@@ -42,6 +43,15 @@ public:
     // Runs before each PUT is answered until it returns true: another
     // computer writing just then.
     std::function<bool(const QString &path)> beforePut;
+    // Runs after a folder is listed and before the listing is answered,
+    // until it returns true: another computer writing between two listings
+    // of one run. It may use this server itself.
+    std::function<bool(const QString &folder)> afterList;
+    // Runs before a DELETE is answered, until it returns true.
+    std::function<bool(const QString &path)> beforeRemove;
+    // Listings give their entries last first: group folders before the
+    // hidden one, as a server may order them.
+    bool lastFirst = false;
     int puts = 0, gets = 0, lists = 0, removes = 0;
 
     void resetCounts() { puts = gets = lists = removes = 0; }
@@ -62,6 +72,15 @@ public:
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
             if (parentOf(it.key()) == folder)
                 listing.entries << TWebDavEntry { it.key(), it->etag, false, it->body.size(), {} };
+        }
+        if (lastFirst)
+            std::reverse(listing.entries.begin(), listing.entries.end());
+        if (afterList) {
+            // Taken out while it runs, so that its own requests do not run it again.
+            std::function<bool(const QString &)> hook = std::move(afterList);
+            afterList = nullptr;
+            if (!hook(folder))
+                afterList = std::move(hook);
         }
         return listing;
     }
@@ -109,6 +128,8 @@ public:
     TWebDavReply remove(const QString &path, const QString &ifMatch) override
     {
         ++removes;
+        if (beforeRemove && beforeRemove(path))
+            beforeRemove = nullptr;
         TWebDavReply reply;
         if (!answer(reply))
             return reply;

@@ -139,6 +139,182 @@ private slots:
         QCOMPARE(m_dav->lists, 1);
     }
 
+    // What one run sends for one changed note: its Markdown only when the
+    // Markdown it would write is not the one on the server already.
+    void whatAChangeSends_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("puts");
+        QTest::addColumn<int>("removes");
+        QTest::newRow("moved and resized on screen") << "place" << 1 << 0;
+        QTest::newRow("formatting Markdown does not hold") << "colour" << 1 << 0;
+        QTest::newRow("text of a locked note") << "locked text" << 1 << 0;
+        QTest::newRow("text") << "text" << 2 << 0;
+        QTest::newRow("moved, then its text") << "place, then text" << 2 << 0;
+        QTest::newRow("another group") << "group" << 2 << 1;
+    }
+    void whatAChangeSends()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, puts);
+        QFETCH(int, removes);
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
+        m_a->create("2027010409300013", "<p>Other</p>", 2);
+        if (change == "locked text")
+            QVERIFY(TNotesStore(m_a->connection())
+                            .setLockData(id, "0123456789ABCDEF0123456789ABCDEF"));
+        syncBoth();
+        if (change == "place, then text") {
+            m_a->move(id, QRect(300, 200, 250, 120));
+            syncBoth();
+        }
+        // The run after one that wrote lists the folders it wrote into.
+        QVERIFY(m_a->sync(*m_dav).ok());
+
+        if (change == "place")
+            m_a->move(id, QRect(700, 400, 320, 90));
+        else if (change == "colour")
+            m_a->edit(
+                    id,
+                    "<p>Buy <b>bread</b></p><p><span style=\"color:#ff0000\">and milk</span></p>");
+        else if (change == "group")
+            QVERIFY(TNotesStore(m_a->connection()).setGroup(id, 2));
+        else
+            m_a->edit(id, "<p>Buy <b>bread</b></p><p>and honey</p>");
+        m_dav->resetCounts();
+        const TSyncResult r = m_a->sync(*m_dav);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(r.uploaded, 1);
+        QCOMPARE(m_dav->lists, 1);
+        QCOMPARE(m_dav->puts, puts);
+        QCOMPARE(m_dav->removes, removes);
+        QCOMPARE(m_dav->gets, 0);
+        QCOMPARE(r.requests, 1 + puts + removes);
+
+        // The other computer takes the note exactly, rich text and all.
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 2);
+        const QString md = change == "group" ? "Home/Buy bread.md"
+                : change == "locked text"    ? "Work/Locked note.md"
+                                             : "Work/Buy bread.md";
+        const std::optional<TSyncSidecar> sidecar =
+                SyncNoteFile::parseSidecar(m_dav->files[".dudodiredur/" + id + ".json"].body, id);
+        QVERIFY(sidecar);
+        QCOMPARE(sidecar->mdPath, md);
+        QCOMPARE(sidecar->mdHash, SyncNoteFile::sha256(m_dav->files[md].body));
+        QCOMPARE(m_dav->files.size(), 4);
+    }
+
+    // A database whose sync tables an earlier version made, without the
+    // Markdown's hash: its rows send the Markdown once, then have it.
+    void stateTableOfAnEarlierVersion()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Old table</p>");
+        syncBoth();
+        QSqlQuery q(m_a->db());
+        QVERIFY(q.exec("ALTER TABLE SyncState RENAME TO SyncStateNow"));
+        QVERIFY(q.exec("CREATE TABLE SyncState (ServerKey TEXT NOT NULL, UniqueID VARCHAR(16) NOT "
+                       "NULL COLLATE NOCASE, MdPath TEXT, MdEtag TEXT, SidecarEtag TEXT, "
+                       "ContentHash TEXT, OldMdPath TEXT, OldMdEtag TEXT, PRIMARY KEY "
+                       "(ServerKey, UniqueID))"));
+        QVERIFY(q.exec("INSERT INTO SyncState SELECT ServerKey, UniqueID, MdPath, MdEtag, "
+                       "SidecarEtag, ContentHash, OldMdPath, OldMdEtag FROM SyncStateNow"));
+        QVERIFY(q.exec("DROP TABLE SyncStateNow"));
+
+        for (const int expectedPuts : { 2, 1 }) {
+            m_a->move(id, QRect(100 * expectedPuts, 80, 200, 150));
+            m_dav->resetCounts();
+            const TSyncResult r = m_a->sync(*m_dav);
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            QCOMPARE(m_dav->puts, expectedPuts);
+            QVERIFY(q.exec("SELECT MdHash FROM SyncState"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(),
+                     SyncNoteFile::sha256(m_dav->files["Work/Old table.md"].body));
+            QVERIFY(m_b->sync(*m_dav).ok());
+            QCOMPARE(m_b->notes(), m_a->notes());
+        }
+        QCOMPARE(m_a->integrity(), QStringLiteral("ok"));
+    }
+
+    // Another computer writes between two listings of one run of beta: the
+    // note files are listed (or known unchanged) before a group folder, or
+    // after it.
+    void writtenBetweenTheListings_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("lastFirst");
+        QTest::newRow("new note, note files listed first") << "new"
+                                                           << ".dudodiredur/" << false;
+        QTest::newRow("new note, note files unchanged") << "new"
+                                                        << "" << false;
+        QTest::newRow("new note, group folder listed first") << "new"
+                                                             << "Work/" << true;
+        QTest::newRow("renamed, note files listed first") << "title"
+                                                          << ".dudodiredur/" << false;
+        QTest::newRow("renamed, group folder listed first") << "title"
+                                                            << "Work/" << true;
+        QTest::newRow("moved, note files listed first") << "group"
+                                                        << ".dudodiredur/" << false;
+        QTest::newRow("moved, group folder listed first") << "group"
+                                                          << "Work/" << true;
+        QTest::newRow("deleted, note files listed first") << "delete"
+                                                          << ".dudodiredur/" << false;
+        QTest::newRow("deleted, group folder listed first") << "delete"
+                                                            << "Work/" << true;
+    }
+    void writtenBetweenTheListings()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, after);
+        QFETCH(bool, lastFirst);
+        const QString id = "2027010409300012";
+        m_a->create("2027010409300011", "<p>Already there</p>");
+        m_a->create("2027010409300013", "<p>An idea</p>", 3);
+        if (change != "new")
+            m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
+        syncBoth();
+        QVERIFY(m_b->sync(*m_dav).ok());
+        m_dav->lastFirst = lastFirst;
+        // Something to list in the group folder and, but for one row, in the
+        // note files too.
+        if (after.isEmpty())
+            m_dav->write("Work/Already there.md", "Already there\n\nfrom the phone\n");
+        else {
+            m_a->edit("2027010409300011", "<p>Already there, edited</p>");
+            QVERIFY(m_a->sync(*m_dav).ok());
+        }
+        bool interleaved = false;
+        m_dav->afterList = [&](const QString &folder) {
+            if (folder != after)
+                return false;
+            bool changed = true;
+            if (change == "new")
+                m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
+            else if (change == "title")
+                m_a->edit(id, "<p>Buy <b>cheese</b></p><p>and milk</p>");
+            else if (change == "group")
+                changed = bool(TNotesStore(m_a->connection()).setGroup(id, 3));
+            else
+                m_a->remove(id);
+            interleaved = changed && m_a->sync(*m_dav).ok();
+            return true;
+        };
+        const TSyncResult r = m_b->sync(*m_dav);
+        QVERIFY(interleaved);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        syncBoth();
+        const int notes = change == "delete" ? 2 : 3;
+        QCOMPARE(m_b->notes().size(), notes);
+        QCOMPARE(m_b->recycled(), change == "delete" ? 1 : 0);
+        QCOMPARE(m_a->recycled(), change == "delete" ? 1 : 0);
+        QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), notes);
+        QCOMPARE(m_dav->filesUnder("Work/").size() + m_dav->filesUnder("Ideas/").size(), notes);
+    }
+
     void thousandNotes()
     {
         {
@@ -232,6 +408,41 @@ private slots:
         for (Profile *p : { m_a.get(), m_b.get() })
             QVERIFY2(p->plainTexts().contains("Disputed\nbut still needed"), qPrintable(p->name));
         QCOMPARE(m_b->recycled(), 0);
+    }
+
+    // A third computer moves the note while alpha deletes it, its note file
+    // landing between alpha's deletion of the Markdown and that of the note
+    // file: the move wins, as an edit does, and the note comes back whole.
+    void movedWhileDeletedElsewhere()
+    {
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
+        m_a->create("2027010409300013", "<p>Other</p>");
+        syncBoth();
+        m_a->remove(id);
+        const QString sidecarPath = ".dudodiredur/" + id + ".json";
+        m_dav->beforeRemove = [&](const QString &path) {
+            if (path != sidecarPath)
+                return false;
+            std::optional<TSyncSidecar> moved =
+                    SyncNoteFile::parseSidecar(m_dav->files[sidecarPath].body, id);
+            if (moved) {
+                moved->content.left += 500;
+                moved->content.right += 500;
+                moved->machine = "gamma";
+                m_dav->write(sidecarPath, SyncNoteFile::sidecarJson(*moved));
+            }
+            return true;
+        };
+        const TSyncResult r = m_a->sync(*m_dav);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        syncBoth();
+        QCOMPARE(m_a->notes().size(), 2);
+        QCOMPARE(m_a->plainText(id), QStringLiteral("Buy bread\nand milk"));
+        const TNoteRow row = **TNotesStore(m_b->connection()).readRow(id);
+        QCOMPARE(row.WP_L, 540);
+        QCOMPARE(m_dav->filesUnder("Work/").size(), 2);
+        QCOMPARE(m_dav->filesUnder(".dudodiredur/").size(), 2);
     }
 
     void lockedNoteEditedElsewhere()
@@ -364,6 +575,10 @@ private slots:
         QTest::newRow("moved note, its new Markdown") << "group" << 2;
         QTest::newRow("edited note, its Markdown") << "text" << 1;
         QTest::newRow("new note edited after the cut") << "new, edited" << 1;
+        QTest::newRow("moved note edited after the cut, its new Markdown") << "group, edited" << 2;
+        QTest::newRow("moved note edited after the cut, its note file") << "group, edited" << 1;
+        QTest::newRow("moved note retitled after the cut") << "group, retitled" << 2;
+        QTest::newRow("renamed note edited after the cut") << "title, edited" << 2;
     }
     void cutBetweenTheTwoFiles()
     {
@@ -376,13 +591,13 @@ private slots:
         syncBoth();
         if (change.startsWith("new"))
             m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
-        else if (change == "group")
+        else if (change.startsWith("group"))
             QVERIFY(TNotesStore(m_a->connection()).setGroup(id, 2));
-        else if (change == "title")
+        else if (change.startsWith("title"))
             m_a->edit(id, "<p>Buy <b>cheese</b></p><p>and milk</p>");
         else
             m_a->edit(id, "<p>Buy <i>bread</i></p><p>and honey</p>");
-        const QMap<QString, QString> before = m_a->notes();
+        QMap<QString, QString> before = m_a->notes();
         m_dav->losePutAnswerAt = lostPut;
         const TSyncResult failed = m_a->sync(*m_dav);
         QCOMPARE(failed.outcome, TSyncResult::Outcome::Failed);
@@ -402,6 +617,15 @@ private slots:
             QVERIFY(m_b->plainTexts().contains("Buy bread (conflicted copy, alpha)\nand milk"));
             return;
         }
+        // Edited again before the next run: that run finishes the move with
+        // the new text, and the note stays one note.
+        if (change.endsWith(", edited"))
+            m_a->edit(id,
+                      change.startsWith("title") ? "<p>Buy <b>cheese</b></p><p>and butter</p>"
+                                                 : "<p>Buy <b>bread</b></p><p>and butter</p>");
+        else if (change.endsWith(", retitled"))
+            m_a->edit(id, "<p>Buy <b>rolls</b></p><p>and milk</p>");
+        before = m_a->notes();
         syncBoth();
         QCOMPARE(m_b->notes(), before);
         QCOMPARE(m_b->notes().value(id), before.value(id));

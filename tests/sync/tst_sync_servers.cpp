@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <signal.h>
@@ -306,6 +307,36 @@ private slots:
         QCOMPARE(down.downloaded, 1000);
         checkInStep();
         qInfo("1000 notes on Apache: up %lld ms, down %lld ms", upMs, downMs);
+    }
+
+    // A note only moved on screen: its note file goes, its Markdown stays
+    // the file it was on the server, and the other computer takes the note
+    // exactly.
+    void aMoveSendsOnlyTheNoteFile()
+    {
+        if (m_backend != Backend::Apache)
+            QSKIP("Counted on Apache, the server that checks If-Match itself.");
+        const QString id = "2027010409300012";
+        m_a->create(id, "<p>Buy <b>bread</b></p><p>and milk</p>");
+        syncBoth();
+        QVERIFY(sync(m_a.get()).ok());
+        // Past Apache's first second, in which its ETags are weak and it
+        // refuses If-Match.
+        QTest::qSleep(1100);
+        const QString md = m_server->folderOnDisk("Notes") + "/Work/Buy bread.md";
+        const QDateTime written = QFileInfo(md).lastModified();
+        QVERIFY(written.isValid());
+
+        m_a->move(id, QRect(700, 400, 320, 90));
+        const int before = m_clientA->requestsSent();
+        const TSyncResult r = sync(m_a.get());
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(r.uploaded, 1);
+        // The listing, the note file's PUT and the look-up of its new ETag.
+        QCOMPARE(m_clientA->requestsSent() - before, 3);
+        QCOMPARE(QFileInfo(md).lastModified(), written);
+        syncBoth();
+        QCOMPARE(m_b->notes().size(), 1);
     }
 
     // The server is killed while a large note goes up: the file on the
