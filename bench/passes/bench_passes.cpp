@@ -385,6 +385,17 @@ IdleResult measureIdle(const Program &program, VisibleWindows &x)
 
 // --- Our program -----------------------------------------------------------
 
+// The colour groups a first start makes from the shipped skins: an ordinary
+// start finds them in the database and only checks them against the skins.
+bool primeGroups(const QString &home)
+{
+    TData data(Bench::benchPaths(home));
+    if (data.OpenDatabase().status != Database::OpenStatus::Opened)
+        return false;
+    TSkinsAndGroupsData skins(data);
+    return skins.ScanSkinFolders().ok;
+}
+
 Program ourProgram()
 {
     Program p;
@@ -393,13 +404,13 @@ Program ourProgram()
     p.executable = qEnvironmentVariable("DD_BENCH_PROGRAM",
                                         QCoreApplication::applicationDirPath()
                                                 + QStringLiteral("/../bin/dudodiredur"));
-    // An ordinary start: the first start's copy of the language files and
-    // its settings file are there, and the quick-start guide, which opens on
-    // a new profile only, has been seen (as xpad's profiles are made by
-    // starting xpad first).
+    // An ordinary start: the first start's copy of the language files, its
+    // settings file and its colour groups are there, and the quick-start
+    // guide, which opens on a new profile only, has been seen (as xpad's
+    // profiles are made by starting xpad first).
     p.prepare = [](const QString &home, int notes) {
-        return Bench::makeNotesDatabase(home, notes) && Bench::primeLanguageFiles(home)
-                && Bench::primeSettings(home);
+        return Bench::makeNotesDatabase(home, notes) && primeGroups(home)
+                && Bench::primeLanguageFiles(home) && Bench::primeSettings(home);
     };
     // Note windows are 250x250, with a compositor grown by the room their
     // shadow takes (not the tray icon's or the hidden main window's).
