@@ -5,12 +5,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QMap>
-#include <QRect>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSize>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -413,47 +410,6 @@ public:
         const QRegularExpression x(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)"));
         const QRegularExpression y(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)"));
         return QPoint(x.match(out).captured(1).toInt(), y.match(out).captured(1).toInt());
-    }
-    // The note windows shown on this side's display (by their title).
-    QSet<quint64> visibleNoteWindows() const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xdotool"),
-                { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--name"), QStringLiteral("^QZ7 DudodiRedur$") });
-        p.waitForFinished(20000);
-        QSet<quint64> ids;
-        for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
-            if (!line.trimmed().isEmpty())
-                ids.insert(line.trimmed().toULongLong());
-        return ids;
-    }
-    // Every note window on this side's display, shown or not, with its
-    // rectangle on the screen: one look at the whole window tree.
-    QHash<quint64, QRect> noteWindowRects() const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") });
-        p.waitForFinished(20000);
-        // 0x1200003 "QZ7 DudodiRedur": ("dudodiredur" ...)  250x180+0+0  +100+200
-        static const QRegularExpression line(QStringLiteral(
-                "(0x[0-9a-f]+) \"QZ7 DudodiRedur\":.*\\s(\\d+)x(\\d+)[+-]-?\\d+[+-]-?"
-                "\\d+\\s+\\+?(-?\\d+)\\+?(-?\\d+)\\s*$"));
-        QHash<quint64, QRect> rects;
-        for (const QString &text : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
-            const QRegularExpressionMatch m = line.match(text);
-            if (m.hasMatch())
-                rects.insert(m.captured(1).toULongLong(nullptr, 16),
-                             QRect(m.captured(4).toInt(), m.captured(5).toInt(),
-                                   m.captured(2).toInt(), m.captured(3).toInt()));
-        }
-        return rects;
     }
     bool viewable(quint64 window) const
     {

@@ -15,6 +15,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <tuple>
+
 using namespace SyncE2e;
 
 namespace {
@@ -112,40 +117,65 @@ void compareRows(const QMap<QString, QString> &onA, const QMap<QString, QString>
                                 .arg(differences.mid(0, 5).join(u'\n'))));
 }
 
-// The windows of the side's notes that are shown, by identity.
+// The rectangles of the side's note windows that are shown, by identity.
+// The X server is asked about all windows at once, each request sent
+// before any answer is read: xdotool and xwininfo ask window after window
+// and take a dozen seconds for a thousand notes.
 QHash<QString, QRect> shownNotes(const SyncSide &side)
 {
-    const QSet<quint64> visible = side.visibleNoteWindows();
-    const QHash<quint64, QRect> rects = side.noteWindowRects();
     QHash<QString, QRect> shown;
+    QList<std::pair<QString, xcb_window_t>> windows;
     QSqlQuery q(side.db());
-    if (!q.exec(QStringLiteral("SELECT UniqueID, WHandle FROM Notes")))
+    if (!q.exec(QStringLiteral("SELECT UniqueID, WHandle FROM Notes WHERE WHandle <> 0")))
         return shown;
-    while (q.next()) {
-        const quint64 window = q.value(1).toULongLong();
-        if (window && visible.contains(window))
-            shown.insert(q.value(0).toString(), rects.value(window));
+    while (q.next())
+        windows.append({ q.value(0).toString(), xcb_window_t(q.value(1).toULongLong()) });
+
+    xcb_connection_t *x = xcb_connect(side.display().toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(x)) {
+        xcb_disconnect(x);
+        return shown;
     }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    struct TAsked
+    {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t place;
+    };
+    QList<TAsked> asked;
+    for (const auto &[id, window] : std::as_const(windows))
+        asked.append({ xcb_get_window_attributes(x, window), xcb_get_geometry(x, window),
+                       xcb_translate_coordinates(x, window, root, 0, 0) });
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        xcb_get_window_attributes_reply_t *attributes =
+                xcb_get_window_attributes_reply(x, asked[i].attributes, nullptr);
+        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(x, asked[i].geometry, nullptr);
+        xcb_translate_coordinates_reply_t *place =
+                xcb_translate_coordinates_reply(x, asked[i].place, nullptr);
+        if (attributes && geometry && place && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            shown.insert(windows[i].first,
+                         QRect(place->dst_x, place->dst_y, geometry->width, geometry->height));
+        std::free(attributes);
+        std::free(geometry);
+        std::free(place);
+    }
+    xcb_disconnect(x);
     return shown;
 }
 
 // Waits until every note of the side has a window, as its row says, and
-// then until all are shown; the X server is asked seldom, as a look at a
-// thousand windows keeps it busy.
+// all of them are shown.
 QHash<QString, QRect> waitUntilAllShown(const SyncSide &side, int count, int ms)
 {
-    const auto opened = [&] {
-        QSqlQuery q(side.db());
-        return q.exec(QStringLiteral("SELECT count(*) FROM Notes WHERE WHandle <> 0")) && q.next()
-                && q.value(0).toInt() == count;
-    };
     QHash<QString, QRect> shown;
-    if (!NotesProfile::waitFor(ms, opened))
-        return shown;
-    (void)NotesProfile::waitFor(ms, [&] {
-        QTest::qWait(500);
-        return (shown = shownNotes(side)).size() == count;
-    });
+    if (!NotesProfile::waitFor(ms, [&] { return (shown = shownNotes(side)).size() == count; })) {
+        QSqlQuery q(side.db());
+        q.exec(QStringLiteral("SELECT count(*), count(NULLIF(WHandle, 0)) FROM Notes"));
+        q.next();
+        qWarning("%lld of %d notes shown on %s; %d rows, %d with a window", qint64(shown.size()),
+                 count, qPrintable(side.display()), q.value(0).toInt(), q.value(1).toInt());
+    }
     return shown;
 }
 } // namespace
@@ -268,6 +298,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !b.notes().contains(deletedOnB); }, Wait));
         const quint64 deletedWindowOnA = a.windowOf(deletedOnB);
         QVERIFY(a.viewable(deletedWindowOnA));
+        const quint64 windowOnA = a.windowOf(editedOnB), windowOnB = b.windowOf(editedOnA);
         lap("typing on both sides");
         for (const SyncSide *side : { &a, &b, &a }) {
             answer = side->syncNow();
@@ -292,18 +323,27 @@ private slots:
         // The deleted note's text is in A's recycle bin; its window closed.
         QVERIFY(a.recycled().contains(deletedText));
         QVERIFY(QTest::qWaitFor([&] { return !a.viewable(deletedWindowOnA); }, Wait));
-        // Nothing else changed: each note keeps the place it was made with
-        // (on B too, where a note was moved onto the screen), and the other
-        // side's typing shows in its window.
+        // The note the other side typed into opens again from its new row.
+        for (const auto &[side, id, before] :
+             { std::tuple { &a, editedOnB, windowOnA }, std::tuple { &b, editedOnA, windowOnB } })
+            QVERIFY(QTest::qWaitFor(
+                    [&] {
+                        const quint64 now = side->windowOf(id);
+                        return now != before && side->viewable(now);
+                    },
+                    Wait));
+
+        // B ends: its notes close and write their places, and its last sync
+        // runs. A syncs after it: every note is where it was made, also
+        // those B showed moved onto its smaller screen.
+        QVERIFY(b.stopProgram());
+        answer = a.syncNow();
+        QVERIFY2(answer.code == 0, qPrintable(answer.err));
+        QVERIFY(a.stopProgram());
+        lap("B ending, A syncing and ending");
         for (auto it = placed.cbegin(); it != placed.cend(); ++it)
             if (it.key() != deletedOnB)
                 QCOMPARE(a.placeOf(it.key()), it.value());
-        for (const auto &[side, id] : { std::pair { &a, editedOnB }, std::pair { &b, editedOnA } })
-            QVERIFY(QTest::qWaitFor([&] { return side->viewable(side->windowOf(id)); }, Wait));
-
-        QVERIFY(a.stopProgram());
-        QVERIFY(b.stopProgram());
-        lap("both programs ending");
         QCOMPARE(a.integrity(), QStringLiteral("ok"));
         QCOMPARE(b.integrity(), QStringLiteral("ok"));
         compareRows(fullRows(a), fullRows(b));
