@@ -133,6 +133,7 @@ QHash<QString, QRect> shownNotes(const SyncSide &side)
 
     xcb_connection_t *x = xcb_connect(side.display().toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(x)) {
+        qWarning("no connection to the X display %s", qPrintable(side.display()));
         xcb_disconnect(x);
         return shown;
     }
