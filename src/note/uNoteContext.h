@@ -36,6 +36,10 @@ struct TNoteContext
     INoteHost *host = nullptr;
     // A compositing manager runs: notes get a shadow and may be translucent.
     bool compositing = false;
+    // The notes are synced with other computers: a note whose place is off
+    // this screen opens moved onto it and keeps its place in its row until
+    // the user moves it (TNoteController::keepRowPlace).
+    bool sharedWithOtherScreens = false;
     // Questions to the user; the program's message boxes when null.
     IPrompt *prompt = nullptr;
     // How long typed text may stay unsaved while the user keeps typing.

@@ -56,14 +56,27 @@ TNoteController::recycleCopy(bool empty, const QByteArray &text, bool stayOnTop)
 {
     if (empty)
         return std::nullopt;
-    return TNoteRecords::RecycleCopy { m_this.GroupID, m_noteRect, text, stayOnTop };
+    return TNoteRecords::RecycleCopy { m_this.GroupID, rectToWrite(), text, stayOnTop };
+}
+
+void TNoteController::keepRowPlace(const QPoint &rowTopLeft)
+{
+    m_rowTopLeft = rowTopLeft;
+    m_openedAt = m_noteRect.topLeft();
+}
+
+QRect TNoteController::rectToWrite() const
+{
+    if (!m_rowTopLeft || m_noteRect.topLeft() != m_openedAt)
+        return m_noteRect;
+    return m_noteRect.translated(*m_rowTopLeft - m_openedAt);
 }
 
 TNoteCloseState TNoteController::closeState(bool stayOnTop,
                                             const std::optional<QByteArray> &text) const
 {
     TNoteCloseState s;
-    s.rect = m_noteRect;
+    s.rect = rectToWrite();
     s.minimized = m_this.Minimized;
     s.groupId = m_this.GroupID;
     s.stayOnTop = stayOnTop;

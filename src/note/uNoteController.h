@@ -69,6 +69,12 @@ public:
     QRect collapse(int collapsedHeight);
     // Expanding back: the full height at the current place and width.
     QRect expand(int minHeight, int maxHeight);
+    // The note opened moved onto this screen from its row's place, which is
+    // off it. While it stays where it was put, what the note writes keeps
+    // the row's place: the notes are shared with another computer, whose
+    // larger screen is to go on showing it there. Once moved it is written
+    // where the user put it.
+    void keepRowPlace(const QPoint &rowTopLeft);
 
     // --- Closing and deleting ---
     TCloseStep closeStep(bool loaded, bool empty, bool locked, bool deleteOnClose) const;
@@ -98,8 +104,13 @@ public:
     bool autoSavePending() const { return m_autoSavePending; }
 
 private:
+    // The rectangle to write: the note's, or at the row's place (above).
+    QRect rectToWrite() const;
+
     TThisNote m_this;
     QRect m_noteRect;
+    std::optional<QPoint> m_rowTopLeft;
+    QPoint m_openedAt;
     bool m_autoSavePending = false;
     bool m_saveFailing = false;
 };

@@ -136,6 +136,13 @@ bool TNoteOpener::initRestored(TfrmNote &note, const TNoteRow &row)
         note.applySizeLimits(true);
     }
     note.setNoteRect(placement);
+    // A row whose place is no place at all (the program put the note in
+    // the middle) is written anew.
+    const bool rowPlaced =
+            row.WP_R > 0 && row.WP_B > 0 && row.WP_R > row.WP_L && row.WP_B > row.WP_T;
+    const QPoint rowTopLeft(row.WP_L, row.WP_T);
+    if (m_ctx.sharedWithOtherScreens && rowPlaced && t.Placement.topLeft() != rowTopLeft)
+        note.m_ctl.keepRowPlace(rowTopLeft);
     note.createWindowHandle();
     if (!note.m_persistence.setWindowHandle(note.m_handle))
         return false;

@@ -247,6 +247,17 @@ bool TProgram::createMainForm()
             *m_data, m_run, m_session, m_events, *m_records, *m_skins, m_clock,
             Compositor::IsCompositingActive(), m_prompt);
     m_mainForm->onShutdown = [this](TShutdownReason reason) { finishExit(reason); };
+    // Before any note opens: synced notes keep the places another screen
+    // gave them (TNoteContext::sharedWithOtherScreens).
+    const auto followSync = [this] {
+        m_mainForm->noteContext().sharedWithOtherScreens = m_data->settings().current().sync.runs();
+    };
+    followSync();
+    connect(&m_data->settings(), &TSettingsService::changed, m_mainForm.get(),
+            [followSync](TSettingsRecords records) {
+                if (records & TSettingsRecord::Sync)
+                    followSync();
+            });
 
     // Clean-up of the tables before any note opens.
     if (!m_records->OpenGroupsTable())

@@ -140,6 +140,36 @@ private slots:
         QCOMPARE(c.expand(60, 1200).height(), 1200);
     }
 
+    // A note opened moved onto a smaller screen writes the place its row
+    // had, until the user moves it.
+    void rowPlaceKept_data()
+    {
+        QTest::addColumn<QRect>("reported");
+        QTest::addColumn<bool>("collapsed");
+        QTest::addColumn<QRect>("written");
+        QTest::newRow("left where it was put") << QRect() << false << QRect(1400, 820, 220, 160);
+        QTest::newRow("collapsed there") << QRect() << true << QRect(1400, 820, 220, 20);
+        QTest::newRow("resized there")
+                << QRect(500, 300, 260, 200) << false << QRect(1400, 820, 260, 200);
+        QTest::newRow("moved by the user")
+                << QRect(40, 50, 220, 160) << false << QRect(40, 50, 220, 160);
+    }
+    void rowPlaceKept()
+    {
+        QFETCH(QRect, reported);
+        QFETCH(bool, collapsed);
+        QFETCH(QRect, written);
+        TNoteController c;
+        c.setNoteRect(QRect(500, 300, 220, 160));
+        c.keepRowPlace(QPoint(1400, 820));
+        if (reported.isValid())
+            QVERIFY(c.windowReported(reported, TWindowView { true, false, false }));
+        if (collapsed)
+            c.collapse(20);
+        QCOMPARE(c.closeState(false, std::nullopt).rect, written);
+        QCOMPARE(c.recycleCopy(false, QByteArray("<p>x</p>"), false)->rect, written);
+    }
+
     void recycleCopy()
     {
         TNoteController c;

@@ -145,6 +145,44 @@ private slots:
         QCOMPARE(quintptr(f->scalar("SELECT WHandle FROM Notes")), note->handle());
     }
 
+    // A note whose row places it off this screen opens on it. Closed where
+    // it was put, it writes the place it was moved to, unless the notes are
+    // synced with other computers: then the row keeps the place the larger
+    // screen gave it.
+    void offScreenPlaceWrittenOnClose_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<bool>("movedByUser");
+        QTest::newRow("not shared") << false << false;
+        QTest::newRow("shared") << true << false;
+        QTest::newRow("shared, moved by the user") << true << true;
+    }
+    void offScreenPlaceWrittenOnClose()
+    {
+        QFETCH(bool, shared);
+        QFETCH(bool, movedByUser);
+        f->context->sharedWithOtherScreens = shared;
+        const QRect stored(5000, 100, 300, 220);
+        f->addRow({ .id = "far", .rect = stored });
+        TfrmNote *note = TfrmNote::CreateRestoredNote(*f->context, "far");
+        QVERIFY(QTest::qWaitForWindowExposed(note));
+        const QRect shown = note->noteRect();
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(shown));
+        if (movedByUser) {
+            note->move(note->pos() + QPoint(30, 40));
+            QTRY_COMPARE(note->noteRect(), shown.translated(30, 40));
+        }
+        const QRect expected = movedByUser ? shown.translated(30, 40) : shared ? stored : shown;
+        note->editor()->setPlainText("typed there");
+        closeAndWait(note);
+        QSqlQuery q(f->data->database());
+        QVERIFY(q.exec("SELECT WP_L, WP_T, WP_R, WP_B, RVFData FROM Notes") && q.next());
+        QCOMPARE(QRect(QPoint(q.value(0).toInt(), q.value(1).toInt()),
+                       QPoint(q.value(2).toInt() - 1, q.value(3).toInt() - 1)),
+                 expected);
+        QVERIFY(QString::fromUtf8(q.value(4).toByteArray()).contains("typed there"));
+    }
+
     // With a compositor the window carries the shadow around the note; what
     // is stored and restored is always the note's own rectangle.
     void withAndWithoutShadow_data()
