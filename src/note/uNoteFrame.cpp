@@ -164,26 +164,25 @@ void TNoteFrame::layout(bool minimized)
     const int W = m_body->width();
     const int H = m_body->height();
     m_surface->setGeometry(m_body->rect());
-    const auto place = [this](Piece piece, int x, int y, int w, int h) {
-        m_surface->setPieceGeometry(piece, QRect(x, y, w, h));
-    };
-    place(Piece::TopLeft, 0, 0, Edge, TitleHeight);
-    place(Piece::Top, Edge, 0, W - 2 * Edge, TitleHeight);
-    place(Piece::TopRight, W - Edge, 0, Edge, TitleHeight);
-    place(Piece::Left, 0, TitleHeight, Edge, H - TitleHeight);
-    place(Piece::Right, W - Edge, TitleHeight, Edge, H - TitleHeight);
-    place(Piece::Bottom, Edge, H - Edge, W - 2 * Edge, Edge);
-    place(Piece::Corner, W - Edge, H - 6, Edge, Edge);
-    place(Piece::Close, W - 21, 3, IconSize, IconSize);
-    place(Piece::Pin, W - 41, 3, IconSize, IconSize);
-    place(Piece::PinDown, W - 41, 3, IconSize, IconSize);
-    place(Piece::Lock, 10, 3, IconSize, IconSize);
-    place(Piece::Reminder, 30, 3, IconSize, IconSize);
+    std::array<QRect, TNoteFrameSurface::PieceCount> at;
+    at[Piece::TopLeft] = QRect(0, 0, Edge, TitleHeight);
+    at[Piece::Top] = QRect(Edge, 0, W - 2 * Edge, TitleHeight);
+    at[Piece::TopRight] = QRect(W - Edge, 0, Edge, TitleHeight);
+    at[Piece::Left] = QRect(0, TitleHeight, Edge, H - TitleHeight);
+    at[Piece::Right] = QRect(W - Edge, TitleHeight, Edge, H - TitleHeight);
+    at[Piece::Bottom] = QRect(Edge, H - Edge, W - 2 * Edge, Edge);
+    at[Piece::Corner] = QRect(W - Edge, H - 6, Edge, Edge);
+    at[Piece::Close] = QRect(W - 21, 3, IconSize, IconSize);
+    at[Piece::Pin] = QRect(W - 41, 3, IconSize, IconSize);
+    at[Piece::PinDown] = QRect(W - 41, 3, IconSize, IconSize);
+    at[Piece::Lock] = QRect(10, 3, IconSize, IconSize);
+    at[Piece::Reminder] = QRect(30, 3, IconSize, IconSize);
+    at[Piece::LeftTopSpot] = QRect(0, 0, HotSpot, HotSpot / 2);
+    at[Piece::RightTopSpot] = QRect(W - 6, 0, 6, HotSpot / 2);
+    at[Piece::LeftBottomSpot] = QRect(0, H - HotSpot, HotSpot, HotSpot);
+    at[Piece::RightBottomSpot] = QRect(W - HotSpot, H - HotSpot, HotSpot, HotSpot);
+    m_surface->placePieces(at);
     m_text->setGeometry(1, TitleHeight, W - Edge, std::max(0, H - TitleHeight - 2));
-    place(Piece::LeftTopSpot, 0, 0, HotSpot, HotSpot / 2);
-    place(Piece::RightTopSpot, W - 6, 0, 6, HotSpot / 2);
-    place(Piece::LeftBottomSpot, 0, H - HotSpot, HotSpot, HotSpot);
-    place(Piece::RightBottomSpot, W - HotSpot, H - HotSpot, HotSpot, HotSpot);
     placeHeader(minimized);
 }
 

@@ -38,8 +38,6 @@ TNoteFrameSurface::TNoteFrameSurface(QWidget *body) : QWidget(body)
 {
     setObjectName(QStringLiteral("noteFrame"));
     setMouseTracking(true);
-    for (int i = 0; i < PieceCount; ++i)
-        m_pieces[i].cursor = Pieces[i].cursor;
     setGeometry(body->rect());
 }
 
@@ -48,18 +46,24 @@ QString TNoteFrameSurface::pieceName(Piece piece)
     return QLatin1String(Pieces[piece].name);
 }
 
-void TNoteFrameSurface::setPieceGeometry(Piece piece, const QRect &rect)
+void TNoteFrameSurface::placePieces(const std::array<QRect, PieceCount> &rects)
 {
-    PieceState &state = m_pieces[piece];
-    if (state.rect == rect)
-        return;
-    if (state.visible)
-        update(state.rect);
-    state.rect = rect;
-    if (state.visible) {
-        update(rect);
-        updateMask();
+    bool moved = false;
+    for (int i = 0; i < PieceCount; ++i) {
+        PieceState &state = m_pieces[i];
+        if (state.rect == rects[i])
+            continue;
+        if (state.visible) {
+            update(state.rect);
+            update(rects[i]);
+            moved = true;
+        }
+        state.rect = rects[i];
     }
+    // One mask for the whole layout: a region rebuilt per piece was the
+    // most expensive step of placing a note.
+    if (moved)
+        updateMask();
 }
 
 void TNoteFrameSurface::setPieceVisible(Piece piece, bool visible)
@@ -130,7 +134,7 @@ void TNoteFrameSurface::setHovered(std::optional<Piece> piece)
             update(m_pieces[*changed].rect);
     }
     m_hovered = piece;
-    setCursor(piece ? m_pieces[*piece].cursor : Qt::ArrowCursor);
+    setCursor(piece ? Pieces[*piece].cursor : Qt::ArrowCursor);
 }
 
 void TNoteFrameSurface::leaveEvent(QEvent *)

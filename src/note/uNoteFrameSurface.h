@@ -14,7 +14,7 @@
 // mask lets every press outside the pieces through to the text below.
 //
 // Each piece has a place, pictures (a second one while the pointer is over
-// it), a pointer shape and a visibility. Presses, clicks and double-clicks
+// it), a fixed pointer shape and a visibility. Presses, clicks and double-clicks
 // on a piece are reported to the frame, which decides what a piece does.
 class TNoteFrameSurface : public QWidget
 {
@@ -46,7 +46,8 @@ public:
     // The name a piece is known by ("imgClose", "imgTop", "pbLeftTop"...).
     static QString pieceName(Piece piece);
 
-    void setPieceGeometry(Piece piece, const QRect &rect);
+    // Places every piece at once (in the order of Piece).
+    void placePieces(const std::array<QRect, PieceCount> &rects);
     QRect pieceGeometry(Piece piece) const { return m_pieces[piece].rect; }
     void setPieceVisible(Piece piece, bool visible);
     bool isPieceVisible(Piece piece) const { return m_pieces[piece].visible; }
@@ -77,7 +78,6 @@ private:
         QRect rect;
         QImage normal;
         QImage hover;
-        Qt::CursorShape cursor = Qt::ArrowCursor;
         bool visible = true;
     };
 

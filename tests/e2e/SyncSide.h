@@ -487,4 +487,14 @@ inline void syncBoth(const SyncSide &first, const SyncSide &second)
         QVERIFY2(answer.code == 0, qPrintable(answer.err));
     }
 }
+
+// Both sync, then are in step; false once a check of either failed.
+inline bool syncedInStep(const SyncSide &a, const SyncSide &b)
+{
+    syncBoth(a, b);
+    if (QTest::currentTestFailed())
+        return false;
+    verifyInStep(a, b);
+    return !QTest::currentTestFailed();
+}
 } // namespace SyncE2e

@@ -109,11 +109,7 @@ private slots:
         QCOMPARE(a.cli({ QStringLiteral("--show-all") }).code, 0);
         QVERIFY(QTest::qWaitFor([&] { return a.viewable(a.windowOf(pie)); }, Wait));
         QVERIFY(a.placeOf(pie).left() > 0);
-        syncBoth(a, b);
-        if (QTest::currentTestFailed())
-            return;
-        verifyInStep(a, b);
-        if (QTest::currentTestFailed())
+        if (!syncedInStep(a, b))
             return;
         QVERIFY(QTest::qWaitFor([&] { return b.viewable(b.windowOf(pie)); }, Wait));
         // The thread that reads the keyring stays (where sync is off it
@@ -155,11 +151,7 @@ private slots:
         syncBoth(a, b);
         if (QTest::currentTestFailed())
             return;
-        syncBoth(a, b);
-        if (QTest::currentTestFailed())
-            return;
-        verifyInStep(a, b);
-        if (QTest::currentTestFailed())
+        if (!syncedInStep(a, b))
             return;
         QVERIFY(!a.idWith(QStringLiteral("from A")).isEmpty());
         QVERIFY(!a.idWith(QStringLiteral("from B")).isEmpty());
@@ -221,11 +213,7 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("DELETE FROM Recycled")));
         }
         QVERIFY(a.startProgram());
-        syncBoth(a, b);
-        if (QTest::currentTestFailed())
-            return;
-        verifyInStep(a, b);
-        if (QTest::currentTestFailed())
+        if (!syncedInStep(a, b))
             return;
         QCOMPARE(b.notes().value(QStringLiteral("20270104235959")), copyText);
 
@@ -263,11 +251,7 @@ private slots:
         const QString lockDigest = a.valueOf(restored, QStringLiteral("LockData")).toString();
         QCOMPARE(lockDigest.size(), 32);
         QVERIFY(a.startProgram());
-        syncBoth(a, b);
-        if (QTest::currentTestFailed())
-            return;
-        verifyInStep(a, b);
-        if (QTest::currentTestFailed())
+        if (!syncedInStep(a, b))
             return;
         for (const QString &column :
              { QStringLiteral("Groups.Name"), QStringLiteral("Groups.CustomName") })
@@ -306,11 +290,7 @@ private slots:
                        server.password().toUtf8() + '\n')
                          .code,
                  0);
-        syncBoth(a, b);
-        if (QTest::currentTestFailed())
-            return;
-        verifyInStep(a, b);
-        if (QTest::currentTestFailed())
+        if (!syncedInStep(a, b))
             return;
         QVERIFY(!b.idWith(QStringLiteral("Written on a full disk")).isEmpty());
 
